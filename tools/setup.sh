@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the services need.
+# Safe to run again: apt skips what is already there.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libcli11-dev
+  libsqlite3-dev
+  libsdl2-dev libsdl2-ttf-dev libepoxy-dev libstb-dev libpng-dev
+  fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
+  libcurl4-openssl-dev libssl-dev ca-certificates
+  libpugixml-dev libre2-dev libicu-dev
+  libcpp-httplib-dev
+  sox
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+APT_OPTS=(-y -q -o DPkg::Lock::Timeout=300 -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold)
+echo "setup: installing ${missing[*]}"
+$SUDO apt-get "${APT_OPTS[@]}" update
+$SUDO apt-get "${APT_OPTS[@]}" install --no-install-recommends "${missing[@]}"
