@@ -1,0 +1,211 @@
+#include "engine/settings/SettingsStore.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+// Long enough to ride out the host committing a batch of settings, short enough that a
+// stuck writer shows up as an error rather than a frozen frame for good.
+constexpr int kBusyTimeoutMs = 3000;
+
+// The value column has no declared type, so SQLite keeps each value's own kind: integers
+// stay integers and texts stay texts, which is what tells the two apart on reading.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+
+// Ends the statement's implicit read transaction so the next read sees fresh commits, and
+// drops the bound key, which is only borrowed.
+class StatementScope {
+ public:
+  explicit StatementScope(sqlite3_stmt* s) : s_(s) {}
+  ~StatementScope() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  StatementScope(const StatementScope&) = delete;
+  StatementScope& operator=(const StatementScope&) = delete;
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+void BindText(sqlite3_stmt* s, int index, const std::string& text) {
+  sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+std::string ColumnText(sqlite3_stmt* s, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, column)))
+              : std::string();
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return ".";
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(const std::string& path) : path_(path) {
+  std::filesystem::path file(path);
+  if (file.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) {
+      throw std::runtime_error("settings store " + path +
+                               ": cannot create its folder: " + ec.message());
+    }
+  }
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw std::runtime_error("settings store " + path + ": cannot open: " + reason);
+  }
+  try {
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // The first statements read the file header, so this is where a file that is not a
+    // store is found out.
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec(kSchema);
+    select_ = Prepare("SELECT value FROM settings WHERE key = ?1");
+    upsert_ = Prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
+    list_ = Prepare("SELECT key, value FROM settings ORDER BY key");
+  } catch (...) {
+    for (sqlite3_stmt* s : {select_, upsert_, list_}) sqlite3_finalize(s);
+    sqlite3_close(db_);
+    throw;
+  }
+}
+
+SettingsStore::~SettingsStore() {
+  for (sqlite3_stmt* s : {select_, upsert_, list_}) sqlite3_finalize(s);
+  sqlite3_close(db_);
+}
+
+void SettingsStore::Fail(const std::string& what) const {
+  throw std::runtime_error("settings store " + path_ + ": " + what + ": " + sqlite3_errmsg(db_));
+}
+
+void SettingsStore::Exec(const char* sql) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("cannot open");
+}
+
+sqlite3_stmt* SettingsStore::Prepare(const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+    Fail("cannot prepare a statement");
+  }
+  return s;
+}
+
+bool SettingsStore::Find(const std::string& key) const {
+  BindText(select_, 1, key);
+  int rc = sqlite3_step(select_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) {
+    // A read that fails (the file damaged under us, a writer stuck past the time-out) is
+    // reported and answered with the default, so a per-frame reader carries on.
+    LogError("settings store " + path_ + ": cannot read \"" + key + "\": " + sqlite3_errmsg(db_));
+  }
+  return false;
+}
+
+void SettingsStore::WarnWrongKind(const std::string& key, const char* wanted) const {
+  if (std::find(warned_.begin(), warned_.end(), key) != warned_.end()) return;
+  warned_.push_back(key);
+  Log("settings store: \"" + key + "\" does not hold " + wanted + "; using the default");
+}
+
+int SettingsStore::GetInt(const std::string& key, int default_value) const {
+  StatementScope scope(select_);
+  if (!Find(key)) return default_value;
+  if (sqlite3_column_type(select_, 0) != SQLITE_INTEGER) {
+    WarnWrongKind(key, "an integer");
+    return default_value;
+  }
+  sqlite3_int64 value = sqlite3_column_int64(select_, 0);
+  if (value < INT_MIN || value > INT_MAX) {
+    WarnWrongKind(key, "an integer in range");
+    return default_value;
+  }
+  return static_cast<int>(value);
+}
+
+std::string SettingsStore::GetString(const std::string& key,
+                                     const std::string& default_value) const {
+  StatementScope scope(select_);
+  if (!Find(key)) return default_value;
+  if (sqlite3_column_type(select_, 0) != SQLITE_TEXT) {
+    WarnWrongKind(key, "a text");
+    return default_value;
+  }
+  return ColumnText(select_, 0);
+}
+
+bool SettingsStore::HasKey(const std::string& key) const {
+  StatementScope scope(select_);
+  return Find(key);
+}
+
+void SettingsStore::Write(const std::string& key) {
+  StatementScope scope(upsert_);
+  BindText(upsert_, 1, key);
+  if (sqlite3_step(upsert_) != SQLITE_DONE) Fail("cannot write \"" + key + "\"");
+  // A key that changes kind may be read correctly again.
+  std::erase(warned_, key);
+}
+
+void SettingsStore::SetInt(const std::string& key, int value) {
+  sqlite3_bind_int64(upsert_, 2, value);
+  Write(key);
+}
+
+void SettingsStore::SetString(const std::string& key, const std::string& value) {
+  BindText(upsert_, 2, value);
+  Write(key);
+}
+
+std::vector<SettingsStore::Entry> SettingsStore::List() const {
+  StatementScope scope(list_);
+  std::vector<Entry> entries;
+  int rc;
+  while ((rc = sqlite3_step(list_)) == SQLITE_ROW) {
+    Entry e{ColumnText(list_, 0), sqlite3_column_type(list_, 1) == SQLITE_INTEGER, 0, {}};
+    if (e.is_int) {
+      e.int_value = sqlite3_column_int64(list_, 1);
+    } else {
+      e.text_value = ColumnText(list_, 1);
+    }
+    entries.push_back(std::move(e));
+  }
+  if (rc != SQLITE_DONE) {
+    LogError("settings store " + path_ + ": cannot list: " + sqlite3_errmsg(db_));
+  }
+  return entries;
+}
+
+std::string SettingsStore::DefaultPath() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::filesystem::path base = (xdg && std::filesystem::path(xdg).is_absolute())
+                                   ? std::filesystem::path(xdg)
+                                   : std::filesystem::path(HomeFolder()) / ".local" / "share";
+  return (base / "kiln" / "settings.sqlite").string();
+}
+
+}  // namespace engine
