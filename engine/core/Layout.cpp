@@ -1,0 +1,255 @@
+#include "engine/core/Layout.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/FieldCodec.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+
+namespace engine {
+using nlohmann::json;
+
+namespace {
+const char* const kObjectKeys[] = {"name",     "tag",   "active",     "position", "rotation",
+                                   "rotationQ", "scale", "components", "children"};
+}  // namespace
+
+class LayoutLoader {
+ public:
+  explicit LayoutLoader(const std::string& file) { ctx_.file = file; }
+
+  GameObject* Create(const json& j, Transform* parent, const std::string& parent_path) {
+    ctx_.field.clear();
+    if (!j.is_object()) {
+      ctx_.object_path = parent_path;
+      ctx_.Fail("expected an object description");
+    }
+    std::string name = j.value("name", std::string("GameObject"));
+    std::string path = parent_path.empty() ? name : parent_path + "/" + name;
+    ctx_.object_path = path;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      bool known = false;
+      for (const char* k : kObjectKeys) known = known || it.key() == k;
+      if (!known) {
+        ctx_.field = it.key();
+        ctx_.Fail("unknown object key");
+      }
+    }
+    GameObject* go = World::Current().CreateGameObject(name, parent);
+    created_.push_back(go);
+    Read(j, "tag", go->tag);
+    bool active = true;
+    Read(j, "active", active);
+    go->active_ = active;
+    Transform& t = go->transform();
+    Read(j, "position", t.localPosition);
+    if (j.contains("rotation")) {
+      Vec3 euler;
+      Read(j, "rotation", euler);
+      t.localRotation = Quat::Euler(euler);
+    }
+    if (j.contains("rotationQ")) {
+      ctx_.field = "rotationQ";
+      float q[4];
+      detail::ReadFloats(j["rotationQ"], q, 4, 4, ctx_);
+      t.localRotation = {q[0], q[1], q[2], q[3]};
+    }
+    Read(j, "scale", t.localScale);
+    if (j.contains("components")) {
+      ctx_.field = "components";
+      if (!j["components"].is_array()) ctx_.Fail("expected an array");
+      for (const auto& cj : j["components"]) AddComponent(go, cj, path);
+    }
+    if (j.contains("children")) {
+      ctx_.field = "children";
+      if (!j["children"].is_array()) ctx_.Fail("expected an array");
+      for (const auto& child : j["children"]) Create(child, &t, path);
+    }
+    return go;
+  }
+
+  void AddComponent(GameObject* go, const json& cj, const std::string& path) {
+    ctx_.object_path = path;
+    ctx_.field.clear();
+    if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+      ctx_.Fail("a component needs a \"type\"");
+    }
+    std::string type_name = cj["type"].get<std::string>();
+    const ComponentType* type = TypeRegistry::Find(type_name);
+    if (!type) ctx_.Fail("unknown component type '" + type_name + "'");
+    Component* c = go->Attach(type->create(), *type);
+    if (cj.contains("enabled")) {
+      ctx_.field = "enabled";
+      FieldCodec<bool>::Read(cj["enabled"], c->enabled_, ctx_);
+    }
+    if (cj.contains("fields")) {
+      const json& fields = cj["fields"];
+      if (!fields.is_object()) ctx_.Fail("\"fields\" must be an object");
+      for (auto it = fields.begin(); it != fields.end(); ++it) {
+        ctx_.field = it.key();
+        const FieldInfo* f = type->FindField(it.key());
+        if (!f) ctx_.Fail("unknown field of '" + type_name + "'");
+        f->read(*c, it.value(), ctx_);
+      }
+    }
+    ctx_.field.clear();
+  }
+
+  void ResolveReferences() {
+    // Resolvers may queue more (a binding checks its component after its target).
+    for (size_t i = 0; i < ctx_.pending().size(); ++i) {
+      auto p = ctx_.pending()[i];
+      GameObject* target = Lookup(p.ref);
+      if (!target) {
+        if (p.allow_missing) continue;
+        throw LayoutError(p.file + ": object '" + p.object_path + "', field '" + p.field +
+                          "': no object at " + p.ref.dump());
+      }
+      p.resolve(target);
+    }
+  }
+
+  GameObject* Lookup(const json& ref) {
+    if (ref.is_string()) {
+      std::string path = ref.get<std::string>();
+      for (GameObject* go : created_) {
+        if (!go->destroying() && go->Path() == path) return go;
+      }
+      return World::Current().FindAnyByPath(path);
+    }
+    if (ref.is_object() && ref.contains("local") && !created_.empty()) {
+      Transform* t = &created_.front()->transform();
+      for (const auto& i : ref["local"]) {
+        t = i.is_number_integer() ? t->GetChild(i.get<int>()) : nullptr;
+        if (!t) return nullptr;
+      }
+      return t->gameObject();
+    }
+    if (ref.is_object() && ref.contains("id") && ref["id"].is_array() && ref["id"].size() == 2) {
+      ObjectId id{ref["id"][0].get<std::uint32_t>(), ref["id"][1].get<std::uint32_t>()};
+      return dynamic_cast<GameObject*>(Object::Find(id));
+    }
+    return nullptr;
+  }
+
+  void Abandon() {
+    // Nothing of a failed layout stays; no hook has run on any of it.
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+      if ((*it)->transform().parent() == nullptr || !Contains((*it)->transform().parent()->gameObject())) {
+        World::Current().DestroyImmediate(*it);
+      }
+    }
+    created_.clear();
+  }
+
+  std::vector<GameObject*>& created() { return created_; }
+
+ private:
+  template <class V>
+  void Read(const json& j, const char* key, V& out) {
+    if (!j.contains(key)) return;
+    ctx_.field = key;
+    FieldCodec<V>::Read(j[key], out, ctx_);
+    ctx_.field.clear();
+  }
+  bool Contains(GameObject* go) const {
+    for (GameObject* c : created_) {
+      if (c == go) return true;
+    }
+    return false;
+  }
+
+  LoadContext ctx_;
+  std::vector<GameObject*> created_;
+};
+
+std::vector<GameObject*> Layout::Load(const json& doc, const std::string& file,
+                                      Transform* parent) {
+  LayoutLoader loader(file);
+  std::vector<GameObject*> roots;
+  try {
+    const json* objects = &doc;
+    if (doc.is_object() && doc.contains("objects")) objects = &doc["objects"];
+    if (!objects->is_array()) {
+      LoadContext c;
+      c.file = file;
+      c.Fail("expected {\"objects\": [...]}");
+    }
+    std::string parent_path = parent ? parent->gameObject()->Path() : std::string();
+    for (const auto& j : *objects) roots.push_back(loader.Create(j, parent, parent_path));
+    loader.ResolveReferences();
+  } catch (...) {
+    loader.Abandon();
+    throw;
+  }
+  World::Current().AwakeAndEnable(loader.created());
+  return roots;
+}
+
+std::vector<GameObject*> Layout::LoadFile(const std::filesystem::path& file, Transform* parent) {
+  std::ifstream in(file);
+  if (!in) throw LayoutError(file.string() + ": cannot be read");
+  json doc;
+  try {
+    doc = json::parse(in);
+  } catch (const json::exception& e) {
+    throw LayoutError(file.string() + ": not valid JSON: " + e.what());
+  }
+  return Load(doc, file.string(), parent);
+}
+
+json Layout::Save(const GameObject& go, const SaveContext& ctx) {
+  const Transform& t = go.transform();
+  json j{{"name", go.name},
+         {"tag", go.tag},
+         {"active", go.activeSelf()},
+         {"position", {t.localPosition.x, t.localPosition.y, t.localPosition.z}},
+         {"rotationQ", {t.localRotation.x, t.localRotation.y, t.localRotation.z, t.localRotation.w}},
+         {"scale", {t.localScale.x, t.localScale.y, t.localScale.z}}};
+  json comps = json::array();
+  for (const auto& c : go.components()) {
+    json fields = json::object();
+    for (const auto& f : c->type().fields) fields[f.name] = f.write(*c, ctx);
+    comps.push_back({{"type", c->type().name}, {"enabled", c->enabled()}, {"fields", fields}});
+  }
+  j["components"] = comps;
+  json children = json::array();
+  for (const Transform* child : t.children()) {
+    if (!child->gameObject()->destroying()) children.push_back(Save(*child->gameObject(), ctx));
+  }
+  j["children"] = children;
+  return j;
+}
+
+json Layout::Dump(const GameObject& go) {
+  SaveContext ctx;
+  const Transform& t = go.transform();
+  Vec3 wp = t.position();
+  json j{{"name", go.name},
+         {"tag", go.tag},
+         {"active", go.activeSelf()},
+         {"shown", go.activeInHierarchy()},
+         {"position", {wp.x, wp.y, wp.z}},
+         {"localPosition", {t.localPosition.x, t.localPosition.y, t.localPosition.z}},
+         {"scale", {t.localScale.x, t.localScale.y, t.localScale.z}}};
+  Vec3 e = t.localEulerAngles();
+  j["rotation"] = {e.x, e.y, e.z};
+  json comps = json::object();
+  for (const auto& c : go.components()) {
+    json fields = json::object();
+    for (const auto& f : c->type().fields) fields[f.name] = f.write(*c, ctx);
+    fields["enabled"] = c->enabled();
+    comps[c->type().name] = fields;
+  }
+  j["components"] = comps;
+  json children = json::array();
+  for (const Transform* child : t.children()) {
+    if (!child->gameObject()->destroying()) children.push_back(Dump(*child->gameObject()));
+  }
+  j["children"] = children;
+  return j;
+}
+
+}  // namespace engine

@@ -1,0 +1,514 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layout.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+
+namespace engine {
+namespace {
+
+World* g_current = nullptr;
+
+// A hook that throws is logged and the frame goes on: no failure stops the module.
+template <class F>
+void Guard(Component* c, const char* hook, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    std::string where = c->gameObject() ? c->gameObject()->Path() : std::string("?");
+    Log(c->type().name + "." + hook + " failed on '" + where + "': " + e.what());
+  } catch (...) {
+    Log(c->type().name + "." + hook + " failed with an unknown error");
+  }
+}
+
+template <class F>
+void GuardHook(const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log(std::string(what) + " failed: " + e.what());
+  }
+}
+
+}  // namespace
+
+World::World() : previous_(g_current) { g_current = this; }
+
+World::~World() {
+  World* outer = g_current;
+  g_current = this;
+  while (!roots_.empty()) DestroyNow(roots_.back()->gameObject());
+  scheduler_.CancelAll();
+  tweens_.KillAll();
+  g_current = outer == this ? previous_ : outer;
+}
+
+World& World::Current() {
+  if (!g_current) throw std::logic_error("no world is running");
+  return *g_current;
+}
+
+bool World::HasCurrent() { return g_current != nullptr; }
+
+// --- frame ---
+
+void World::Step(double dt) {
+  if (dt < 0) dt = 0;
+  time_.deltaTime = dt;
+  time_.time += dt;
+  time_.realtimeSinceStartup += dt;
+  ++time_.frameCount;
+
+  GuardHook("A frame-start hook", [&] { onFrameStart(); });
+  RunPhysics();
+  RunStarts();
+  RunUpdates();
+  timers_.RunDue(time_.time);
+  scheduler_.RunDue(time_.frameCount, time_.time);
+  tweens_.Update(dt);
+  GuardHook("Rendering", [&] { onRender(); });
+  scheduler_.RunEndOfFrame(time_.frameCount);
+  RunDestroys();
+  RunSceneLoad();
+  input_.EndFrame();
+  Compact();
+}
+
+void World::RunPhysics() {
+  // Small tolerance so that 50 steps of 0.02 s fit exactly into one second.
+  while (time_.fixedTime + Time::fixedDeltaTime <= time_.time + 1e-9) {
+    time_.fixedTime += Time::fixedDeltaTime;
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->live_ && c->started_ && !c->destroying_) Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+    }
+  }
+}
+
+void World::RunStarts() {
+  // Starts may create components whose own start runs in this same pass.
+  for (size_t i = 0; i < pending_start_.size(); ++i) {
+    Component* c = pending_start_[i];
+    if (!c || c->started_ || !c->live_ || c->destroying_) continue;
+    c->started_ = true;
+    Guard(c, "Start", [c] { c->Start(); });
+  }
+  pending_start_.clear();
+}
+
+void World::RunUpdates() {
+  size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->live_ && c->started_ && !c->destroying_) Guard(c, "Update", [c] { c->Update(); });
+  }
+}
+
+void World::Compact() {
+  if (!components_dirty_) return;
+  size_t out = 0;
+  for (size_t i = 0; i < components_.size(); ++i) {
+    if (Component* c = components_[i]) {
+      c->slot_ = out;
+      components_[out++] = c;
+    }
+  }
+  components_.resize(out);
+  components_dirty_ = false;
+}
+
+// --- lifecycle ---
+
+void World::Register(Component* c) {
+  c->slot_ = components_.size();
+  components_.push_back(c);
+}
+
+void World::AwakeAndEnable(Component* c) {
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    Guard(c, "Awake", [c] { c->Awake(); });
+  }
+  SetLive(c, c->isActiveAndEnabled());
+}
+
+void World::AwakeAndEnable(const std::vector<GameObject*>& created) {
+  std::vector<ObjectId> ids;
+  for (GameObject* go : created) {
+    for (auto& c : go->components_) ids.push_back(c->id());
+  }
+  for (ObjectId id : ids) {
+    if (auto* c = dynamic_cast<Component*>(Object::Find(id))) AwakeAndEnable(c);
+  }
+}
+
+void World::SetLive(Component* c, bool live) {
+  if (c->live_ == live || !c->awoken_) return;
+  c->live_ = live;
+  if (live) {
+    if (!c->started_) pending_start_.push_back(c);
+    Guard(c, "OnEnable", [c] { c->OnEnable(); });
+  } else {
+    Guard(c, "OnDisable", [c] { c->OnDisable(); });
+  }
+}
+
+void World::CollectSubtree(GameObject* go, std::vector<GameObject*>& out) const {
+  out.push_back(go);
+  for (Transform* child : go->transform_.children()) CollectSubtree(child->gameObject(), out);
+}
+
+void World::RefreshLive(GameObject* object) {
+  std::vector<GameObject*> objects;
+  CollectSubtree(object, objects);
+  std::vector<ObjectId> ids;
+  for (GameObject* go : objects) {
+    for (auto& c : go->components_) ids.push_back(c->id());
+  }
+  // A hook may change the hierarchy; each component is looked at as it is now.
+  for (ObjectId id : ids) {
+    if (auto* c = dynamic_cast<Component*>(Object::Find(id))) SetLive(c, c->isActiveAndEnabled());
+  }
+}
+
+void World::OnShownMaybeChanged(GameObject* object, bool was_shown) {
+  if (object->activeInHierarchy() != was_shown) RefreshLive(object);
+}
+
+// --- objects ---
+
+GameObject* World::CreateGameObject(const std::string& name, Transform* parent) {
+  auto* go = new GameObject(name);
+  AddRoot(&go->transform_);
+  if (parent) go->transform_.SetParent(parent, false);
+  return go;
+}
+
+std::vector<Transform*>& World::RootTransforms(GameObject*) { return roots_; }
+
+void World::AddRoot(Transform* t) {
+  if (!IsRoot(t)) roots_.push_back(t);
+}
+
+void World::RemoveRoot(Transform* t) {
+  roots_.erase(std::remove(roots_.begin(), roots_.end(), t), roots_.end());
+  kept_.erase(t->gameObject());
+}
+
+bool World::IsRoot(const Transform* t) const {
+  return std::find(roots_.begin(), roots_.end(), t) != roots_.end();
+}
+
+void World::Destroy(GameObject* object) {
+  if (!object || object->destroying_) return;
+  std::vector<GameObject*> objects;
+  CollectSubtree(object, objects);
+  for (GameObject* go : objects) {
+    go->destroying_ = true;
+    for (auto& c : go->components_) c->destroying_ = true;
+  }
+  destroy_queue_.push_back(object->id());
+}
+
+void World::Destroy(Component* component) {
+  if (!component || component->destroying_) return;
+  component->destroying_ = true;
+  destroy_queue_.push_back(component->id());
+}
+
+void World::DestroyImmediate(GameObject* object) {
+  if (!object) return;
+  std::vector<GameObject*> objects;
+  CollectSubtree(object, objects);
+  for (GameObject* go : objects) go->destroying_ = true;
+  DestroyNow(object);
+}
+
+void World::RunDestroys() {
+  // Destroy hooks may destroy more; those go in the same pass.
+  while (!destroy_queue_.empty()) {
+    auto queue = std::move(destroy_queue_);
+    destroy_queue_.clear();
+    for (ObjectId id : queue) {
+      Object* o = Object::Find(id);
+      if (auto* go = dynamic_cast<GameObject*>(o)) {
+        DestroyNow(go);
+      } else if (auto* c = dynamic_cast<Component*>(o)) {
+        DestroyComponentNow(c);
+      }
+    }
+  }
+}
+
+void World::DestroyComponentNow(Component* c) {
+  c->destroying_ = true;
+  if (c->live_) {
+    c->live_ = false;
+    Guard(c, "OnDisable", [c] { c->OnDisable(); });
+  }
+  if (c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+  scheduler_.CancelOwner(c->id());
+  timers_.CancelOwner(c->id());
+  tweens_.KillTarget(c->id());
+  if (c->slot_ < components_.size() && components_[c->slot_] == c) {
+    components_[c->slot_] = nullptr;
+    components_dirty_ = true;
+  }
+  for (auto& p : pending_start_) {
+    if (p == c) p = nullptr;
+  }
+  GameObject* owner = c->owner_;
+  auto& list = owner->components_;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == c) {
+      list.erase(it);  // deletes the component
+      break;
+    }
+  }
+}
+
+void World::DestroyNow(GameObject* object) {
+  std::vector<GameObject*> objects;
+  CollectSubtree(object, objects);
+  std::vector<ObjectId> ids;
+  for (GameObject* go : objects) {
+    go->destroying_ = true;
+    for (auto& c : go->components_) ids.push_back(c->id());
+  }
+  // Every disable hook first, then every destroy hook, as a scene unload does.
+  for (ObjectId id : ids) {
+    if (auto* c = dynamic_cast<Component*>(Object::Find(id)); c && c->live_) {
+      c->live_ = false;
+      Guard(c, "OnDisable", [c] { c->OnDisable(); });
+    }
+  }
+  for (ObjectId id : ids) {
+    if (auto* c = dynamic_cast<Component*>(Object::Find(id))) {
+      c->destroying_ = true;
+      if (c->awoken_) {
+        c->awoken_ = false;
+        Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+      }
+    }
+  }
+  // The hooks may have removed part of the tree already; take what is left.
+  if (!dynamic_cast<GameObject*>(Object::Find(object->id()))) return;
+  object->transform_.DetachFromParent();
+  kept_.erase(object);
+  objects.clear();
+  CollectSubtree(object, objects);
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    GameObject* go = *it;
+    tweens_.KillTarget(go->id());
+    while (!go->components_.empty()) {
+      Component* c = go->components_.back().get();
+      c->awoken_ = false;  // hooks already ran
+      DestroyComponentNow(c);
+    }
+    go->transform_.children_.clear();
+    delete go;
+  }
+}
+
+void World::DontDestroyOnLoad(GameObject* object) {
+  if (!object) return;
+  Transform* root = &object->transform_;
+  while (root->parent()) root = root->parent();
+  root->gameObject()->keep_across_loads_ = true;
+  kept_.insert(root->gameObject());
+}
+
+namespace {
+bool Shown(const GameObject* go) { return !go->destroying() && go->activeSelf(); }
+
+template <class F>
+bool WalkShown(Transform* t, F& f) {
+  GameObject* go = t->gameObject();
+  if (!Shown(go)) return false;
+  if (f(go)) return true;
+  for (Transform* c : t->children()) {
+    if (WalkShown(c, f)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+GameObject* World::FindWithTag(const std::string& tag) {
+  GameObject* found = nullptr;
+  auto f = [&](GameObject* go) {
+    if (go->tag == tag) found = go;
+    return found != nullptr;
+  };
+  for (Transform* r : std::vector<Transform*>(roots_)) {
+    if (WalkShown(r, f)) break;
+  }
+  return found;
+}
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) {
+  std::vector<GameObject*> out;
+  auto f = [&](GameObject* go) {
+    if (go->tag == tag) out.push_back(go);
+    return false;
+  };
+  for (Transform* r : std::vector<Transform*>(roots_)) WalkShown(r, f);
+  return out;
+}
+
+GameObject* World::Find(const std::string& name_or_path) {
+  if (name_or_path.find('/') != std::string::npos) {
+    GameObject* go = FindAnyByPath(name_or_path);
+    return go && go->activeInHierarchy() && !go->destroying() ? go : nullptr;
+  }
+  GameObject* found = nullptr;
+  auto f = [&](GameObject* go) {
+    if (go->name == name_or_path) found = go;
+    return found != nullptr;
+  };
+  for (Transform* r : std::vector<Transform*>(roots_)) {
+    if (WalkShown(r, f)) break;
+  }
+  return found;
+}
+
+GameObject* World::FindAnyByPath(const std::string& path) {
+  std::string p = path;
+  if (!p.empty() && p[0] == '/') p = p.substr(1);
+  size_t slash = p.find('/');
+  std::string first = p.substr(0, slash);
+  for (Transform* r : roots_) {
+    GameObject* go = r->gameObject();
+    if (go->destroying() || go->name != first) continue;
+    if (slash == std::string::npos) return go;
+    if (Transform* t = r->Find(p.substr(slash + 1)); t && !t->gameObject()->destroying()) {
+      return t->gameObject();
+    }
+  }
+  return nullptr;
+}
+
+GameObject* World::Instantiate(GameObject* original, Transform* parent) {
+  if (!original) return nullptr;
+  SaveContext ctx;
+  ctx.mode = SaveContext::Mode::kCopy;
+  ctx.copy_root = original;
+  nlohmann::json doc = nlohmann::json::array({Layout::Save(*original, ctx)});
+  auto roots = Layout::Load(doc, "copy of " + original->Path(), parent);
+  return roots.empty() ? nullptr : roots.front();
+}
+
+GameObject* World::InstantiateTemplate(const std::string& name, Transform* parent) {
+  std::string n = name;
+  if (n.rfind("Templates/", 0) == 0) n = n.substr(10);
+  auto file = Resources::Resolve(Resources::ResourcesRoot() / "templates", n + ".json");
+  if (file.empty()) {
+    Log("Template name '" + name + "' is not a plain resource name");
+    return nullptr;
+  }
+  try {
+    auto roots = Layout::LoadFile(file, parent);
+    return roots.empty() ? nullptr : roots.front();
+  } catch (const LayoutError& e) {
+    Log(std::string("Template could not be loaded: ") + e.what());
+    return nullptr;
+  }
+}
+
+// --- scenes ---
+
+void World::LoadScene(int build_index) { pending_scene_ = build_index; }
+
+void World::LoadSceneImmediate(int build_index) {
+  auto list_file = Resources::ScenesRoot() / "scenes.json";
+  std::ifstream in(list_file);
+  nlohmann::json list;
+  try {
+    list = nlohmann::json::parse(in);
+  } catch (const std::exception& e) {
+    throw LayoutError(list_file.string() + ": the scene list cannot be read: " + e.what());
+  }
+  const auto& scenes = list.contains("scenes") ? list["scenes"] : list;
+  if (!scenes.is_array() || build_index < 0 || build_index >= static_cast<int>(scenes.size()) ||
+      !scenes[static_cast<size_t>(build_index)].is_string()) {
+    throw LayoutError(list_file.string() + ": no scene with build index " +
+                      std::to_string(build_index));
+  }
+  auto file = Resources::ScenesRoot() / scenes[static_cast<size_t>(build_index)].get<std::string>();
+  LoadSceneFile(file);
+  active_scene_ = build_index;
+}
+
+void World::LoadSceneFile(const std::filesystem::path& file) {
+  // Single mode: everything goes but the objects kept across loads.
+  for (Transform* r : std::vector<Transform*>(roots_)) {
+    GameObject* go = r->gameObject();
+    if (!kept_.count(go) && Object::Find(go->id())) {
+      Destroy(go);
+    }
+  }
+  RunDestroys();
+  ++scene_loads_;
+  active_scene_ = -1;
+  active_scene_name_ = file.stem().string();
+  Log("Loading scene " + active_scene_name_);
+  Layout::LoadFile(file);
+}
+
+void World::RunSceneLoad() {
+  if (pending_scene_ < 0) return;
+  int index = std::exchange(pending_scene_, -1);
+  try {
+    LoadSceneImmediate(index);
+  } catch (const std::exception& e) {
+    Log(std::string("Scene load failed: ") + e.what());
+  }
+}
+
+// --- application ---
+
+void World::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->live_ && !c->destroying_) {
+      Guard(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+    }
+  }
+  onPause(paused);
+}
+
+void World::Quit() {
+  if (!quit_) Log("Application quit requested");
+  quit_ = true;
+}
+
+void World::ReleaseUnusedAssets() {
+  ++release_count_;
+  onReleaseUnusedAssets();
+}
+
+void World::CollectGarbage() { ++collect_count_; }
+
+nlohmann::json World::Dump() const {
+  nlohmann::json objects = nlohmann::json::array();
+  for (Transform* r : roots_) {
+    if (!r->gameObject()->destroying()) objects.push_back(Layout::Dump(*r->gameObject()));
+  }
+  return {{"scene", active_scene_},
+          {"sceneName", active_scene_name_},
+          {"time", time_.time},
+          {"frame", time_.frameCount},
+          {"objects", objects}};
+}
+
+}  // namespace engine
