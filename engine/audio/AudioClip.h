@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::audio {
+
+class AudioClip;
+using AudioClipPtr = std::shared_ptr<const AudioClip>;
+
+// Decoded sound, already in the mixer's format (interleaved float stereo at
+// kSampleRate), so playing it is a plain copy with a gain.
+class AudioClip {
+ public:
+  static constexpr int kSampleRate = 48000;
+  static constexpr int kChannels = 2;
+
+  // Reads a WAV file and converts it. A missing, unreadable or empty file gives null and
+  // one log line naming the file and the reason.
+  static AudioClipPtr LoadWav(const std::string& file, std::string name);
+
+  // A clip from samples that are already interleaved stereo at kSampleRate (generated
+  // tones, captured audio). An odd trailing sample is dropped.
+  static AudioClipPtr FromSamples(std::string name, std::vector<float> stereo);
+
+  const std::string& name() const { return name_; }
+  int64_t frame_count() const { return static_cast<int64_t>(samples_.size()) / kChannels; }
+  double length() const { return static_cast<double>(frame_count()) / kSampleRate; }
+  const float* samples() const { return samples_.data(); }
+
+ private:
+  AudioClip(std::string name, std::vector<float> samples)
+      : name_(std::move(name)), samples_(std::move(samples)) {}
+
+  std::string name_;
+  std::vector<float> samples_;
+};
+
+}  // namespace engine::audio

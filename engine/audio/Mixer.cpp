@@ -1,0 +1,264 @@
+#include "engine/audio/Mixer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/core/Log.h"
+
+namespace engine::audio {
+namespace {
+
+constexpr int kDeviceBufferFrames = 1024;
+
+float ClampVolume(float volume) {
+  if (!(volume >= 0.0f)) return 0.0f;  // also NaN
+  return std::min(volume, 1.0f);
+}
+
+std::mutex& InstanceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unique_ptr<Mixer>& InstanceSlot() {
+  static std::unique_ptr<Mixer> mixer;
+  return mixer;
+}
+
+}  // namespace
+
+Mixer::Mixer(Output output) : output_(output) {
+  if (output_ == Output::kDevice && !OpenDevice(nullptr)) {
+    Log("audio: no sound output; trying the dummy driver");
+    if (!OpenDevice("dummy")) {
+      Log("audio: no audio device at all; sound runs silently");
+      output_ = Output::kSilent;
+    }
+  }
+  if (output_ == Output::kSilent) driver_ = "silent";
+  if (output_ == Output::kManual) driver_ = "manual";
+  clock_start_ = std::chrono::steady_clock::now();
+}
+
+Mixer::~Mixer() {
+  if (device_ != 0) {
+    // Closing waits for a callback in progress, so nothing touches the voices afterwards.
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+bool Mixer::OpenDevice(const char* forced_driver) {
+  if (forced_driver != nullptr) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, forced_driver, SDL_HINT_OVERRIDE);
+  }
+  const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (forced_driver != nullptr) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (!initialised) {
+    Log(std::string("audio: cannot start audio: ") + SDL_GetError());
+    return false;
+  }
+  SDL_AudioSpec want{};
+  want.freq = AudioClip::kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = AudioClip::kChannels;
+  want.samples = kDeviceBufferFrames;
+  want.callback = &Mixer::DeviceCallback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No allowed changes: SDL converts to whatever the hardware takes, so the callback
+  // always sees our own format.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
+    Log(std::string("audio: cannot open an output device: ") + SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  device_ = device;
+  const char* name = SDL_GetCurrentAudioDriver();
+  driver_ = name != nullptr ? name : "unknown";
+  Log("audio: output on the " + driver_ + " driver");
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+Mixer& Mixer::Instance() {
+  std::lock_guard<std::mutex> lock(InstanceMutex());
+  std::unique_ptr<Mixer>& slot = InstanceSlot();
+  if (!slot) slot = std::make_unique<Mixer>(Output::kDevice);
+  return *slot;
+}
+
+void Mixer::Shutdown() {
+  std::lock_guard<std::mutex> lock(InstanceMutex());
+  InstanceSlot().reset();
+}
+
+void Mixer::DeviceCallback(void* mixer, uint8_t* stream, int bytes) {
+  auto* self = static_cast<Mixer*>(mixer);
+  const int64_t frames = bytes / static_cast<int>(sizeof(float) * AudioClip::kChannels);
+  std::lock_guard<std::mutex> lock(self->mutex_);
+  self->MixLocked(reinterpret_cast<float*>(stream), frames);
+}
+
+Mixer::Voice* Mixer::Find(VoiceId id) {
+  const uint32_t index = (id.value & 0xFFFFu);
+  if (index == 0 || index > kMaxVoices) return nullptr;
+  Voice& voice = voices_[index - 1];
+  if (!voice.clip || voice.generation != (id.value >> 16)) return nullptr;
+  return &voice;
+}
+
+void Mixer::AdvanceClockLocked() {
+  if (output_ != Output::kSilent) return;
+  const auto elapsed = std::chrono::steady_clock::now() - clock_start_;
+  const int64_t target =
+      std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() *
+      AudioClip::kSampleRate / 1'000'000;
+  const int64_t frames = target - clock_frames_;
+  clock_frames_ = target;
+  if (paused_ || frames <= 0) return;
+  for (Voice& voice : voices_) {
+    if (voice.playing) AdvanceVoice(voice, frames, nullptr);
+  }
+}
+
+void Mixer::AdvanceVoice(Voice& voice, int64_t frames, float* out) {
+  while (frames > 0) {
+    if (voice.position >= voice.frames) {
+      if (!voice.loop || voice.frames == 0) break;
+      voice.position = 0;
+    }
+    const int64_t n = std::min(frames, voice.frames - voice.position);
+    if (out != nullptr) {
+      const float* src = voice.samples + voice.position * AudioClip::kChannels;
+      const int64_t count = n * AudioClip::kChannels;
+      for (int64_t i = 0; i < count; ++i) out[i] += src[i] * voice.volume;
+      out += count;
+    }
+    voice.position += n;
+    frames -= n;
+  }
+  // A one-shot that ran out exactly at the end of a buffer is over too.
+  if (voice.position >= voice.frames && (!voice.loop || voice.frames == 0)) {
+    voice.playing = false;
+  }
+}
+
+void Mixer::MixLocked(float* out, int64_t frames) {
+  const int64_t count = frames * AudioClip::kChannels;
+  std::fill(out, out + count, 0.0f);
+  if (paused_) return;
+  for (Voice& voice : voices_) {
+    if (voice.playing) AdvanceVoice(voice, frames, voice.mute ? nullptr : out);
+  }
+  for (int64_t i = 0; i < count; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+VoiceId Mixer::Play(AudioClipPtr clip, bool loop, float volume, bool mute) {
+  if (!clip) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+  // Round robin, so the slot of a voice that just ended is taken last and its id can
+  // still be restarted for a while.
+  for (int tried = 0; tried < kMaxVoices; ++tried) {
+    const int index = (next_slot_ + tried) % kMaxVoices;
+    Voice& voice = voices_[index];
+    if (voice.playing) continue;
+    next_slot_ = (index + 1) % kMaxVoices;
+    voice.samples = clip->samples();
+    voice.frames = clip->frame_count();
+    voice.clip = std::move(clip);
+    voice.position = 0;
+    voice.volume = ClampVolume(volume);
+    voice.loop = loop;
+    voice.mute = mute;
+    voice.playing = voice.frames > 0;
+    ++voice.generation;
+    return VoiceId{(static_cast<uint32_t>(voice.generation) << 16) |
+                   static_cast<uint32_t>(index + 1)};
+  }
+  Log("audio: all " + std::to_string(kMaxVoices) + " voices are busy; not playing " +
+      clip->name());
+  return {};
+}
+
+void Mixer::Stop(VoiceId id) {
+  AudioClipPtr released;  // freed after the lock is dropped
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (Voice* voice = Find(id)) {
+    voice->playing = false;
+    voice->samples = nullptr;
+    released = std::move(voice->clip);
+  }
+}
+
+void Mixer::SetMute(VoiceId id, bool mute) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (Voice* voice = Find(id)) voice->mute = mute;
+}
+
+void Mixer::SetVolume(VoiceId id, float volume) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (Voice* voice = Find(id)) voice->volume = ClampVolume(volume);
+}
+
+void Mixer::SetLoop(VoiceId id, bool loop) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+  if (Voice* voice = Find(id)) voice->loop = loop;
+}
+
+bool Mixer::IsPlaying(VoiceId id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+  const Voice* voice = Find(id);
+  return voice != nullptr && voice->playing;
+}
+
+bool Mixer::Restart(VoiceId id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+  Voice* voice = Find(id);
+  if (voice == nullptr) return false;
+  voice->position = 0;
+  voice->playing = voice->frames > 0;
+  return true;
+}
+
+void Mixer::StopAll() {
+  std::array<AudioClipPtr, kMaxVoices> released;  // freed after the lock is dropped
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < kMaxVoices; ++i) {
+    voices_[i].playing = false;
+    voices_[i].samples = nullptr;
+    released[i] = std::move(voices_[i].clip);
+  }
+}
+
+void Mixer::SetPaused(bool paused) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+  paused_ = paused;
+}
+
+bool Mixer::paused() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return paused_;
+}
+
+int Mixer::playing_voices() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+  return static_cast<int>(
+      std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.playing; }));
+}
+
+void Mixer::RenderForTest(float* out, int frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  MixLocked(out, frames);
+}
+
+}  // namespace engine::audio

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/VoiceId.h"
+
+namespace engine::audio {
+
+// Plays clips on a fixed set of voices and sums them into one float stereo stream at
+// AudioClip::kSampleRate. Every call may come from any thread; the device callback takes
+// the same lock and never allocates or frees, so a voice's clip is only released on a
+// caller's thread.
+class Mixer {
+ public:
+  static constexpr int kMaxVoices = 64;
+
+  enum class Output {
+    // An SDL output device. Without a sound card it falls back to SDL's dummy driver, and
+    // if even that fails to Silent, so sound state keeps behaving either way.
+    kDevice,
+    // No device: voices advance on the steady clock, unheard.
+    kSilent,
+    // No device and no clock: voices advance only in RenderForTest.
+    kManual,
+  };
+
+  explicit Mixer(Output output = Output::kDevice);
+  ~Mixer();
+  Mixer(const Mixer&) = delete;
+  Mixer& operator=(const Mixer&) = delete;
+
+  // The process-wide mixer, opened on first use with Output::kDevice.
+  static Mixer& Instance();
+  // Closes the process-wide mixer; the next Instance() opens a new one. References and
+  // voice ids from before are no longer valid.
+  static void Shutdown();
+
+  // Starts the clip from its beginning. A null clip plays nothing and gives the null id;
+  // so does a full set of voices, with a log line. Volume is clamped to [0, 1]; a muted
+  // voice keeps advancing, it is only unheard.
+  VoiceId Play(AudioClipPtr clip, bool loop, float volume = 1.0f, bool mute = false);
+  void Stop(VoiceId id);
+  void SetMute(VoiceId id, bool mute);
+  void SetVolume(VoiceId id, float volume);
+  void SetLoop(VoiceId id, bool loop);
+  // False once a one-shot voice has played to its end, after Stop, and for a stale id.
+  bool IsPlaying(VoiceId id);
+  // Plays the voice again from its beginning, also after it ended on its own. False when
+  // the id is stale (stopped, or its slot was taken by a later Play): play the clip anew.
+  bool Restart(VoiceId id);
+  void StopAll();
+  // While paused nothing advances and the output is silent.
+  void SetPaused(bool paused);
+  bool paused();
+
+  int playing_voices();
+  // The SDL driver in use ("dummy", "pulseaudio", ...), or "silent" / "manual".
+  const std::string& driver() const { return driver_; }
+
+  // Mixes the next `frames` frames (interleaved stereo) into `out`, as the device would.
+  void RenderForTest(float* out, int frames);
+
+ private:
+  struct Voice {
+    AudioClipPtr clip;
+    const float* samples = nullptr;  // read by the callback instead of touching clip
+    int64_t frames = 0;
+    int64_t position = 0;
+    float volume = 1.0f;
+    bool loop = false;
+    bool mute = false;
+    bool playing = false;
+    uint16_t generation = 0;
+  };
+
+  static void DeviceCallback(void* mixer, uint8_t* stream, int bytes);
+
+  bool OpenDevice(const char* forced_driver);
+  Voice* Find(VoiceId id);
+  void AdvanceClockLocked();
+  void MixLocked(float* out, int64_t frames);
+  static void AdvanceVoice(Voice& voice, int64_t frames, float* out);
+
+  std::mutex mutex_;
+  std::array<Voice, kMaxVoices> voices_;
+  int next_slot_ = 0;
+  bool paused_ = false;
+
+  Output output_;
+  std::string driver_;
+  uint32_t device_ = 0;
+  std::chrono::steady_clock::time_point clock_start_;
+  int64_t clock_frames_ = 0;  // frames the silent clock has accounted for
+};
+
+}  // namespace engine::audio
