@@ -1,0 +1,86 @@
+// kiln: the desktop host. It writes the launch settings, starts the module at its launch
+// scene and answers the module's calls to the host app.
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/core/Log.h"
+#include "host/Runner.h"
+#include "host/SettingsCommand.h"
+#include "module/common/BuildSettings.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"kiln: runs the module on a desktop, as the team app would start it."};
+  app.require_subcommand(1);
+  std::string store;
+
+  auto* settings = app.add_subcommand("settings", "Reads and writes the store shared with the module");
+  settings->require_subcommand(1);
+  settings->add_option("--settings", store, "Settings store file (default: the data folder's)");
+  std::string key, value;
+  bool as_text = false;
+  auto* get = settings->add_subcommand("get", "Prints a key's value");
+  get->add_option("key", key, "Key")->required();
+  auto* set = settings->add_subcommand("set", "Stores a value (whole numbers as integers)");
+  set->add_option("key", key, "Key")->required();
+  set->add_option("value", value, "Value")->required();
+  set->add_flag("--text", as_text, "Store the value as text even if it is a number");
+  auto* list = settings->add_subcommand("list", "Prints every key and value");
+  // --settings may come before or after get/set/list.
+  for (auto* sub : {get, set, list}) sub->fallthrough();
+
+  kiln::host::RunOptions o;
+  int scene_id = 0, sim = 0, ads = 0;
+  std::string game_id, facepaint_url;
+  std::vector<std::string> presses, sets;
+  auto* run = app.add_subcommand("run", "Starts the module at its launch scene");
+  run->add_option("--settings", o.settings_file, "Settings store file (default: the data folder's)");
+  auto* o_scene = run->add_option("--scene-id", scene_id, "Store scene_id: 0 face paint, 1 game tracker, -2 warning");
+  auto* o_game = run->add_option("--game-id", game_id, "Store game_id");
+  auto* o_sim = run->add_option("--sim", sim, "Store enable_sim (1 on)");
+  auto* o_ads = run->add_option("--ads", ads, "Store enable_ad (1 on)");
+  auto* o_face = run->add_option("--facepaint-url", facepaint_url, "Store facepaint_url");
+  run->add_flag("--headless", o.headless, "No window: fixed frames on a virtual clock, as fast as possible");
+  run->add_flag("--realtime", o.realtime, "With --headless: pace the frames by the wall clock");
+  run->add_option("--seconds", o.seconds, "Stop after this much (virtual) time; headless default 60");
+  run->add_option("--frames", o.frames, "Stop after this many frames");
+  run->add_option("--fps", o.fps, "Frames per second of the clock")->check(CLI::PositiveNumber);
+  run->add_option("--dump", o.dump_file, "Write the scene tree as JSON at the end");
+  run->add_option("--dump-every", o.dump_every, "With --dump: a snapshot every S seconds (the file holds the list)");
+  run->add_option("--press", presses, "PATH@T presses the button at object PATH, or key:back|a|d, at virtual time T");
+  run->add_option("--events", o.events_file, "Also write the host intents (JSON lines) to this file");
+  run->add_flag("--no-host", o.no_host, "Run with no host attached (as off the phone)");
+  run->add_option("--assets", o.assets_dir, "Assets folder (default: the packaged assets)");
+  run->add_option("--set", sets, "key=value overrides a build setting");
+
+  CLI11_PARSE(app, argc, argv);
+
+  if (*get) return kiln::host::SettingsGet(store, key);
+  if (*set) return kiln::host::SettingsSet(store, key, value, as_text);
+  if (*list) return kiln::host::SettingsList(store);
+
+  if (*o_scene) o.scene_id = scene_id;
+  if (*o_game) o.game_id = game_id;
+  if (*o_sim) o.enable_sim = sim;
+  if (*o_ads) o.enable_ad = ads;
+  if (*o_face) o.facepaint_url = facepaint_url;
+  for (const auto& p : presses) {
+    kiln::host::RunOptions::Press press;
+    if (!kiln::host::ParsePress(p, &press)) {
+      std::cerr << "kiln run: --press wants PATH@SECONDS, got " << p << "\n";
+      return 2;
+    }
+    o.presses.push_back(press);
+  }
+  for (const auto& s : sets) {
+    auto eq = s.find('=');
+    if (eq == std::string::npos || !kiln::BuildSettings::Set(s.substr(0, eq), s.substr(eq + 1))) {
+      std::cerr << "kiln run: --set wants one of these keys: ";
+      for (const auto& k : kiln::BuildSettings::Keys()) std::cerr << k << " ";
+      std::cerr << "\n";
+      return 2;
+    }
+  }
+  return kiln::host::Run(o);
+}

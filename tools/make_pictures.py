@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Draws the module's built-in UI pictures as PNG files under assets/resources/UI.
+
+Run again after a change; the output is deterministic, so unchanged pictures stay
+byte-identical in git.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "resources", "UI")
+
+
+def write_png(path, width, height, pixel):
+    rows = []
+    for y in range(height):
+        row = bytearray([0])
+        for x in range(width):
+            r, g, b, a = pixel(x + 0.5, y + 0.5)
+            row += bytes((int(r), int(g), int(b), int(a)))
+        rows.append(bytes(row))
+    raw = b"".join(rows)
+
+    def chunk(kind, data):
+        c = struct.pack(">I", len(data)) + kind + data
+        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def coverage(d):
+    """Signed distance (negative inside) to anti-aliased coverage 0..1."""
+    return max(0.0, min(1.0, 0.5 - d))
+
+
+def rounded_rect(x, y, w, h, r):
+    qx = abs(x - w / 2) - (w / 2 - r)
+    qy = abs(y - h / 2) - (h / 2 - r)
+    outside = math.hypot(max(qx, 0), max(qy, 0))
+    return outside + min(max(qx, qy), 0) - r
+
+
+def over(base, color, alpha):
+    r, g, b, a = base
+    cr, cg, cb = color
+    out_a = alpha + a / 255 * (1 - alpha)
+    if out_a <= 0:
+        return (0, 0, 0, 0)
+    mix = lambda c, bc: (c * alpha + bc * a / 255 * (1 - alpha)) / out_a
+    return (mix(cr, r), mix(cg, g), mix(cb, b), out_a * 255)
+
+
+def panel(x, y):
+    c = coverage(rounded_rect(x, y, 64, 64, 14))
+    return (255, 255, 255, 255 * c)
+
+
+def back_button(fill):
+    def px(x, y):
+        base = (0, 0, 0, 0)
+        base = over(base, fill, coverage(math.hypot(x - 48, y - 48) - 44))
+        # A left-pointing chevron: two thick strokes meeting at (36, 48).
+        def seg(ax, ay, bx, by):
+            vx, vy = bx - ax, by - ay
+            t = max(0, min(1, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
+            return math.hypot(x - (ax + t * vx), y - (ay + t * vy)) - 5
+        d = min(seg(56, 26, 34, 48), seg(34, 48, 56, 70))
+        return over(base, (255, 255, 255), coverage(d))
+    return px
+
+
+def warning(x, y):
+    # A rounded yellow triangle with an exclamation mark.
+    base = (0, 0, 0, 0)
+    cx, top, bottom, half = 64, 14, 112, 56
+    # Distance to the triangle's edges (inside negative).
+    n = math.hypot(bottom - top, half)
+    left = ((x - cx) * (bottom - top) - (y - top) * (-half)) / n
+    right = (-(x - cx) * (bottom - top) - (y - top) * (-half)) / n
+    d = max(-left, -right, y - bottom)
+    base = over(base, (246, 190, 40), coverage(d - 2))
+    bar = rounded_rect(x - 57, y - 44, 14, 40, 6)
+    dot = math.hypot(x - 64, y - 98) - 7
+    return over(base, (40, 30, 10), coverage(min(bar, dot)))
+
+
+def main():
+    os.makedirs(ROOT, exist_ok=True)
+    write_png(os.path.join(ROOT, "panel.png"), 64, 64, panel)
+    write_png(os.path.join(ROOT, "back_button.png"), 96, 96, back_button((28, 86, 160)))
+    write_png(os.path.join(ROOT, "back_button_pressed.png"), 96, 96, back_button((14, 50, 100)))
+    write_png(os.path.join(ROOT, "back_button_disabled.png"), 96, 96, back_button((120, 120, 120)))
+    write_png(os.path.join(ROOT, "warning.png"), 128, 128, warning)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
