@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what the build needs, then configures and builds into build/ (or $KILN_BUILD_DIR).
+# Extra arguments go to CMake's configure step, e.g. -DKILN_SANITIZE=ON.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+BUILD_DIR="${KILN_BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${KILN_BUILD_TYPE:-RelWithDebInfo}" "$@"
+cmake --build "$BUILD_DIR" -j"$(nproc)"
