@@ -132,15 +132,15 @@ struct FieldCodec<Ref<T>> {
     v.Reset();
     if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) return;
     Ref<T>* slot = &v;
-    std::string field = ctx.field;
-    ctx.DeferReference(j, [slot, field](auto* go) {
+    std::string where = ctx.file + ": object '" + ctx.object_path + "', field '" + ctx.field + "'";
+    ctx.DeferReference(j, [slot, where](auto* go) {
       if constexpr (std::is_same_v<T, GameObject>) {
         *slot = go;
       } else {
         T* c = go->template GetComponent<T>();
         if (!c) {
-          throw LayoutError("object '" + go->Path() + "' has no component of the type that field '" +
-                            field + "' needs");
+          throw LayoutError(where + ": object '" + go->Path() +
+                            "' has no component of the type the field needs");
         }
         *slot = c;
       }

@@ -150,21 +150,23 @@ void Tweens::KillAll() {
 
 namespace {
 // A tween of one float of a transform, found again through its object each frame.
-TweenHandle TransformFloat(Transform& t, float Vec3::*axis, bool scale, float to,
-                           float duration) {
+// The vector is picked as a pointer first: `(c ? a : b).*axis = v` writes to a
+// temporary with some compilers.
+TweenHandle TransformFloat(Transform& t, float Vec3::*axis, bool scale, float to, float duration) {
   ObjectId target = t.gameObject()->id();
-  auto find = [target]() -> Transform* {
+  auto find = [target, scale]() -> Vec3* {
     auto* go = dynamic_cast<GameObject*>(Object::Find(target));
-    return go ? &go->transform() : nullptr;
+    if (!go) return nullptr;
+    return scale ? &go->transform().localScale : &go->transform().localPosition;
   };
   return World::Current().tweens().Float(
       target,
-      [find, axis, scale] {
-        Transform* tr = find();
-        return tr ? (scale ? tr->localScale : tr->localPosition).*axis : 0.0f;
+      [find, axis] {
+        Vec3* v = find();
+        return v ? (*v).*axis : 0.0f;
       },
-      [find, axis, scale](float v) {
-        if (Transform* tr = find()) (scale ? tr->localScale : tr->localPosition).*axis = v;
+      [find, axis](float value) {
+        if (Vec3* v = find()) (*v).*axis = value;
       },
       to, duration);
 }

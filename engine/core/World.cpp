@@ -424,7 +424,14 @@ GameObject* World::InstantiateTemplate(const std::string& name, Transform* paren
 
 // --- scenes ---
 
-void World::LoadScene(int build_index) { pending_scene_ = build_index; }
+void World::LoadScene(int build_index) {
+  // A negative index would read as "nothing pending" and vanish without a word.
+  if (build_index < 0) {
+    Log("Scene load failed: no scene with build index " + std::to_string(build_index));
+    return;
+  }
+  pending_scene_ = build_index;
+}
 
 void World::LoadSceneImmediate(int build_index) {
   auto list_file = Resources::ScenesRoot() / "scenes.json";
