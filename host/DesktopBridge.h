@@ -2,9 +2,8 @@
 
 #include <functional>
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/host_bridge/HostBridge.h"
 
@@ -18,8 +17,8 @@ class DesktopBridge : public engine::host::HostBridge {
   using Emit = std::function<void(const nlohmann::json&)>;
 
   // The class and method names the host answers to: the build settings of this build.
-  DesktopBridge(std::string analytics_class, std::string dispatcher_class,
-                std::string quit_method, Emit emit);
+  DesktopBridge(std::string analytics_class, std::string dispatcher_class, std::string quit_method,
+                Emit emit);
 
   engine::host::BridgeValue CallStatic(const std::string& class_name, const std::string& method,
                                        const engine::host::BridgeArgs& args) override;

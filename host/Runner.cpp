@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/LayoutContext.h"
@@ -75,8 +74,7 @@ class Presser {
       if (!button) {
         engine::Log("--press: no button at " + press.target);
       } else if (!button->IsInteractable()) {
-        engine::Log("--press: the button at " + press.target +
-                    " is not shown or not interactable");
+        engine::Log("--press: the button at " + press.target + " is not shown or not interactable");
       } else {
         button->Press();
       }

@@ -1,9 +1,8 @@
 // kiln: the desktop host. It writes the launch settings, starts the module at its launch
 // scene and answers the module's calls to the host app.
 
-#include <iostream>
-
 #include <CLI/CLI.hpp>
+#include <iostream>
 
 #include "engine/core/Log.h"
 #include "host/Runner.h"
@@ -15,7 +14,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   std::string store;
 
-  auto* settings = app.add_subcommand("settings", "Reads and writes the store shared with the module");
+  auto* settings =
+      app.add_subcommand("settings", "Reads and writes the store shared with the module");
   settings->require_subcommand(1);
   settings->add_option("--settings", store, "Settings store file (default: the data folder's)");
   std::string key, value;
@@ -35,21 +35,28 @@ int main(int argc, char** argv) {
   std::string game_id, facepaint_url;
   std::vector<std::string> presses, sets;
   auto* run = app.add_subcommand("run", "Starts the module at its launch scene");
-  run->add_option("--settings", o.settings_file, "Settings store file (default: the data folder's)");
-  auto* o_scene = run->add_option("--scene-id", scene_id, "Store scene_id: 0 face paint, 1 game tracker, -2 warning");
+  run->add_option("--settings", o.settings_file,
+                  "Settings store file (default: the data folder's)");
+  auto* o_scene = run->add_option("--scene-id", scene_id,
+                                  "Store scene_id: 0 face paint, 1 game tracker, -2 warning");
   auto* o_game = run->add_option("--game-id", game_id, "Store game_id");
   auto* o_sim = run->add_option("--sim", sim, "Store enable_sim (1 on)");
   auto* o_ads = run->add_option("--ads", ads, "Store enable_ad (1 on)");
   auto* o_face = run->add_option("--facepaint-url", facepaint_url, "Store facepaint_url");
-  run->add_flag("--headless", o.headless, "No window: fixed frames on a virtual clock, as fast as possible");
+  run->add_flag("--headless", o.headless,
+                "No window: fixed frames on a virtual clock, as fast as possible");
   run->add_flag("--realtime", o.realtime, "With --headless: pace the frames by the wall clock");
-  run->add_option("--seconds", o.seconds, "Stop after this much (virtual) time; headless default 60");
+  run->add_option("--seconds", o.seconds,
+                  "Stop after this much (virtual) time; headless default 60");
   run->add_option("--frames", o.frames, "Stop after this many frames");
   run->add_option("--fps", o.fps, "Frames per second of the clock")->check(CLI::PositiveNumber);
   run->add_option("--dump", o.dump_file, "Write the scene tree as JSON at the end");
-  run->add_option("--dump-every", o.dump_every, "With --dump: a snapshot every S seconds (the file holds the list)");
-  run->add_option("--press", presses, "PATH@T presses the button at object PATH, or key:back|a|d, at virtual time T");
-  run->add_option("--events", o.events_file, "Also write the host intents (JSON lines) to this file");
+  run->add_option("--dump-every", o.dump_every,
+                  "With --dump: a snapshot every S seconds (the file holds the list)");
+  run->add_option("--press", presses,
+                  "PATH@T presses the button at object PATH, or key:back|a|d, at virtual time T");
+  run->add_option("--events", o.events_file,
+                  "Also write the host intents (JSON lines) to this file");
   run->add_flag("--no-host", o.no_host, "Run with no host attached (as off the phone)");
   run->add_option("--assets", o.assets_dir, "Assets folder (default: the packaged assets)");
   run->add_option("--set", sets, "key=value overrides a build setting");

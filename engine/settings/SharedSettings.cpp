@@ -17,7 +17,8 @@ Shared& Get() {
 SettingsStore& Settings() {
   Shared& s = Get();
   if (!s.store) {
-    s.store = std::make_unique<SettingsStore>(s.path.empty() ? SettingsStore::DefaultPath() : s.path);
+    s.store =
+        std::make_unique<SettingsStore>(s.path.empty() ? SettingsStore::DefaultPath() : s.path);
   }
   return *s.store;
 }

@@ -42,11 +42,20 @@ Sprite Button::CurrentSprite() const {
   Sprite normal = image ? image->sprite : Sprite{};
   const Sprite* s = nullptr;
   switch (state()) {
-    case State::kNormal: return normal;
-    case State::kHighlighted: s = &highlightedSprite; break;
-    case State::kPressed: s = &pressedSprite; break;
-    case State::kSelected: s = &selectedSprite; break;
-    case State::kDisabled: s = &disabledSprite; break;
+    case State::kNormal:
+      return normal;
+    case State::kHighlighted:
+      s = &highlightedSprite;
+      break;
+    case State::kPressed:
+      s = &pressedSprite;
+      break;
+    case State::kSelected:
+      s = &selectedSprite;
+      break;
+    case State::kDisabled:
+      s = &disabledSprite;
+      break;
   }
   return s->empty() ? normal : *s;
 }

@@ -8,8 +8,17 @@
 
 namespace engine::ui {
 
-enum class TextAnchor { kUpperLeft, kUpperCenter, kUpperRight, kMiddleLeft, kMiddleCenter,
-                        kMiddleRight, kLowerLeft, kLowerCenter, kLowerRight };
+enum class TextAnchor {
+  kUpperLeft,
+  kUpperCenter,
+  kUpperRight,
+  kMiddleLeft,
+  kMiddleCenter,
+  kMiddleRight,
+  kLowerLeft,
+  kLowerCenter,
+  kLowerRight
+};
 
 // A text element. With richText, "<b>...</b>" marks bold runs; "\n" breaks lines.
 class Text : public Component {

@@ -52,8 +52,8 @@ void NativeAnalytics::TrackCustomWithResource(const std::string& typeMajor,
                                               const std::string& resourceMajor,
                                               const std::string& resourceMinor) {
   if (debug) return;
-  engine::Log("[NativeAnalytics] Calling qxAnalyticsTrackCustomWithResource: " + typeMajor +
-              ", " + typeMinor + ", " + resourceMajor + ", " + resourceMinor);
+  engine::Log("[NativeAnalytics] Calling qxAnalyticsTrackCustomWithResource: " + typeMajor + ", " +
+              typeMinor + ", " + resourceMajor + ", " + resourceMinor);
   auto* bridge = Bridge();
   if (!bridge) return;
   HostCalls::Guarded("[NativeAnalytics] Custom event", [&] {

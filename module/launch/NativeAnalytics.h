@@ -26,8 +26,7 @@ class NativeAnalytics : public engine::Component {
   void ReportPageStart(const std::string& resourceMajor, const std::string& resourceMinor);
   std::string PageStart(const std::string& resourceMajor, const std::string& resourceMinor);
   void TrackCustomWithResource(const std::string& typeMajor, const std::string& typeMinor,
-                               const std::string& resourceMajor,
-                               const std::string& resourceMinor);
+                               const std::string& resourceMajor, const std::string& resourceMinor);
   void PageEnd(const std::string& key);
   engine::host::HostObject GetCurrentActivity();
 
