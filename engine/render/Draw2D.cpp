@@ -114,12 +114,9 @@ void Draw2D::PopClip() {
 }
 
 void Draw2D::Use(const PictureRef& picture) {
-  const unsigned texture = renderer_.textures().Get(picture);
-  const bool mipmaps = picture && picture->mipmaps;
-  if (texture == batch_.texture && mipmaps == batch_.mipmaps) return;
+  if (picture == batch_.picture) return;
   Flush();
-  batch_.texture = texture;
-  batch_.mipmaps = mipmaps;
+  batch_.picture = picture;
 }
 
 void Draw2D::AddQuad(const Rect2D& r, const UvRect& uv, const Color& color) {
@@ -249,13 +246,18 @@ void Draw2D::DrawText(const TextBlock& block) {
     x = std::round(x);
     const float y = std::round(top + skip * static_cast<float>(i));
     for (const TextRun& run : line) {
-      PictureRef picture = text_.Render(run.text, block.font, block.size, run.bold);
+      TextImage run_image = text_.Render(run.text, block.font, block.size, run.bold);
       const float advance =
           static_cast<float>(text_.MeasureWidth(run.text, block.font, block.size, run.bold));
-      if (picture) {
-        Use(picture);
-        AddQuad({x, y, static_cast<float>(picture->width), static_cast<float>(picture->height)},
-                UvRect{}, block.color);
+      if (run_image.picture) {
+        const auto pw = static_cast<float>(run_image.picture->width);
+        const auto ph = static_cast<float>(run_image.picture->height);
+        // Page rows go top first; v counts from the bottom.
+        const UvRect uv{run_image.x / pw, 1 - (run_image.y + run_image.height) / ph,
+                        (run_image.x + run_image.width) / pw, 1 - run_image.y / ph};
+        Use(run_image.picture);
+        AddQuad({x, y, static_cast<float>(run_image.width), static_cast<float>(run_image.height)},
+                uv, block.color);
       }
       x += advance;
     }
@@ -287,8 +289,9 @@ void Draw2D::Flush() {
   glUniform1i(shader.texture_location, 0);
   Renderer::ApplyBlend(BlendMode::kAlpha, false);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, batch_.texture);
-  glBindSampler(0, batch_.mipmaps ? sampler_mip_ : sampler_linear_);
+  glBindTexture(GL_TEXTURE_2D, renderer_.textures().Get(batch_.picture));
+  const bool mipmaps = batch_.picture && batch_.picture->mipmaps;
+  glBindSampler(0, mipmaps ? sampler_mip_ : sampler_linear_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),

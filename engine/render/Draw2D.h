@@ -108,11 +108,10 @@ class Draw2D {
   TextRenderer& text() { return text_; }
 
  private:
+  // The picture is turned into a texture only when the batch is drawn, so a text page
+  // that grows while the batch fills is uploaded once.
   struct Batch {
-    unsigned texture = 0;
-    bool mipmaps = false;
-    Rect2D clip;
-    bool clipped = false;
+    PictureRef picture;
   };
   void Use(const PictureRef& picture);
   void AddQuad(const Rect2D& r, const UvRect& uv, const Color& color);

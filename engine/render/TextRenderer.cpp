@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/Log.h"
 
@@ -85,38 +86,69 @@ int TextRenderer::FontHeight(const std::string& font, int size) {
   return f != nullptr ? TTF_FontHeight(f) : ClampSize(size);
 }
 
-PictureRef TextRenderer::Render(std::string_view text, const std::string& font, int size,
-                                bool bold) {
-  if (text.empty()) return nullptr;
+TextImage TextRenderer::Render(std::string_view text, const std::string& font, int size,
+                               bool bold) {
+  if (text.empty()) return {};
   std::string key = font + '\x1f' + std::to_string(ClampSize(size)) + (bold ? "b" : "r") + '\x1f';
   key.append(text);
   auto it = runs_.find(key);
   if (it != runs_.end()) {
     it->second.last_used = frame_;
-    return it->second.picture;
+    return it->second.image;
   }
   TTF_Font* f = FontFor(font, size, bold);
-  if (f == nullptr) return nullptr;
+  if (f == nullptr) return {};
   std::string s(text);
   SDL_Surface* surface = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
-  if (surface == nullptr) return nullptr;
+  if (surface == nullptr) return {};
   // SDL_ttf hands out ARGB8888; pictures are RGBA bytes.
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(surface);
-  if (rgba == nullptr) return nullptr;
-  auto picture = std::make_shared<Picture>(rgba->w, rgba->h);
+  if (rgba == nullptr) return {};
   SDL_LockSurface(rgba);
-  const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
-  for (int y = 0; y < rgba->h; ++y)
-    std::memcpy(picture->Pixel(0, y), src + static_cast<size_t>(y) * rgba->pitch,
-                static_cast<size_t>(rgba->w) * 4);
+  TextImage image =
+      Place(static_cast<const std::uint8_t*>(rgba->pixels), rgba->pitch, rgba->w, rgba->h);
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
-  picture->alpha = true;
-  picture->name = "text";
-  picture->revision = 1;
-  runs_[key] = CachedRun{picture, frame_};
-  return picture;
+  runs_[key] = CachedRun{image, frame_};
+  return image;
+}
+
+TextImage TextRenderer::Place(const std::uint8_t* rgba, int pitch, int width, int height) {
+  constexpr int kGap = 1;  // keeps filtering from pulling in a neighbour's edge
+  TextImage image;
+  image.width = width;
+  image.height = height;
+  if (width + kGap > kPageSize || height + kGap > kPageSize) {
+    // Too big to share a page: a picture of its own.
+    image.picture = std::make_shared<Picture>(width, height);
+  } else {
+    if (page_ && shelf_x_ + width + kGap > kPageSize) {
+      shelf_y_ += shelf_height_;
+      shelf_x_ = shelf_height_ = 0;
+    }
+    if (!page_ || shelf_y_ + height + kGap > kPageSize) {
+      // The runs on the old page stay valid for this frame; later lookups re-render.
+      for (auto it = runs_.begin(); it != runs_.end();)
+        it = it->second.image.picture == page_ ? runs_.erase(it) : std::next(it);
+      page_ = std::make_shared<Picture>(kPageSize, kPageSize);
+      page_->alpha = true;
+      page_->name = "text page";
+      shelf_x_ = shelf_y_ = shelf_height_ = 0;
+    }
+    image.picture = page_;
+    image.x = shelf_x_;
+    image.y = shelf_y_;
+    shelf_x_ += width + kGap;
+    shelf_height_ = std::max(shelf_height_, height + kGap);
+  }
+  Picture& p = *image.picture;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(p.Pixel(image.x, image.y + y), rgba + static_cast<size_t>(y) * pitch,
+                static_cast<size_t>(width) * 4);
+  p.alpha = true;
+  ++p.revision;
+  return image;
 }
 
 std::vector<TextLine> TextRenderer::Split(std::string_view text, bool rich) {

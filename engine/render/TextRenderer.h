@@ -20,10 +20,18 @@ struct TextRun {
 };
 using TextLine = std::vector<TextRun>;
 
+// Where a rendered run sits: a rectangle of pixels (origin top-left) in `picture`.
+struct TextImage {
+  PictureRef picture;  // null: nothing to draw
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 // Fonts through SDL_ttf. Faces are registered by name with a regular and a bold file; the
 // DejaVu Sans pair is there from the start as "DejaVuSans" and is what an empty or unknown
-// name gets. Rendered runs are kept as pictures (white, coverage in alpha, rows top
-// first) until they go unused for a while, so a steady UI renders each text once.
+// name gets. Rendered runs (white, coverage in alpha) are packed into shared atlas pages
+// so that a screen of labels draws as a few batches, and kept until they go unused for a
+// while, so a steady UI renders each text once. A full page is replaced by a fresh one;
+// the old page's texture lives on until the renderer's end of frame.
 class TextRenderer {
  public:
   static constexpr const char* kDefaultFont = "DejaVuSans";
@@ -46,8 +54,8 @@ class TextRenderer {
   int LineHeight(const std::string& font, int size);
   int FontHeight(const std::string& font, int size);
 
-  // The run as a picture; null for empty text or when no font could be opened.
-  PictureRef Render(std::string_view text, const std::string& font, int size, bool bold);
+  // The run's pixels; no picture for empty text or when no font could be opened.
+  TextImage Render(std::string_view text, const std::string& font, int size, bool bold);
 
   // Splits text at "\n" into lines and, with `rich`, at <b> and </b> into runs; other
   // tags stay as written. Bold carries over line breaks.
@@ -65,9 +73,14 @@ class TextRenderer {
     std::string bold;
   };
   struct CachedRun {
-    PictureRef picture;
+    TextImage image;
     std::uint64_t last_used = 0;
   };
+  static constexpr int kPageSize = 1024;
+  // Copies a rendered run into the page, starting a new page when it is full.
+  TextImage Place(const std::uint8_t* rgba, int pitch, int width, int height);
+  PictureRef page_;
+  int shelf_x_ = 0, shelf_y_ = 0, shelf_height_ = 0;
   bool ttf_ready_ = false;
   std::map<std::string, Face> faces_;
   std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // by file and size

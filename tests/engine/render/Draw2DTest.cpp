@@ -206,15 +206,20 @@ TEST_F(Draw2DTest, MissingFontFileLogsAndDrawsNothing) {
   text.RegisterFont("DejaVuSans", "/nonexistent/font.ttf", "");
   LogCapture log;
   EXPECT_EQ(text.MeasureWidth("abc", "", 20), 0);
-  EXPECT_EQ(text.Render("abc", "", 20, false), nullptr);
+  EXPECT_EQ(text.Render("abc", "", 20, false).picture, nullptr);
   EXPECT_TRUE(log.Contains("cannot open font"));
 }
 
-TEST_F(Draw2DTest, RenderedRunsAreKeptWhileUsed) {
+TEST_F(Draw2DTest, RenderedRunsShareAPageAndAreKeptWhileUsed) {
   TextRenderer text;
-  auto a = text.Render("score", "", 18, false);
-  EXPECT_EQ(text.Render("score", "", 18, false), a);
-  EXPECT_NE(text.Render("score", "", 18, true), a);
+  TextImage a = text.Render("score", "", 18, false);
+  ASSERT_TRUE(a.picture);
+  TextImage again = text.Render("score", "", 18, false);
+  EXPECT_EQ(again.picture, a.picture);
+  EXPECT_EQ(again.x, a.x);
+  TextImage b = text.Render("score", "", 18, true);
+  EXPECT_EQ(b.picture, a.picture);  // same page, its own place
+  EXPECT_TRUE(b.x >= a.x + a.width || b.y >= a.y + a.height);
   EXPECT_EQ(text.cached_runs(), 2u);
   text.EndFrame(1);
   text.Render("score", "", 18, false);
@@ -222,6 +227,37 @@ TEST_F(Draw2DTest, RenderedRunsAreKeptWhileUsed) {
   EXPECT_EQ(text.cached_runs(), 1u);
   text.EndFrame(1);
   EXPECT_EQ(text.cached_runs(), 0u);
+}
+
+TEST_F(Draw2DTest, FullPageMakesWayForANewOneAndHugeRunsStandAlone) {
+  TextRenderer text;
+  TextImage first = text.Render("0", "", 60, false);
+  PictureRef page = first.picture;
+  TextImage last;
+  for (int i = 1; i < 2000 && (!last.picture || last.picture == page); ++i)
+    last = text.Render(std::to_string(i) + " yards", "", 60, false);
+  ASSERT_TRUE(last.picture);
+  EXPECT_NE(last.picture, page);
+  EXPECT_EQ(last.x, 0);
+  EXPECT_EQ(last.y, 0);
+  // Runs of the old page are rendered again on the new one.
+  EXPECT_EQ(text.Render("0", "", 60, false).picture, last.picture);
+  TextImage huge = text.Render(std::string(200, 'W'), "", 60, false);
+  ASSERT_TRUE(huge.picture);
+  EXPECT_EQ(huge.picture->width, huge.width);
+}
+
+TEST_F(Draw2DTest, ManyLabelsDrawInFewBatches) {
+  const int before = renderer_->stats().draw_calls;
+  for (int i = 0; i < 50; ++i) {
+    TextBlock label;
+    label.text = std::to_string(i) + "\n<b>TD</b>";
+    label.size = 10;
+    label.rect = {static_cast<float>(i % 10) * 20, static_cast<float>(i / 10) * 40, 20, 40};
+    draw2d_->DrawText(label);
+  }
+  Finish();
+  EXPECT_LE(renderer_->stats().draw_calls - before, 2);
 }
 
 TEST(TextSplit, LinesAndBoldRuns) {
