@@ -5,13 +5,12 @@
 // its raster threads.
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <epoxy/gl.h>
 
 #include "engine/core/Log.h"
 #include "engine/render/Display.h"
@@ -64,14 +63,14 @@ struct Scene {
     text = std::make_unique<TextRenderer>();
     draw2d = std::make_unique<Draw2D>(*renderer, *text);
     if (!draw2d->Init()) return false;
-    const char* shaders[] = {kUnlitColor, kDottedLine, kParticlesAdditive, kUnlitColor,
-                             kDottedLine, kUnlitColor};
+    const char* shaders[] = {kUnlitColor, kDottedLine, kParticlesAdditive,
+                             kUnlitColor, kDottedLine, kUnlitColor};
     for (int k = 0; k < 6; ++k) {
       PolylineData line;
       for (int i = 0; i <= 40; ++i) {
         const float t = static_cast<float>(i) / 40;
-        line.points.push_back({-40 + 80 * t, 0.2f + 8 * std::sin(kPi * t) * (k + 1) / 6.0f,
-                               -20 + 8.0f * k});
+        line.points.push_back(
+            {-40 + 80 * t, 0.2f + 8 * std::sin(kPi * t) * (k + 1) / 6.0f, -20 + 8.0f * k});
       }
       line.start_width = line.end_width = 0.65f;
       line.start_color = {1, 0.3f + 0.1f * k, 0.1f, 1};
@@ -102,10 +101,9 @@ struct Scene {
     MaterialData solid;
     for (int i = 0; i < 6; ++i) {
       solid.color = {0.9f, 0.2f * i, 0.1f, 1};
-      renderer->DrawMesh(i % 2 ? box : disc,
-                         Mat4::TRS({-30.0f + 12 * i, 2, 10}, Quat::Euler({90, 15.0f * i, 0}),
-                                   {4, 4, 4}),
-                         solid);
+      renderer->DrawMesh(
+          i % 2 ? box : disc,
+          Mat4::TRS({-30.0f + 12 * i, 2, 10}, Quat::Euler({90, 15.0f * i, 0}), {4, 4, 4}), solid);
     }
     MaterialData ghost;
     ghost.color = {1, 1, 1, 0.4f};
@@ -148,11 +146,14 @@ void BM_TrackerFrame720p(benchmark::State& state) {
     scene->Frame();
     glFinish();  // count the GL work of the frame, not just its submission
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                             benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["draw_calls"] = scene->renderer->stats().draw_calls;
 }
-BENCHMARK(BM_TrackerFrame720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_TrackerFrame720p)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace engine::render

@@ -16,8 +16,7 @@ Frustum FrustumOf(const CameraData& c, int tw, int th) {
   Frustum f;
   f.view = ViewportPixels(c, tw, th);
   float aspect = f.view.height > 0 ? static_cast<float>(f.view.width) / f.view.height : 1.0f;
-  float half_h = c.orthographic ? c.orthographic_size
-                                : std::tan(c.field_of_view * kDeg2Rad * 0.5f);
+  float half_h = c.orthographic ? c.orthographic_size : std::tan(c.field_of_view * kDeg2Rad * 0.5f);
   f.half_height_per_depth = half_h;
   f.half_width_per_depth = half_h * aspect;
   return f;

@@ -18,7 +18,7 @@ struct PixelRect {
 // +x to the right, like every scene object's forward.
 struct CameraData {
   bool orthographic = false;
-  float field_of_view = 60;  // vertical, degrees
+  float field_of_view = 60;     // vertical, degrees
   float orthographic_size = 5;  // half the view height in world units
   float near_clip = 0.3f;
   float far_clip = 1000;

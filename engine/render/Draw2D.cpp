@@ -119,6 +119,19 @@ void Draw2D::Use(const PictureRef& picture) {
   batch_.picture = picture;
 }
 
+UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv) {
+  if (!picture && text_.IsPage(batch_.picture)) {
+    // A plain colour samples the page's white block and stays in the text batch.
+    const float w = static_cast<float>(batch_.picture->width);
+    const float h = static_cast<float>(batch_.picture->height);
+    const float u = TextRenderer::kWhiteBlock * 0.5f / w;
+    const float v = 1 - TextRenderer::kWhiteBlock * 0.5f / h;
+    return {u, v, u, v};
+  }
+  Use(picture);
+  return uv;
+}
+
 void Draw2D::AddQuad(const Rect2D& r, const UvRect& uv, const Color& color) {
   const auto base = static_cast<std::uint32_t>(vertices_.size());
   // Screen y grows downwards while v grows upwards.
@@ -203,15 +216,13 @@ void Draw2D::DrawImage(const Image2D& image) {
             points.push_back(OnSquare(c));
         }
         points.push_back(OnSquare(start + sweep));
-        Use(image.picture);
-        AddFan(points, r, uv, image.color);
+        AddFan(points, r, Bind(image.picture, uv), image.color);
         return;
       }
       break;
   }
   if (r.width <= 0 || r.height <= 0) return;
-  Use(image.picture);
-  AddQuad(r, uv, image.color);
+  AddQuad(r, Bind(image.picture, uv), image.color);
 }
 
 int Draw2D::TextWidth(std::string_view text, const std::string& font, int size, bool bold,
@@ -282,8 +293,8 @@ void Draw2D::Flush() {
 
   const Shader& shader = renderer_.shaders().Find(kUnlitTransparent);
   glUseProgram(shader.program);
-  Mat4 projection = Mat4::Ortho(0, static_cast<float>(width_), static_cast<float>(height_), 0,
-                                -1, 1);
+  Mat4 projection =
+      Mat4::Ortho(0, static_cast<float>(width_), static_cast<float>(height_), 0, -1, 1);
   glUniformMatrix4fv(shader.mvp_location, 1, GL_FALSE, projection.m);
   glUniform4f(shader.color_location, 1, 1, 1, 1);
   glUniform1i(shader.texture_location, 0);

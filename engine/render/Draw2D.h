@@ -60,9 +60,9 @@ enum class TextAnchor {
 // switch bold on and off; other tags are shown as written. "\n" starts a new line. Lines
 // are not wrapped here: the UI layer breaks them with the measurements below.
 struct TextBlock {
-  std::string text;  // UTF-8
-  std::string font;  // empty or unknown: the default face
-  int size = 14;     // pixels
+  std::string text;   // UTF-8
+  std::string font;   // empty or unknown: the default face
+  int size = 14;      // pixels
   bool bold = false;  // the whole block; <b> adds bold runs to a regular block
   Color color;
   TextAnchor alignment = TextAnchor::kUpperLeft;
@@ -114,6 +114,8 @@ class Draw2D {
     PictureRef picture;
   };
   void Use(const PictureRef& picture);
+  // Makes `picture` the batch's and gives the texture coordinates to draw it with.
+  UvRect Bind(const PictureRef& picture, const UvRect& uv);
   void AddQuad(const Rect2D& r, const UvRect& uv, const Color& color);
   void AddFan(const std::vector<Vec2>& points, const Rect2D& r, const UvRect& uv,
               const Color& color);

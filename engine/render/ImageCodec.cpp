@@ -16,8 +16,10 @@ namespace engine::render {
 
 namespace {
 
-// Larger pictures than any GL here can hold are refused before decoding.
+// Larger pictures than any GL here can hold are refused before decoding, and so are
+// ones whose pixels alone would take more than 256 MiB (a small file can claim that).
 constexpr int kMaxSide = 16384;
+constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
 bool PixelsComplete(const Picture& p) {
   return !p.empty() && p.rgba.size() >= static_cast<size_t>(p.width) * p.height * 4;
@@ -89,10 +91,12 @@ DecodedImage DecodeImage(std::span<const std::uint8_t> bytes) {
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, len, &w, &h, &comp))
     return {nullptr, std::string("not a readable image: ") + stbi_failure_reason()};
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide ||
+      static_cast<long long>(w) * h > kMaxPixels)
     return {nullptr, "image size " + std::to_string(w) + "x" + std::to_string(h) + " not accepted"};
   stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
-  if (pixels == nullptr) return {nullptr, std::string("image decoding failed: ") + stbi_failure_reason()};
+  if (pixels == nullptr)
+    return {nullptr, std::string("image decoding failed: ") + stbi_failure_reason()};
   auto picture = std::make_shared<Picture>(w, h);
   std::memcpy(picture->rgba.data(), pixels, picture->rgba.size());
   stbi_image_free(pixels);

@@ -9,11 +9,11 @@ namespace engine::render {
 
 // Shader names the renderer knows. Anything else draws as kUnlitColor, with one log line
 // per unknown name.
-inline constexpr const char* kUnlitColor = "Unlit/Color";      // _Color
-inline constexpr const char* kUnlitTexture = "Unlit/Texture";  // _MainTex * _Color
+inline constexpr const char* kUnlitColor = "Unlit/Color";                // _Color
+inline constexpr const char* kUnlitTexture = "Unlit/Texture";            // _MainTex * _Color
 inline constexpr const char* kUnlitTransparent = "Unlit/Transparent";    // always blended
 inline constexpr const char* kParticlesAdditive = "Particles/Additive";  // added to the screen
-inline constexpr const char* kDottedLine = "Kiln/DottedLine";  // blended, dashed along u
+inline constexpr const char* kDottedLine = "Kiln/DottedLine";            // blended, dashed along u
 
 // What a material hands to a draw: its shader by name and its properties.
 //

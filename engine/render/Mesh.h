@@ -13,8 +13,8 @@ namespace engine::render {
 class Mesh {
  public:
   std::vector<Vec3> positions;
-  std::vector<Vec2> uvs;      // empty or one per position
-  std::vector<Vec3> normals;  // empty or one per position
+  std::vector<Vec2> uvs;               // empty or one per position
+  std::vector<Vec3> normals;           // empty or one per position
   std::vector<std::uint32_t> indices;  // three per triangle
   std::uint64_t revision = 0;
 

@@ -84,7 +84,8 @@ ObjResult ParseObj(std::string_view text) {
       float f[3] = {0, 0, 0};
       int need = key == "vt" ? 2 : 3;
       for (int k = 0; k < need; ++k)
-        if (!ParseFloat(NextToken(line), f[k])) return fail("bad number in '" + std::string(key) + "'");
+        if (!ParseFloat(NextToken(line), f[k]))
+          return fail("bad number in '" + std::string(key) + "'");
       if (key == "v") positions.push_back({f[0], f[1], f[2]});
       if (key == "vn") normals.push_back({f[0], f[1], f[2]});
       if (key == "vt") uvs.push_back({f[0], f[1]});
@@ -109,7 +110,8 @@ ObjResult ParseObj(std::string_view text) {
     std::vector<std::uint32_t> ids;
     for (const Corner& c : face) {
       auto key = std::make_tuple(c.v, c.t, c.n);
-      auto [it, inserted] = corners.try_emplace(key, static_cast<std::uint32_t>(mesh->positions.size()));
+      auto [it, inserted] =
+          corners.try_emplace(key, static_cast<std::uint32_t>(mesh->positions.size()));
       if (inserted) {
         mesh->positions.push_back(positions[c.v - 1]);
         if (any_uv) mesh->uvs.push_back(c.t ? uvs[c.t - 1] : Vec2{});

@@ -40,8 +40,7 @@ void BuildRibbon(const PolylineData& line, Vec3 eye, Vec3 forward, bool orthogra
     // Sides of the segments before and after the point; inner points get a mitre so the
     // ribbon keeps its width round bends.
     const Vec3 before = Normalize(Cross(p[i > 0 ? i : 1] - p[i > 0 ? i - 1 : 0], view));
-    const Vec3 after =
-        Normalize(Cross(p[i + 1 < n ? i + 1 : i] - p[i + 1 < n ? i : i - 1], view));
+    const Vec3 after = Normalize(Cross(p[i + 1 < n ? i + 1 : i] - p[i + 1 < n ? i : i - 1], view));
     Vec3 side = Normalize(before + after);
     float stretch = 1.0f;
     if (Length(side) < 0.5f) {

@@ -176,8 +176,7 @@ Renderer::TargetEntry* Renderer::TargetFor(const RenderTargetRef& target) {
   glGenFramebuffers(1, &e.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, e.fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, e.texture, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                            e.depth);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, e.depth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     LogError("render: render target " + std::to_string(target->width()) + "x" +
              std::to_string(target->height()) + " is incomplete");
@@ -323,8 +322,7 @@ void Renderer::Flush() {
   if (items_.empty()) return;
   if (!stream_vertices_.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, stream_vbo_);
-    glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(stream_vertices_.size() * sizeof(Vertex)),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream_vertices_.size() * sizeof(Vertex)),
                  stream_vertices_.data(), GL_STREAM_DRAW);
     // The element buffer binding belongs to the VAO.
     glBindVertexArray(stream_vao_);
@@ -378,8 +376,8 @@ Picture Renderer::ReadPixels(PixelRect rect, const RenderTargetRef& target) {
   const int y1 = std::clamp(rect.y + std::max(rect.height, 0), 0, th);
   if (x1 <= x0 || y1 <= y0) {
     Log("render: read-back of " + std::to_string(rect.width) + "x" + std::to_string(rect.height) +
-        " at " + std::to_string(rect.x) + "," + std::to_string(rect.y) +
-        " lies outside the " + std::to_string(tw) + "x" + std::to_string(th) + " buffer");
+        " at " + std::to_string(rect.x) + "," + std::to_string(rect.y) + " lies outside the " +
+        std::to_string(tw) + "x" + std::to_string(th) + " buffer");
     return out;
   }
   out = Picture(x1 - x0, y1 - y0);

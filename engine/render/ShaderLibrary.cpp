@@ -110,8 +110,7 @@ bool ShaderLibrary::Init() {
     Release();
     return false;
   }
-  auto add = [&](const char* name, unsigned program, BlendMode blend, bool textured,
-                 bool dashed) {
+  auto add = [&](const char* name, unsigned program, BlendMode blend, bool textured, bool dashed) {
     Shader s;
     s.name = name;
     s.program = program;

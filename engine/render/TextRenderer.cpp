@@ -51,7 +51,8 @@ TTF_Font* TextRenderer::FontFor(const std::string& font, int size, bool bold) {
   if (failed_files_.count(file)) return nullptr;
   TTF_Font* f = TTF_OpenFont(file.c_str(), key.second);
   if (f == nullptr) {
-    LogError("render: cannot open font " + file + ": " + TTF_GetError() + "; its text is not drawn");
+    LogError("render: cannot open font " + file + ": " + TTF_GetError() +
+             "; its text is not drawn");
     failed_files_[file] = true;
     return nullptr;
   }
@@ -134,7 +135,10 @@ TextImage TextRenderer::Place(const std::uint8_t* rgba, int pitch, int width, in
       page_ = std::make_shared<Picture>(kPageSize, kPageSize);
       page_->alpha = true;
       page_->name = "text page";
-      shelf_x_ = shelf_y_ = shelf_height_ = 0;
+      for (int y = 0; y < kWhiteBlock; ++y)
+        std::fill_n(page_->Pixel(0, y), kWhiteBlock * 4, std::uint8_t{255});
+      shelf_x_ = kWhiteBlock + kGap;
+      shelf_y_ = shelf_height_ = 0;
     }
     image.picture = page_;
     image.x = shelf_x_;

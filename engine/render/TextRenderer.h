@@ -61,6 +61,10 @@ class TextRenderer {
   // tags stay as written. Bold carries over line breaks.
   static std::vector<TextLine> Split(std::string_view text, bool rich);
 
+  // Every page holds a small white block, so untextured quads can join a text batch.
+  bool IsPage(const PictureRef& picture) const { return picture && picture == page_; }
+  static constexpr int kWhiteBlock = 4;  // pixels at the page's top-left corner
+
   // Forgets rendered runs that were not used during the last `keep_frames` calls.
   void EndFrame(int keep_frames = 120);
   size_t cached_runs() const { return runs_.size(); }

@@ -1,6 +1,6 @@
-#include "engine/render/Camera.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/render/Camera.h"
 
 namespace engine::render {
 namespace {

@@ -1,8 +1,7 @@
-#include "engine/render/Draw2D.h"
-
 #include <gtest/gtest.h>
 
 #include "GlFixture.h"
+#include "engine/render/Draw2D.h"
 #include "engine/render/ImageCodec.h"
 
 namespace engine::render {
@@ -238,7 +237,7 @@ TEST_F(Draw2DTest, FullPageMakesWayForANewOneAndHugeRunsStandAlone) {
     last = text.Render(std::to_string(i) + " yards", "", 60, false);
   ASSERT_TRUE(last.picture);
   EXPECT_NE(last.picture, page);
-  EXPECT_EQ(last.x, 0);
+  EXPECT_EQ(last.x, TextRenderer::kWhiteBlock + 1);  // right of the white block
   EXPECT_EQ(last.y, 0);
   // Runs of the old page are rendered again on the new one.
   EXPECT_EQ(text.Render("0", "", 60, false).picture, last.picture);
@@ -254,10 +253,12 @@ TEST_F(Draw2DTest, ManyLabelsDrawInFewBatches) {
     label.text = std::to_string(i) + "\n<b>TD</b>";
     label.size = 10;
     label.rect = {static_cast<float>(i % 10) * 20, static_cast<float>(i / 10) * 40, 20, 40};
+    draw2d_->DrawRect(label.rect, {0, 0, 1, 1});  // a backing plate joins the text batch
     draw2d_->DrawText(label);
   }
-  Finish();
-  EXPECT_LE(renderer_->stats().draw_calls - before, 2);
+  Picture p = Finish();
+  EXPECT_LE(renderer_->stats().draw_calls - before, 3);
+  ExpectCanvas(p, 199, 199, {0, 0, 1, 1});  // plates are plain blue under the text
 }
 
 TEST(TextSplit, LinesAndBoldRuns) {

@@ -1,11 +1,10 @@
-#include "engine/render/ImageCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/core/Log.h"
+#include "engine/render/ImageCodec.h"
 
 namespace engine::render {
 namespace {

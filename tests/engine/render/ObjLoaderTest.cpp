@@ -1,6 +1,6 @@
-#include "engine/render/ObjLoader.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/render/ObjLoader.h"
 
 namespace engine::render {
 namespace {

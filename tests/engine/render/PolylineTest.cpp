@@ -1,6 +1,6 @@
-#include "engine/render/Polyline.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/render/Polyline.h"
 
 namespace engine::render {
 namespace {

@@ -1,10 +1,9 @@
-#include "engine/render/Renderer.h"
-
 #include <gtest/gtest.h>
 
 #include "GlFixture.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/ObjLoader.h"
+#include "engine/render/Renderer.h"
 
 namespace engine::render {
 namespace {
@@ -74,7 +73,8 @@ TEST_F(RendererTest, ColouredQuadCoversItsWorldRectangle) {
 
 TEST_F(RendererTest, TexturedMeshShowsThePictureUprightAndUnturned) {
   renderer_->BeginCamera(OrthoCamera());
-  renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 8), Material(kUnlitTexture, kWhite, Quadrants()));
+  renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 8),
+                      Material(kUnlitTexture, kWhite, Quadrants()));
   renderer_->EndCamera();
   Picture p = Screen();
   // The quad spans pixels 20..179; the quadrant centres sit on texel centres.
@@ -105,8 +105,10 @@ TEST_F(RendererTest, BlendedMeshIsDrawnOverOpaqueOnesWhateverTheOrder) {
 
 TEST_F(RendererTest, BlendedMeshesGoFromFarToNear) {
   renderer_->BeginCamera(OrthoCamera());
-  renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 4), Material(kUnlitTransparent, {1, 0, 0, 0.5f}));
-  renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 2}, 4), Material(kUnlitTransparent, {0, 0, 1, 0.5f}));
+  renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 4),
+                      Material(kUnlitTransparent, {1, 0, 0, 0.5f}));
+  renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 2}, 4),
+                      Material(kUnlitTransparent, {0, 0, 1, 0.5f}));
   renderer_->EndCamera();
   // Blue (far) first, then red: 0.5 red + 0.25 blue.
   ExpectColor(Screen(), 100, 100, {0.5f, 0, 0.25f, 1});
@@ -114,7 +116,8 @@ TEST_F(RendererTest, BlendedMeshesGoFromFarToNear) {
 
 TEST_F(RendererTest, AdditiveAddsToWhatIsThere) {
   renderer_->BeginCamera(OrthoCamera({0, 0, 0.5f, 1}));
-  renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 4), Material(kParticlesAdditive, {1, 0, 0, 1}));
+  renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 4),
+                      Material(kParticlesAdditive, {1, 0, 0, 1}));
   renderer_->EndCamera();
   ExpectColor(Screen(), 100, 100, {1, 0, 0.5f, 1});
 }
@@ -177,9 +180,10 @@ struct WidthCase {
 
 TEST_F(RendererTest, PolylineHasItsWidthInWorldUnits) {
   // Perspective: 90 degrees at distance 10 shows 20 units over 200 px, 10 px a unit.
-  const WidthCase cases[] = {
-      {"ortho 1", true, 1.0f, 20}, {"ortho 0.65", true, 0.65f, 13},
-      {"perspective 2", false, 2.0f, 20}, {"perspective 0.6", false, 0.6f, 6}};
+  const WidthCase cases[] = {{"ortho 1", true, 1.0f, 20},
+                             {"ortho 0.65", true, 0.65f, 13},
+                             {"perspective 2", false, 2.0f, 20},
+                             {"perspective 0.6", false, 0.6f, 6}};
   for (const WidthCase& c : cases) {
     CameraData cam = OrthoCamera();
     cam.orthographic = c.orthographic;
@@ -314,7 +318,8 @@ TEST_F(RendererTest, TexturesOfDroppedPicturesGoAtTheEndOfTheFrame) {
   {
     auto picture = Quadrants();
     renderer_->BeginCamera(OrthoCamera());
-    renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 4), Material(kUnlitTexture, kWhite, picture));
+    renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 4),
+                        Material(kUnlitTexture, kWhite, picture));
     renderer_->EndCamera();
     EXPECT_EQ(renderer_->textures().size(), before + 1);
     renderer_->EndFrame();
@@ -329,7 +334,8 @@ TEST_F(RendererTest, ChangedPixelsAreUploadedAgain) {
   auto picture = Quadrants();
   auto draw = [&] {
     renderer_->BeginCamera(OrthoCamera());
-    renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 8), Material(kUnlitTexture, kWhite, picture));
+    renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 8),
+                        Material(kUnlitTexture, kWhite, picture));
     renderer_->EndCamera();
   };
   draw();
