@@ -1,0 +1,160 @@
+#include "engine/render/Display.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+
+namespace engine::render {
+
+namespace {
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+}  // namespace
+
+Display::~Display() { Close(); }
+
+bool Display::NoDisplayAvailable() { return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY"); }
+
+bool Display::Open(const DisplayOptions& options) {
+  if (is_open()) Close();
+  if (options.width <= 0 || options.height <= 0) {
+    LogError("render: screen size must be positive, got " + std::to_string(options.width) + "x" +
+             std::to_string(options.height));
+    return false;
+  }
+  bool want_offscreen = options.mode == DisplayOptions::Mode::kOffscreen ||
+                        (options.mode == DisplayOptions::Mode::kAuto && NoDisplayAvailable());
+  // The driver is picked when the video subsystem starts, so the hint has to come first.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    // Forced off-screen beats the environment; the automatic choice leaves an explicit
+    // SDL_VIDEODRIVER alone.
+    if (options.mode == DisplayOptions::Mode::kOffscreen)
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    else if (want_offscreen)
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      LogError(std::string("render: cannot start SDL video: ") + SDL_GetError());
+      return false;
+    }
+    sdl_video_started_ = true;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  offscreen_ = driver != nullptr && std::string(driver) == "offscreen";
+  if (options.mode == DisplayOptions::Mode::kOffscreen && !offscreen_)
+    Log(std::string("render: off-screen asked for, but SDL video already runs on ") +
+        (driver ? driver : "?"));
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Uint32 flags = SDL_WINDOW_OPENGL | (offscreen_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options.width, options.height, flags);
+  if (window_ == nullptr) {
+    LogError(std::string("render: cannot create the window: ") + SDL_GetError());
+    Close();
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (context_ == nullptr) {
+    LogError(std::string("render: cannot create a GL 3.3 core context: ") + SDL_GetError());
+    Close();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  if (!offscreen_) SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  width_ = options.width;
+  height_ = options.height;
+  if (!CreateScreenBuffer()) {
+    LogError("render: cannot create the screen framebuffer");
+    Close();
+    return false;
+  }
+  Log("render: " + std::string(offscreen_ ? "off-screen" : "window") + " " +
+      std::to_string(width_) + "x" + std::to_string(height_) + " on " + gl_renderer());
+  return true;
+}
+
+void Display::Close() {
+  if (context_ != nullptr) {
+    DestroyScreenBuffer();
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+  }
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (sdl_video_started_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl_video_started_ = false;
+  }
+  width_ = height_ = 0;
+}
+
+bool Display::CreateScreenBuffer() {
+  glGenFramebuffers(1, &fbo_);
+  glGenRenderbuffers(1, &color_rb_);
+  glGenRenderbuffers(1, &depth_rb_);
+  glBindRenderbuffer(GL_RENDERBUFFER, color_rb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_rb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_rb_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            depth_rb_);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void Display::DestroyScreenBuffer() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (fbo_ != 0) glDeleteFramebuffers(1, &fbo_);
+  if (color_rb_ != 0) glDeleteRenderbuffers(1, &color_rb_);
+  if (depth_rb_ != 0) glDeleteRenderbuffers(1, &depth_rb_);
+  fbo_ = color_rb_ = depth_rb_ = 0;
+}
+
+void Display::Resize(int width, int height) {
+  if (!is_open() || width <= 0 || height <= 0) return;
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  SDL_SetWindowSize(window_, width, height);
+  DestroyScreenBuffer();
+  if (!CreateScreenBuffer()) LogError("render: cannot resize the screen framebuffer");
+}
+
+void Display::BindScreen() const { glBindFramebuffer(GL_FRAMEBUFFER, fbo_); }
+
+void Display::Swap() {
+  if (!is_open()) return;
+  if (offscreen_) {
+    glFlush();
+    return;
+  }
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  SDL_GL_SwapWindow(window_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
+std::string Display::gl_renderer() const {
+  if (!is_open()) return {};
+  const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return std::string(r ? r : "?") + " (" + (v ? v : "?") + ")";
+}
+
+}  // namespace engine::render

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+namespace engine::render {
+
+struct DisplayOptions {
+  int width = 1280;
+  int height = 720;
+  // Off-screen rendering through SDL's EGL driver. Left unset, it is chosen when the
+  // environment has no display server to talk to.
+  enum class Mode { kAuto, kWindow, kOffscreen };
+  Mode mode = Mode::kAuto;
+  bool vsync = true;  // in a window only; off-screen frames go as fast as they can
+  std::string title = "Kiln";
+};
+
+// The window (or its off-screen stand-in) and the GL 3.3 core context. Everything is drawn
+// into an own framebuffer of the screen size; Swap() copies it to the window. That keeps
+// read-back, resizing and the off-screen case on one path.
+class Display {
+ public:
+  Display() = default;
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // False with a log line when SDL, the window or the context cannot be had.
+  bool Open(const DisplayOptions& options);
+  void Close();
+  bool is_open() const { return context_ != nullptr; }
+  bool offscreen() const { return offscreen_; }
+
+  // Screen size in pixels (the framebuffer everything is drawn into).
+  int width() const { return width_; }
+  int height() const { return height_; }
+  void Resize(int width, int height);
+
+  // Makes the screen framebuffer current, for drawing and reading back.
+  void BindScreen() const;
+  unsigned screen_framebuffer() const { return fbo_; }
+
+  // Presents the frame. Off-screen there is nothing to show, so only the GL work is flushed.
+  void Swap();
+
+  // For the application layer's event pumping.
+  SDL_Window* window() const { return window_; }
+  std::string gl_renderer() const;
+
+  // True when the environment offers no display server.
+  static bool NoDisplayAvailable();
+
+ private:
+  bool CreateScreenBuffer();
+  void DestroyScreenBuffer();
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool offscreen_ = false;
+  bool sdl_video_started_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  unsigned fbo_ = 0;
+  unsigned color_rb_ = 0;
+  unsigned depth_rb_ = 0;
+};
+
+}  // namespace engine::render

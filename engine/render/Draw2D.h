@@ -1,0 +1,136 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Picture.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/TextRenderer.h"
+#include "engine/render/Vertex.h"
+
+namespace engine::render {
+
+class Renderer;
+
+// Pixels of the 2D canvas, origin top-left, y down.
+struct Rect2D {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+
+// Part of a picture, in texture coordinates with the origin bottom-left.
+struct UvRect {
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
+enum class FillMethod { kNone, kHorizontal, kVertical, kRadial360 };
+
+// `origin`: horizontal 0 left, 1 right; vertical 0 bottom, 1 top; radial 0 bottom,
+// 1 right, 2 top, 3 left. `amount` is clamped to 0..1.
+struct FillParams {
+  FillMethod method = FillMethod::kNone;
+  int origin = 0;
+  float amount = 1;
+  bool clockwise = true;
+};
+
+struct Image2D {
+  Rect2D rect;
+  PictureRef picture;  // none: a plain coloured rectangle
+  UvRect uv;
+  Color color;  // tint; a group's opacity is multiplied into its alpha by the caller
+  bool preserve_aspect = false;  // fit the picture inside `rect`, centred
+  FillParams fill;
+};
+
+enum class TextAnchor {
+  kUpperLeft,
+  kUpperCenter,
+  kUpperRight,
+  kMiddleLeft,
+  kMiddleCenter,
+  kMiddleRight,
+  kLowerLeft,
+  kLowerCenter,
+  kLowerRight,
+};
+
+// A block of text placed inside `rect` by `alignment`. With `rich_text`, <b> and </b>
+// switch bold on and off; other tags are shown as written. "\n" starts a new line. Lines
+// are not wrapped here: the UI layer breaks them with the measurements below.
+struct TextBlock {
+  std::string text;   // UTF-8
+  std::string font;   // empty or unknown: the default face
+  int size = 14;      // pixels
+  bool bold = false;  // the whole block; <b> adds bold runs to a regular block
+  Color color;
+  TextAnchor alignment = TextAnchor::kUpperLeft;
+  bool rich_text = true;
+  float line_spacing = 1;
+  Rect2D rect;
+};
+
+// Immediate 2D drawing over the screen or a render target, in the order of the calls.
+// Consecutive quads with the same picture and clip go to GL as one draw.
+//
+//   draw2d.Begin();  draw2d.DrawImage(...); draw2d.DrawText(...);  draw2d.End();
+class Draw2D {
+ public:
+  Draw2D(Renderer& renderer, TextRenderer& text);
+  ~Draw2D();
+  Draw2D(const Draw2D&) = delete;
+  Draw2D& operator=(const Draw2D&) = delete;
+
+  // Needs the renderer to be ready.
+  bool Init();
+  void Release();
+
+  // The canvas is the target's size in pixels (none: the screen).
+  void Begin(const RenderTargetRef& target = nullptr);
+  void End();
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  void DrawImage(const Image2D& image);
+  void DrawRect(const Rect2D& rect, const Color& color);
+  void DrawText(const TextBlock& block);
+
+  // Clips later draws to `rect` intersected with the current clip, until PopClip.
+  void PushClip(const Rect2D& rect);
+  void PopClip();
+
+  // Measurements for laying text out, in pixels.
+  int TextWidth(std::string_view text, const std::string& font, int size, bool bold = false,
+                bool rich_text = false);
+  int LineHeight(const std::string& font, int size) { return text_.LineHeight(font, size); }
+
+  TextRenderer& text() { return text_; }
+
+ private:
+  // The picture is turned into a texture only when the batch is drawn, so a text page
+  // that grows while the batch fills is uploaded once.
+  struct Batch {
+    PictureRef picture;
+  };
+  void Use(const PictureRef& picture);
+  // Makes `picture` the batch's and gives the texture coordinates to draw it with.
+  UvRect Bind(const PictureRef& picture, const UvRect& uv);
+  void AddQuad(const Rect2D& r, const UvRect& uv, const Color& color);
+  void AddFan(const std::vector<Vec2>& points, const Rect2D& r, const UvRect& uv,
+              const Color& color);
+  void Flush();
+
+  Renderer& renderer_;
+  TextRenderer& text_;
+  bool drawing_ = false;
+  int width_ = 0, height_ = 0;
+  std::vector<Rect2D> clips_;
+  Batch batch_;
+  std::vector<Vertex> vertices_;
+  std::vector<std::uint32_t> indices_;
+  unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
+  unsigned sampler_linear_ = 0, sampler_mip_ = 0;
+};
+
+}  // namespace engine::render

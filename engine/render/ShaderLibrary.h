@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace engine::render {
+
+enum class BlendMode { kOpaque, kAlpha, kAdditive };
+
+// A shader as a draw needs it: the GL program, how it blends and which uniforms it has.
+struct Shader {
+  std::string name;
+  unsigned program = 0;
+  BlendMode blend = BlendMode::kOpaque;
+  bool uses_texture = true;  // false: _MainTex is ignored and white is sampled
+  bool dashed = false;
+  int mvp_location = -1;
+  int color_location = -1;
+  int texture_location = -1;
+  int dash_period_location = -1;
+  int dash_fill_location = -1;
+};
+
+// The named shaders, compiled once the GL context exists. Every draw uses one vertex
+// layout (position, uv, colour), so all of them share a vertex stage.
+class ShaderLibrary {
+ public:
+  ShaderLibrary() = default;
+  ~ShaderLibrary();
+  ShaderLibrary(const ShaderLibrary&) = delete;
+  ShaderLibrary& operator=(const ShaderLibrary&) = delete;
+
+  // False with a log line when a program does not compile or link.
+  bool Init();
+  void Release();
+
+  // The shader of that name; unknown names get Unlit/Color and one log line per name.
+  const Shader& Find(const std::string& name);
+  bool Has(const std::string& name) const { return shaders_.count(name) != 0; }
+
+ private:
+  std::map<std::string, Shader> shaders_;
+  std::set<std::string> unknown_logged_;
+  unsigned basic_program_ = 0;
+  unsigned dotted_program_ = 0;
+};
+
+}  // namespace engine::render

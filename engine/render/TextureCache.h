@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "engine/core/Picture.h"
+
+namespace engine::render {
+
+// GL textures for pictures. A picture is uploaded on first use and again when its
+// `revision` changes; rows are turned so that texture v = 0 is the picture's bottom row
+// whichever way its rows are stored. Textures of pictures that are gone are deleted only
+// in ReleaseUnused(), which the renderer calls between frames, never during a draw.
+class TextureCache {
+ public:
+  TextureCache() = default;
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  // Makes the 1x1 white texture; needs the GL context.
+  void Init();
+  // Deletes every texture; the context must still be current.
+  void Release();
+
+  // The texture for a picture; null or empty pictures (and ones too large for GL) give
+  // the white texture, the latter with one log line.
+  unsigned Get(const PictureRef& picture);
+  unsigned white() const { return white_; }
+
+  // A texture owned elsewhere (a render target's colour buffer) that stands for `picture`.
+  void AddExternal(const PictureRef& picture, unsigned texture);
+  void RemoveExternal(const Picture* picture);
+
+  // Replaces the picture's texture with DXT blocks. False (texture unchanged) where GL
+  // has no S3TC support or the picture has no pixels.
+  bool Compress(const PictureRef& picture, bool high_quality);
+  bool dxt_supported() const { return dxt_supported_; }
+
+  // Drops textures whose pictures no longer exist. Returns how many went.
+  int ReleaseUnused();
+  size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::weak_ptr<Picture> picture;
+    unsigned texture = 0;
+    std::uint64_t revision = 0;
+    bool external = false;
+    bool compressed = false;
+  };
+  void Upload(Entry& entry, const Picture& picture);
+  Entry* Lookup(const PictureRef& picture);
+
+  std::map<const Picture*, Entry> entries_;
+  unsigned white_ = 0;
+  int max_size_ = 0;
+  bool dxt_supported_ = false;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include "GlFixture.h"
+#include "engine/render/Draw2D.h"
+#include "engine/render/ImageCodec.h"
+
+namespace engine::render {
+namespace {
+
+class Draw2DTest : public GlFixture {
+ protected:
+  void SetUp() override {
+    GlFixture::SetUp();
+    renderer_->BeginCamera(OrthoCamera());
+    renderer_->EndCamera();
+    draw2d_->Begin();
+  }
+  // Screen pixel in canvas coordinates (origin top-left).
+  static Color Canvas(const Picture& p, int x, int y) { return At(p, x, kSize - 1 - y); }
+  static void ExpectCanvas(const Picture& p, int x, int y, Color want, float tol = 0.02f) {
+    ExpectColor(p, x, kSize - 1 - y, want, tol);
+  }
+  Picture Finish() {
+    draw2d_->End();
+    return Screen();
+  }
+  // Bounding box of pixels brighter than half, in canvas coordinates.
+  static Rect2D LitBox(const Picture& p) {
+    int x0 = kSize, y0 = kSize, x1 = -1, y1 = -1;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        if (Canvas(p, x, y).r > 0.5f) {
+          x0 = std::min(x0, x);
+          y0 = std::min(y0, y);
+          x1 = std::max(x1, x);
+          y1 = std::max(y1, y);
+        }
+    if (x1 < 0) return {};
+    return {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0 + 1),
+            static_cast<float>(y1 - y0 + 1)};
+  }
+};
+
+TEST_F(Draw2DTest, ColouredQuadSitsAtItsPixelsFromTheTopLeft) {
+  draw2d_->DrawRect({10, 20, 30, 40}, {1, 0, 0, 1});
+  Picture p = Finish();
+  ExpectCanvas(p, 10, 20, {1, 0, 0, 1});
+  ExpectCanvas(p, 39, 59, {1, 0, 0, 1});
+  ExpectCanvas(p, 40, 30, {0, 0, 0, 1});
+  ExpectCanvas(p, 20, 60, {0, 0, 0, 1});
+  ExpectCanvas(p, 9, 30, {0, 0, 0, 1});
+}
+
+TEST_F(Draw2DTest, TexturedQuadIsUprightAndTinted) {
+  auto picture = std::make_shared<Picture>(2, 2);
+  const std::uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  std::copy(px, px + 16, picture->rgba.begin());
+  Image2D image;
+  image.rect = {0, 0, 100, 100};
+  image.picture = picture;
+  draw2d_->DrawImage(image);
+  image.rect = {100, 100, 100, 100};
+  image.color = {0.5f, 0.5f, 0.5f, 1};
+  draw2d_->DrawImage(image);
+  Picture p = Finish();
+  // Texel centres fall half a pixel off the pixel centres: allow the filter's blend.
+  ExpectCanvas(p, 25, 25, {1, 0, 0, 1}, 0.05f);
+  ExpectCanvas(p, 75, 25, {0, 1, 0, 1}, 0.05f);
+  ExpectCanvas(p, 25, 75, {0, 0, 1, 1}, 0.05f);
+  ExpectCanvas(p, 175, 175, {0.5f, 0.5f, 0.5f, 1}, 0.05f);
+}
+
+TEST_F(Draw2DTest, ColourAlphaBlends) {
+  draw2d_->DrawRect({0, 0, 200, 200}, {0, 0, 1, 1});
+  draw2d_->DrawRect({50, 50, 100, 100}, {1, 0, 0, 0.25f});
+  Picture p = Finish();
+  ExpectCanvas(p, 100, 100, {0.25f, 0, 0.75f, 1});
+}
+
+TEST_F(Draw2DTest, ClipsNestAndEnd) {
+  draw2d_->PushClip({0, 0, 100, 200});
+  draw2d_->PushClip({50, 0, 100, 100});  // leaves x 50..99, y 0..99
+  draw2d_->DrawRect({0, 0, 200, 200}, {1, 0, 0, 1});
+  draw2d_->PopClip();
+  draw2d_->PopClip();
+  draw2d_->DrawRect({180, 180, 20, 20}, {0, 1, 0, 1});
+  Picture p = Finish();
+  EXPECT_EQ(LitBox(p).x, 50);
+  EXPECT_EQ(LitBox(p).width, 50);
+  EXPECT_EQ(LitBox(p).height, 100);
+  ExpectCanvas(p, 190, 190, {0, 1, 0, 1});
+}
+
+TEST_F(Draw2DTest, FillsCutTheRectangle) {
+  struct Case {
+    const char* name;
+    FillParams fill;
+    Rect2D lit;
+  };
+  const Case cases[] = {
+      {"horizontal from the left", {FillMethod::kHorizontal, 0, 0.25f, true}, {0, 0, 50, 200}},
+      {"horizontal from the right", {FillMethod::kHorizontal, 1, 0.25f, true}, {150, 0, 50, 200}},
+      {"vertical from the bottom", {FillMethod::kVertical, 0, 0.5f, true}, {0, 100, 200, 100}},
+      {"vertical from the top", {FillMethod::kVertical, 1, 0.5f, true}, {0, 0, 200, 100}},
+      // From the top clockwise by half a turn: the right half.
+      {"radial half", {FillMethod::kRadial360, 2, 0.5f, true}, {100, 0, 100, 200}},
+      // From the bottom anticlockwise by a quarter: the lower right quarter.
+      {"radial quarter", {FillMethod::kRadial360, 0, 0.25f, false}, {100, 100, 100, 100}},
+      {"radial full", {FillMethod::kRadial360, 0, 1.0f, true}, {0, 0, 200, 200}},
+  };
+  for (const Case& c : cases) {
+    draw2d_->Begin();
+    draw2d_->DrawRect({0, 0, 200, 200}, {0, 0, 0, 1});
+    Image2D image;
+    image.rect = {0, 0, 200, 200};
+    image.fill = c.fill;
+    draw2d_->DrawImage(image);
+    Rect2D lit = LitBox(Finish());
+    EXPECT_NEAR(lit.x, c.lit.x, 1) << c.name;
+    EXPECT_NEAR(lit.y, c.lit.y, 1) << c.name;
+    EXPECT_NEAR(lit.width, c.lit.width, 1) << c.name;
+    EXPECT_NEAR(lit.height, c.lit.height, 1) << c.name;
+  }
+}
+
+TEST_F(Draw2DTest, RadialFillThreeQuartersLeavesOneQuarterEmpty) {
+  Image2D image;
+  image.rect = {0, 0, 200, 200};
+  image.fill = {FillMethod::kRadial360, 2, 0.75f, true};  // top, clockwise: misses upper left
+  draw2d_->DrawImage(image);
+  Picture p = Finish();
+  ExpectCanvas(p, 50, 50, {0, 0, 0, 1});
+  ExpectCanvas(p, 150, 50, {1, 1, 1, 1});
+  ExpectCanvas(p, 50, 150, {1, 1, 1, 1});
+  ExpectCanvas(p, 150, 150, {1, 1, 1, 1});
+  ExpectCanvas(p, 5, 195, {1, 1, 1, 1});  // the corner is filled, not cut off
+}
+
+TEST_F(Draw2DTest, PreserveAspectFitsAndCentres) {
+  auto wide = std::make_shared<Picture>(4, 2);
+  std::fill(wide->rgba.begin(), wide->rgba.end(), std::uint8_t{255});
+  Image2D image;
+  image.rect = {0, 0, 200, 200};
+  image.picture = wide;
+  image.preserve_aspect = true;
+  draw2d_->DrawImage(image);
+  Rect2D lit = LitBox(Finish());
+  EXPECT_NEAR(lit.y, 50, 1);
+  EXPECT_NEAR(lit.height, 100, 1);
+  EXPECT_NEAR(lit.width, 200, 1);
+}
+
+TEST_F(Draw2DTest, TextFillsTheMeasuredWidthAtItsAnchor) {
+  TextBlock block;
+  block.text = "Kiln 24";
+  block.size = 32;
+  block.rich_text = false;
+  block.rect = {0, 0, 200, 200};
+  block.alignment = TextAnchor::kMiddleCenter;
+  const int width = draw2d_->TextWidth(block.text, "", 32);
+  ASSERT_GT(width, 60);
+  draw2d_->DrawText(block);
+  Picture p = Finish();
+  WritePng(OutputPath("text.png"), p);
+  Rect2D lit = LitBox(p);
+  // Glyph ink sits inside the advance, a pixel or two in from each end.
+  EXPECT_NEAR(lit.width, width, 4);
+  EXPECT_NEAR(lit.x + lit.width / 2, 100, 3);
+  EXPECT_NEAR(lit.y + lit.height / 2, 100, 6);
+  EXPECT_GT(lit.height, 16);
+}
+
+TEST_F(Draw2DTest, TextTakesColourAndAlignsToCorners) {
+  TextBlock block;
+  block.text = "X";
+  block.size = 40;
+  block.color = {1, 0, 0, 1};
+  block.rect = {10, 10, 180, 180};
+  block.alignment = TextAnchor::kLowerRight;
+  draw2d_->DrawText(block);
+  Picture p = Finish();
+  Rect2D lit = LitBox(p);
+  EXPECT_NEAR(lit.x + lit.width, 190, 4);
+  EXPECT_NEAR(lit.y + lit.height, 190, 12);  // the descent lies under the glyph
+  EXPECT_GT(lit.y, 120);
+  Color ink = Canvas(p, static_cast<int>(lit.x + lit.width / 2), static_cast<int>(lit.y + 2));
+  EXPECT_LT(ink.g, 0.1f);
+}
+
+TEST_F(Draw2DTest, BoldAndRichTextMeasureWider) {
+  const int regular = draw2d_->TextWidth("Touchdown", "", 20);
+  const int bold = draw2d_->TextWidth("Touchdown", "", 20, true);
+  EXPECT_GT(bold, regular);
+  EXPECT_EQ(draw2d_->TextWidth("<b>Touchdown</b>", "", 20, false, true), bold);
+  EXPECT_GT(draw2d_->TextWidth("<b>Touchdown</b>", "", 20), bold);  // tags shown as written
+  // Lines measure as the widest one; the line height grows with the size.
+  EXPECT_EQ(draw2d_->TextWidth("Touchdown\nTD", "", 20), regular);
+  EXPECT_GT(draw2d_->LineHeight("", 40), draw2d_->LineHeight("", 20));
+  EXPECT_EQ(draw2d_->TextWidth("", "", 20), 0);
+  EXPECT_EQ(draw2d_->TextWidth("Touchdown", "NoSuchFont", 20), regular);
+}
+
+TEST_F(Draw2DTest, MissingFontFileLogsAndDrawsNothing) {
+  TextRenderer text;
+  text.RegisterFont("DejaVuSans", "/nonexistent/font.ttf", "");
+  LogCapture log;
+  EXPECT_EQ(text.MeasureWidth("abc", "", 20), 0);
+  EXPECT_EQ(text.Render("abc", "", 20, false).picture, nullptr);
+  EXPECT_TRUE(log.Contains("cannot open font"));
+}
+
+TEST_F(Draw2DTest, RenderedRunsShareAPageAndAreKeptWhileUsed) {
+  TextRenderer text;
+  TextImage a = text.Render("score", "", 18, false);
+  ASSERT_TRUE(a.picture);
+  TextImage again = text.Render("score", "", 18, false);
+  EXPECT_EQ(again.picture, a.picture);
+  EXPECT_EQ(again.x, a.x);
+  TextImage b = text.Render("score", "", 18, true);
+  EXPECT_EQ(b.picture, a.picture);  // same page, its own place
+  EXPECT_TRUE(b.x >= a.x + a.width || b.y >= a.y + a.height);
+  EXPECT_EQ(text.cached_runs(), 2u);
+  text.EndFrame(1);
+  text.Render("score", "", 18, false);
+  text.EndFrame(1);  // the bold run went a whole frame unused
+  EXPECT_EQ(text.cached_runs(), 1u);
+  text.EndFrame(1);
+  EXPECT_EQ(text.cached_runs(), 0u);
+}
+
+TEST_F(Draw2DTest, FullPageMakesWayForANewOneAndHugeRunsStandAlone) {
+  TextRenderer text;
+  TextImage first = text.Render("0", "", 60, false);
+  PictureRef page = first.picture;
+  TextImage last;
+  for (int i = 1; i < 2000 && (!last.picture || last.picture == page); ++i)
+    last = text.Render(std::to_string(i) + " yards", "", 60, false);
+  ASSERT_TRUE(last.picture);
+  EXPECT_NE(last.picture, page);
+  EXPECT_EQ(last.x, TextRenderer::kWhiteBlock + 1);  // right of the white block
+  EXPECT_EQ(last.y, 0);
+  // Runs of the old page are rendered again on the new one.
+  EXPECT_EQ(text.Render("0", "", 60, false).picture, last.picture);
+  TextImage huge = text.Render(std::string(200, 'W'), "", 60, false);
+  ASSERT_TRUE(huge.picture);
+  EXPECT_EQ(huge.picture->width, huge.width);
+}
+
+TEST_F(Draw2DTest, ManyLabelsDrawInFewBatches) {
+  const int before = renderer_->stats().draw_calls;
+  for (int i = 0; i < 50; ++i) {
+    TextBlock label;
+    label.text = std::to_string(i) + "\n<b>TD</b>";
+    label.size = 10;
+    label.rect = {static_cast<float>(i % 10) * 20, static_cast<float>(i / 10) * 40, 20, 40};
+    draw2d_->DrawRect(label.rect, {0, 0, 1, 1});  // a backing plate joins the text batch
+    draw2d_->DrawText(label);
+  }
+  Picture p = Finish();
+  EXPECT_LE(renderer_->stats().draw_calls - before, 3);
+  ExpectCanvas(p, 199, 199, {0, 0, 1, 1});  // plates are plain blue under the text
+}
+
+TEST(TextSplit, LinesAndBoldRuns) {
+  auto lines = TextRenderer::Split("New England (10-2)\n<b>Patriots</b> win", true);
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines[0].size(), 1u);
+  EXPECT_EQ(lines[0][0].text, "New England (10-2)");
+  ASSERT_EQ(lines[1].size(), 2u);
+  EXPECT_EQ(lines[1][0].text, "Patriots");
+  EXPECT_TRUE(lines[1][0].bold);
+  EXPECT_EQ(lines[1][1].text, " win");
+  EXPECT_FALSE(lines[1][1].bold);
+  auto plain = TextRenderer::Split("<b>x</b>", false);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0][0].text, "<b>x</b>");
+  auto open = TextRenderer::Split("<b>a\nb", true);  // bold carries over the break
+  EXPECT_TRUE(open[1][0].bold);
+  EXPECT_EQ(TextRenderer::Split("a\n\nb", true).size(), 3u);
+}
+
+}  // namespace
+}  // namespace engine::render
