@@ -10,7 +10,7 @@ namespace engine::net {
 struct Options {
   long connect_timeout_ms = 3000;
   // The whole request, connection and body included.
-  long total_timeout_ms = 8000;
+  long total_timeout_ms = 5000;
   long max_redirects = 5;
   // Enforced while the body arrives, so an endless or oversized body stops at the limit.
   std::size_t max_body_bytes = 16u << 20;

@@ -92,8 +92,8 @@ Response Transfer::Finish(CURLcode code) {
   r.status = static_cast<int>(status);
   if (over_limit_ || code == CURLE_FILESIZE_EXCEEDED) {
     r.transport_failed = true;
-    r.error = "response body is larger than the limit of " + std::to_string(max_body_bytes_) +
-              " bytes";
+    r.error =
+        "response body is larger than the limit of " + std::to_string(max_body_bytes_) + " bytes";
   } else if (code != CURLE_OK) {
     r.transport_failed = true;
     r.error = error_[0] ? std::string(error_) : std::string(curl_easy_strerror(code));

@@ -4,8 +4,8 @@ namespace engine::net {
 namespace {
 
 bool IsUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.' || c == '_' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
 }
 
 std::string PercentEncode(std::string_view text) {
@@ -27,7 +27,12 @@ std::string PercentEncode(std::string_view text) {
 
 }  // namespace
 
-std::string EncodePathSegment(std::string_view text) { return PercentEncode(text); }
+std::string EncodePathSegment(std::string_view text) {
+  // "." and ".." are left as they are by the rule above but would be read as a step up or
+  // a no-op when the address is resolved, so they are written as escaped dots.
+  if (text == "." || text == "..") return text.size() == 1 ? "%2E" : "%2E%2E";
+  return PercentEncode(text);
+}
 std::string EncodeQueryValue(std::string_view text) { return PercentEncode(text); }
 
 }  // namespace engine::net

@@ -10,7 +10,8 @@
 
 namespace engine::net {
 
-// For text appended as one path segment.
+// For text appended as one path segment; a segment that is just "." or ".." has its dots
+// escaped too, so it cannot step out of the folder it is appended to.
 std::string EncodePathSegment(std::string_view text);
 // For text used as one query value; a space becomes %20, never '+'.
 std::string EncodeQueryValue(std::string_view text);

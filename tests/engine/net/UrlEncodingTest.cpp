@@ -1,8 +1,8 @@
-#include "engine/net/UrlEncoding.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "engine/net/UrlEncoding.h"
 
 namespace {
 
@@ -28,6 +28,13 @@ TEST(UrlEncoding, KeepsUnreservedAndEncodesEverythingElse) {
     EXPECT_EQ(engine::net::EncodePathSegment(c.in), c.out);
     EXPECT_EQ(engine::net::EncodeQueryValue(c.in), c.out);
   }
+}
+
+TEST(UrlEncoding, DotSegmentsCannotStepOutOfTheirFolder) {
+  EXPECT_EQ(engine::net::EncodePathSegment("."), "%2E");
+  EXPECT_EQ(engine::net::EncodePathSegment(".."), "%2E%2E");
+  EXPECT_EQ(engine::net::EncodePathSegment("..."), "...");
+  EXPECT_EQ(engine::net::EncodeQueryValue(".."), "..");
 }
 
 }  // namespace
