@@ -44,10 +44,11 @@ TEST(DrivesDocument, QuartersAndDrivesInDocumentOrder) {
   EXPECT_EQ(quarters[1].Drive[0].Team, "TEN");
   EXPECT_EQ(quarters[1].Drive[1].Id, "2018010600-1");
   // Only Id and Team are read; the rest of the record stays empty.
-  MarlGameDriveTracker::Drive expected;
-  expected.Id = "2018010600-1";
-  expected.Team = "KC";
-  EXPECT_EQ(quarters[1].Drive[1], expected);
+  EXPECT_EQ(quarters[1].Drive[1].Team, "KC");
+  MarlGameDriveTracker::Drive rest = quarters[1].Drive[1];
+  rest.Id.clear();
+  rest.Team.clear();
+  EXPECT_EQ(rest, MarlGameDriveTracker::Drive{});
   EXPECT_TRUE(quarters[1].Heading.empty());
 }
 
