@@ -1,0 +1,44 @@
+#include "engine/net/PictureDecoder.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <cstring>
+
+namespace engine::net {
+
+PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::string* error) {
+  if (body.empty() || body.size() > static_cast<std::size_t>(INT_MAX)) {
+    *error =
+        "picture could not be decoded: " + std::string(body.empty() ? "empty body" : "too large");
+    return nullptr;
+  }
+  const auto* bytes = reinterpret_cast<const stbi_uc*>(body.data());
+  const int length = static_cast<int>(body.size());
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
+    *error = std::string("picture could not be decoded: ") + stbi_failure_reason();
+    return nullptr;
+  }
+  if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > max_pixels) {
+    *error = "picture could not be decoded: " + std::to_string(width) + "x" +
+             std::to_string(height) + " is more than " + std::to_string(max_pixels) + " pixels";
+    return nullptr;
+  }
+  // The flip switch is per thread here, so another part of the engine flipping its own
+  // loads cannot turn these pictures upside down.
+  stbi_set_flip_vertically_on_load_thread(0);
+  stbi_uc* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
+  if (!pixels) {
+    *error = std::string("picture could not be decoded: ") + stbi_failure_reason();
+    return nullptr;
+  }
+  auto picture = std::make_shared<Picture>(width, height);
+  std::memcpy(picture->rgba.data(), pixels, picture->rgba.size());
+  stbi_image_free(pixels);
+  picture->alpha = channels == 2 || channels == 4;
+  picture->revision = 1;
+  return picture;
+}
+
+}  // namespace engine::net

@@ -1,0 +1,17 @@
+#pragma once
+
+// Turns a downloaded PNG or JPEG body into an RGBA8 picture with rows from the top.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Picture.h"
+
+namespace engine::net {
+
+// Null with `error` set when the body is not a picture this engine reads, is damaged, or
+// announces more than `max_pixels` pixels.
+PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::string* error);
+
+}  // namespace engine::net

@@ -1,0 +1,64 @@
+#pragma once
+
+// An asynchronous HTTP GET of a text or a picture.
+//
+// GetText and GetPicture return a handle at once; the transfer runs while the engine calls
+// Pump once per frame, and the handle reads as done on the frame the answer is complete.
+// Handles are cheap to copy and share one transfer. When the last handle goes, a transfer
+// still running is cancelled; a finished one has already given its connection back and
+// keeps only its results. Requests are started, pumped and dropped on the main thread.
+//
+//   auto request = engine::net::GetPicture(url);
+//   ... frames later, once request.IsDone() ...
+//   if (request.TransportFailed()) engine::Log(request.Error());
+//   else if (auto picture = request.Picture()) Show(picture);
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Picture.h"
+#include "engine/net/Options.h"
+
+namespace engine::net {
+
+class Request {
+ public:
+  // An empty handle reads as a finished request that failed.
+  Request();
+
+  bool IsDone() const;
+  // The flags and texts below are meaningful once IsDone() is true.
+  bool TransportFailed() const;
+  bool HttpFailed() const;
+  int Status() const;
+  const std::string& Error() const;
+  // The body as received. A picture request keeps it only when the picture did not decode.
+  const std::string& Text() const;
+  // The decoded picture (RGBA8, rows from the top); null for a text request, a failure or
+  // an HTTP error status.
+  PictureRef Picture() const;
+
+  struct State;
+
+ private:
+  friend Request GetText(const std::string&, const Options&);
+  friend Request GetPicture(const std::string&, const Options&);
+  explicit Request(std::shared_ptr<State> state);
+
+  std::shared_ptr<State> state_;
+};
+
+// Starts a GET whose body is kept as text. An address other than http or https is refused
+// at once: the handle is already done, with a transport failure saying why.
+Request GetText(const std::string& url, const Options& options = Options());
+// Starts a GET whose body is decoded as a PNG or JPEG picture once it has arrived.
+Request GetPicture(const std::string& url, const Options& options = Options());
+
+// Drives every running transfer without waiting and completes those that finished. The
+// engine calls it once per frame.
+void Pump();
+
+// How many transfers are running; for tests and diagnostics.
+int RunningRequests();
+
+}  // namespace engine::net

@@ -1,0 +1,41 @@
+#include "module/tracker/feeds/BoxScoreDocument.h"
+
+namespace feeds {
+
+MarlBoxScore::BoxScore ReadBoxScore(const engine::xml::Document& document) {
+  MarlBoxScore::BoxScore box;
+  box.DownDistance = document.Value("Boxscore/DownDistance");
+  box.Down = document.Value("Boxscore/Down");
+  box.Quarter = document.Value("Boxscore/Quarter");
+  box.Yardline = document.Value("Boxscore/Yardline");
+  box.Venue = document.Value("Boxscore/Venue");
+  box.Home.Record = document.Value("Boxscore/HomeTeam/@Record");
+  box.Away.Record = document.Value("Boxscore/AwayTeam/@Record");
+  box.Home.Score = document.Value("Boxscore/HomeTeam/@Score");
+  box.Away.Score = document.Value("Boxscore/AwayTeam/@Score");
+  box.Home.Timeouts = document.Value("Boxscore/HomeTeam/@Timeouts");
+  box.Away.Timeouts = document.Value("Boxscore/AwayTeam/@Timeouts");
+  box.Home.FullName = document.Value("Boxscore/HomeTeam/@FullName");
+  box.Away.FullName = document.Value("Boxscore/AwayTeam/@FullName");
+  box.Home.TriCode = document.Value("Boxscore/HomeTeam/@TriCode");
+  box.Away.TriCode = document.Value("Boxscore/AwayTeam/@TriCode");
+  box.Clock = document.Value("Boxscore/Clock");
+  box.GameState = document.Value("Boxscore/GameState");
+  box.Timestamp = document.Value("Boxscore/Timestamp");
+  box.Week = document.Value("Boxscore/Week");
+  for (const engine::xml::Node& group : document.SelectAll("Boxscore/Stats")) {
+    for (const engine::xml::Node& stat_node : group.SelectAll("Stat")) {
+      MarlBoxScore::BoxScore::Stat stat;
+      stat.Name = stat_node.Attribute("Name");
+      stat.Home = stat_node.Attribute("Home");
+      stat.HomeValue = stat_node.Attribute("HomeValue");
+      stat.Away = stat_node.Attribute("Away");
+      stat.AwayValue = stat_node.Attribute("AwayValue");
+      stat.Max = stat_node.Attribute("Max");
+      box.Stats.push_back(std::move(stat));
+    }
+  }
+  return box;
+}
+
+}  // namespace feeds
