@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
+#include "engine/net/Request.h"
 #include "engine/settings/SharedSettings.h"
 #include "engine/ui/Button.h"
 #include "host/DesktopBridge.h"
@@ -132,6 +133,8 @@ int Run(const RunOptions& o) {
     engine::World world;
     Presser presser(o.presses);
     world.onFrameStart.Add([&] { presser.Apply(world); });
+    // Requests complete at the start of a frame; their tasks resume later in that frame.
+    world.onFrameStart.Add([] { engine::net::Pump(); });
 
     nlohmann::json snapshots = nlohmann::json::array();
     double next_dump = o.dump_every > 0 ? o.dump_every : -1;

@@ -9,7 +9,7 @@
 // keeps only its results. Requests are started, pumped and dropped on the main thread.
 //
 //   auto request = engine::net::GetPicture(url);
-//   ... frames later, once request.IsDone() ...
+//   co_await request;   // inside a task: resumes on the frame the answer is complete
 //   if (request.TransportFailed()) engine::Log(request.Error());
 //   else if (auto picture = request.Picture()) Show(picture);
 
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/core/Picture.h"
+#include "engine/core/Task.h"
 #include "engine/net/Options.h"
 
 namespace engine::net {
@@ -27,6 +28,11 @@ class Request {
   Request();
 
   bool IsDone() const;
+  // A task waits for the answer; a request that is already done does not wait.
+  WaitAwaiter operator co_await() const {
+    Request self = *this;
+    return Until([self] { return self.IsDone(); });
+  }
   // The flags and texts below are meaningful once IsDone() is true.
   bool TransportFailed() const;
   bool HttpFailed() const;
