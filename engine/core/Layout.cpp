@@ -26,6 +26,11 @@ class LayoutLoader {
       ctx_.object_path = parent_path;
       ctx_.Fail("expected an object description");
     }
+    if (j.contains("name") && !j["name"].is_string()) {
+      ctx_.object_path = parent_path;
+      ctx_.field = "name";
+      ctx_.Fail("expected a text");
+    }
     std::string name = j.value("name", std::string("GameObject"));
     std::string path = parent_path.empty() ? name : parent_path + "/" + name;
     ctx_.object_path = path;
@@ -180,6 +185,10 @@ std::vector<GameObject*> Layout::Load(const json& doc, const std::string& file,
     std::string parent_path = parent ? parent->gameObject()->Path() : std::string();
     for (const auto& j : *objects) roots.push_back(loader.Create(j, parent, parent_path));
     loader.ResolveReferences();
+  } catch (const json::exception& e) {
+    // A value of the wrong kind that no field check caught; still a bad layout.
+    loader.Abandon();
+    throw LayoutError(file + ": " + e.what());
   } catch (...) {
     loader.Abandon();
     throw;

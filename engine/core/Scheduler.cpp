@@ -111,6 +111,9 @@ void Scheduler::RunDue(long long frame, double time) {
     } catch (const std::exception& e) {
       Log(std::string("A task's wait condition failed: ") + e.what());
       r->cancelled = true;
+    } catch (...) {
+      Log("A task's wait condition failed with an unknown error");
+      r->cancelled = true;
     }
     if (due) Resume(*r);
   }

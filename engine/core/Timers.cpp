@@ -46,6 +46,8 @@ void Timers::RunDue(double time) {
       fn();
     } catch (const std::exception& e) {
       Log(std::string("A timed call failed: ") + e.what());
+    } catch (...) {
+      Log("A timed call failed with an unknown error");
     }
   }
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(),

@@ -130,6 +130,9 @@ void Tweens::Update(double dt) {
     } catch (const std::exception& ex) {
       Log(std::string("A tween failed: ") + ex.what());
       e.killed = true;
+    } catch (...) {
+      Log("A tween failed with an unknown error");
+      e.killed = true;
     }
   }
   tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),

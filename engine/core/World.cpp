@@ -34,6 +34,8 @@ void GuardHook(const char* what, F&& f) {
     f();
   } catch (const std::exception& e) {
     Log(std::string(what) + " failed: " + e.what());
+  } catch (...) {
+    Log(std::string(what) + " failed with an unknown error");
   }
 }
 
@@ -454,6 +456,15 @@ void World::LoadSceneImmediate(int build_index) {
 }
 
 void World::LoadSceneFile(const std::filesystem::path& file) {
+  // Read before tearing down, so a missing or garbled file leaves the current scene.
+  std::ifstream in(file);
+  if (!in) throw LayoutError(file.string() + ": cannot be read");
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(in);
+  } catch (const nlohmann::json::exception& e) {
+    throw LayoutError(file.string() + ": not valid JSON: " + e.what());
+  }
   // Single mode: everything goes but the objects kept across loads.
   for (Transform* r : std::vector<Transform*>(roots_)) {
     GameObject* go = r->gameObject();
@@ -466,7 +477,7 @@ void World::LoadSceneFile(const std::filesystem::path& file) {
   active_scene_ = -1;
   active_scene_name_ = file.stem().string();
   Log("Loading scene " + active_scene_name_);
-  Layout::LoadFile(file);
+  Layout::Load(doc, file.string());
 }
 
 void World::RunSceneLoad() {

@@ -135,7 +135,11 @@ TEST_F(CoreTest, ThrowingHookIsLoggedAndTheFrameGoesOn) {
   auto* bad = MakeProbe("bad")->GetComponent<Probe>();
   auto* good = MakeProbe("good")->GetComponent<Probe>();
   bad->on_update = [] { throw std::runtime_error("boom"); };
+  world.onRender.Add([] { throw 42; });
+  world.onFrameStart.Add([] { throw std::runtime_error("input broke"); });
   Run(2);
+  EXPECT_TRUE(log.Contains("Rendering failed"));
+  EXPECT_TRUE(log.Contains("input broke"));
   EXPECT_EQ(good->updates, 2);
   EXPECT_EQ(bad->updates, 2);
   EXPECT_TRUE(log.Contains("boom"));

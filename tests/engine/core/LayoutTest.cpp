@@ -178,6 +178,12 @@ TEST_F(LayoutTest, BadLayoutNamesFileObjectAndFieldAndLeavesNothing) {
        [](json& d) { d["objects"][0]["children"][1]["colour"] = 1; },
        {"Root/B", "colour"}},
       {"not an object list", [](json& d) { d["objects"] = 3; }, {}},
+      {"name not a text",
+       [](json& d) { d["objects"][0]["children"][1]["name"] = 5; },
+       {"Root", "field 'name'"}},
+      {"malformed id reference",
+       [a_fields](json& d) { a_fields(d)["other"] = json::parse(R"({"id": ["x", 1]})"); },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -271,6 +277,9 @@ TEST_F(LayoutTest, TemplatesLoadByNameFromTheAssets) {
   EXPECT_EQ(world.InstantiateTemplate("Missing"), nullptr);
   EXPECT_EQ(world.InstantiateTemplate("../scenes/x"), nullptr);
   EXPECT_EQ(world.InstantiateTemplate("/etc/passwd"), nullptr);
+  assets.Write("resources/templates/Odd.json", {{"objects", {{{"name", 5}}}}});
+  EXPECT_EQ(world.InstantiateTemplate("Odd"), nullptr);
+  EXPECT_TRUE(log.Contains("Odd.json"));
   EXPECT_TRUE(log.Contains("Missing"));
   EXPECT_TRUE(log.Contains("../scenes/x"));
 }

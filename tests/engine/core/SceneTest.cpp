@@ -12,8 +12,10 @@ class SceneTest : public CoreTest {
     assets.WriteScene("game.json", {"Board"});
     assets.Write("scenes/broken.json",
                  {{"objects", {{{"name", "Half"}, {"components", {{{"type", "Nope"}}}}}}}});
-    assets.Write("scenes/scenes.json",
-                 {{"scenes", {"launch.json", "game.json", "broken.json", "absent.json"}}});
+    std::ofstream(assets.root() / "scenes" / "garbled.json") << "{\"objects\": [";
+    assets.Write(
+        "scenes/scenes.json",
+        {{"scenes", {"launch.json", "game.json", "broken.json", "absent.json", "garbled.json"}}});
   }
   TempAssets assets;
 };
@@ -71,14 +73,22 @@ TEST_F(SceneTest, UnknownBuildIndexIsLoggedAndLeavesTheScene) {
 }
 
 TEST_F(SceneTest, BrokenSceneIsLoggedAndLeavesNothingHalfMade) {
-  world.LoadSceneImmediate(1);
-  for (int index : {2, 3}) {
-    SCOPED_TRACE(index);
+  struct Case {
+    int index;
+    const char* file;
+    bool scene_stays;  // a file that cannot be read at all does not tear the scene down
+  };
+  for (Case c : {Case{3, "absent.json", true}, Case{4, "garbled.json", true},
+                 Case{2, "broken.json", false}}) {
+    SCOPED_TRACE(c.file);
+    world.LoadSceneImmediate(1);
     log.Clear();
-    world.LoadScene(index);
+    world.LoadScene(c.index);
     Run(1);
     EXPECT_TRUE(log.Contains("Scene load failed"));
+    EXPECT_TRUE(log.Contains(c.file));
     EXPECT_EQ(world.FindAnyByPath("Half"), nullptr);
+    EXPECT_EQ(world.Find("Board") != nullptr, c.scene_stays);
   }
   Run(1);
   world.LoadScene(1);

@@ -224,11 +224,22 @@ TEST_F(TaskTest, ThrowingConditionEndsTheTaskWithALogLine) {
     });
     steps.push_back("never");
   };
+  auto odd = [&]() -> Task {
+    co_await NextFrame();
+    int calls = 0;
+    co_await Until([&calls]() -> bool {
+      if (++calls > 1) throw 42;  // not even an exception type
+      return false;
+    });
+    steps.push_back("never");
+  };
   TaskHandle first = owner->StartTask(body());
   TaskHandle second = owner->StartTask(later());
+  TaskHandle third = owner->StartTask(odd());
   Run(4);
   EXPECT_TRUE(first.done());
   EXPECT_TRUE(second.done());
+  EXPECT_TRUE(third.done());
   EXPECT_TRUE(steps.empty());
   EXPECT_TRUE(log.Contains("condition broke later"));
 }

@@ -52,6 +52,7 @@ TEST_F(CoreTest, ThrowingTimedCallIsLoggedAndKeepsRepeating) {
         throw std::runtime_error("timer blew up");
       },
       0, 0.1f);
+  p->Invoke([] { throw 42; }, 0);  // not even an exception type
   int other = 0;
   p->InvokeRepeating([&] { ++other; }, 0, 0.1f);
   Run(3, 0.1);

@@ -241,6 +241,8 @@ TEST_F(TweenTest, ThrowingSetterIsLoggedAndEndsThatTweenOnly) {
   world.tweens().Float(
       go->id(), [] { return 0.0f; }, [](float) { throw std::runtime_error("setter broke"); }, 1, 1);
   world.tweens().Float(
+      go->id(), [] { return 0.0f; }, [](float) { throw 42; }, 1, 1);
+  world.tweens().Float(
       go->id(), [&] { return v; }, [&](float x) { v = x; }, 1, 0.5f);
   Run(40);
   EXPECT_FLOAT_EQ(v, 1);
