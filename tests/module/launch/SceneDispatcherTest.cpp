@@ -117,6 +117,18 @@ TEST_F(SceneDispatcherTest, WriteFromAnotherProcessIsActedOnWithinAFrame) {
   EXPECT_EQ(world.activeSceneIndex(), 1);
 }
 
+TEST_F(SceneDispatcherTest, SceneIdStoredAsTextIsReportedOnceAndIgnored) {
+  engine::Settings().SetString("scene_id", "1");
+  engine::LogCapture log;
+  LoadLaunchScene();
+  Step(3);
+  EXPECT_EQ(world.activeSceneIndex(), 0);
+  EXPECT_EQ(Read().text, "Loading...");
+  int reports = 0;
+  for (const auto& line : log.lines()) reports += line.find("\"scene_id\"") != std::string::npos;
+  EXPECT_EQ(reports, 1);
+}
+
 TEST_F(SceneDispatcherTest, LoadSceneStoresTheIdForTheNextCheck) {
   LoadLaunchScene();
   Step();

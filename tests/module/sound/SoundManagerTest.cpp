@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/Mixer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
@@ -278,12 +279,18 @@ TEST_F(SoundManagerTest, ShareIsTheLastManagerAndButtonClicksPlayThroughIt) {
   EXPECT_EQ(manager_->soundSFX.count(SOUND_NAME::Button1), 0u);
 }
 
-TEST_F(SoundManagerTest, ClearAllForgetsSourcesButKeepsThem) {
+TEST_F(SoundManagerTest, ClearAllForgetsSourcesThatThenGoWithTheManager) {
   GameObject* music = manager_->playSoundBackGround(SOUND_NAME::BG_Menu);
   manager_->clearAll();
   EXPECT_TRUE(manager_->soundBG.empty());
   EXPECT_TRUE(Source(music)->isPlaying());
   EXPECT_EQ(manager_->transform().children().size(), 1u);
+
+  // A looping theme must not outlive the manager's object on the process mixer.
+  auto& mixer = engine::audio::Mixer::Instance();
+  const int playing = mixer.playing_voices();
+  world_.DestroyImmediate(manager_->gameObject());
+  EXPECT_EQ(mixer.playing_voices(), playing - 1);
 }
 
 }  // namespace
