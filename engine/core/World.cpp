@@ -90,7 +90,8 @@ void World::RunPhysics() {
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = components_[i];
-      if (c && c->live_ && c->started_ && !c->destroying_) Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+      if (c && c->live_ && c->started_ && !c->destroying_)
+        Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
     }
   }
 }
@@ -343,16 +344,22 @@ bool WalkShown(Transform* t, F& f) {
 }
 }  // namespace
 
-GameObject* World::FindWithTag(const std::string& tag) {
+// The first shown object, depth first from the roots in order, that the predicate accepts.
+template <class P>
+GameObject* World::FindFirstShown(P accept) const {
   GameObject* found = nullptr;
   auto f = [&](GameObject* go) {
-    if (go->tag == tag) found = go;
+    if (accept(go)) found = go;
     return found != nullptr;
   };
-  for (Transform* r : std::vector<Transform*>(roots_)) {
+  for (Transform* r : roots_) {
     if (WalkShown(r, f)) break;
   }
   return found;
+}
+
+GameObject* World::FindWithTag(const std::string& tag) {
+  return FindFirstShown([&](GameObject* go) { return go->tag == tag; });
 }
 
 std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) {
@@ -361,7 +368,7 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) {
     if (go->tag == tag) out.push_back(go);
     return false;
   };
-  for (Transform* r : std::vector<Transform*>(roots_)) WalkShown(r, f);
+  for (Transform* r : roots_) WalkShown(r, f);
   return out;
 }
 
@@ -370,15 +377,7 @@ GameObject* World::Find(const std::string& name_or_path) {
     GameObject* go = FindAnyByPath(name_or_path);
     return go && go->activeInHierarchy() && !go->destroying() ? go : nullptr;
   }
-  GameObject* found = nullptr;
-  auto f = [&](GameObject* go) {
-    if (go->name == name_or_path) found = go;
-    return found != nullptr;
-  };
-  for (Transform* r : std::vector<Transform*>(roots_)) {
-    if (WalkShown(r, f)) break;
-  }
-  return found;
+  return FindFirstShown([&](GameObject* go) { return go->name == name_or_path; });
 }
 
 GameObject* World::FindAnyByPath(const std::string& path) {

@@ -2,11 +2,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Input.h"
 #include "engine/core/Notification.h"
@@ -50,7 +49,7 @@ class World {
   // Hooks the runner and the platform pieces attach to.
   Notification<> onFrameStart;  // input, clicks and network completion
   Notification<> onRender;
-  Notification<bool> onPause;   // true on pause, false on resume
+  Notification<bool> onPause;  // true on pause, false on resume
 
   // --- scene objects ---
   GameObject* CreateGameObject(const std::string& name, Transform* parent = nullptr);
@@ -129,6 +128,8 @@ class World {
   void DestroyComponentNow(Component* c);
   void SetLive(Component* c, bool live);
   void CollectSubtree(GameObject* go, std::vector<GameObject*>& out) const;
+  template <class P>
+  GameObject* FindFirstShown(P accept) const;
   void Compact();
 
   Time time_;
@@ -138,7 +139,7 @@ class World {
   Input input_;
 
   std::vector<Transform*> roots_;
-  std::vector<Component*> components_;   // every registered component, in creation order
+  std::vector<Component*> components_;     // every registered component, in creation order
   std::vector<Component*> pending_start_;  // cleared entries are null
   std::vector<ObjectId> destroy_queue_;
   std::unordered_set<const GameObject*> kept_;
