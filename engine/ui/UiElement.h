@@ -1,0 +1,30 @@
+#pragma once
+
+namespace engine {
+class GameObject;
+}
+
+namespace engine::ui {
+
+class RectTransform;
+
+// One shown UI object as laid out for this frame.
+struct UiElement {
+  GameObject* object = nullptr;
+  const RectTransform* rect = nullptr;  // null: the object takes its parent's rectangle
+  // The rectangle on the screen in pixels, origin bottom-left.
+  float x = 0, y = 0, width = 0, height = 0;
+  // Screen pixels per layout unit here (canvas scale times every scale on the way down).
+  float scale_x = 1, scale_y = 1;
+  float alpha = 1;  // product of the groups above and on the object
+  bool interactable = true;
+  bool blocks_raycasts = true;
+  bool raycast_target = false;  // it has a graphic that catches the pointer
+  int canvas = 0;               // index of its canvas in draw order
+
+  bool Contains(float px, float py) const {
+    return px >= x && px < x + width && py >= y && py < y + height;
+  }
+};
+
+}  // namespace engine::ui
