@@ -10,6 +10,7 @@
 #include "engine/render/PictureLibrary.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/SnappingCarousel.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiLayout.h"
 
@@ -106,9 +107,21 @@ void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_he
       if (const ui::Image* target = b->targetGraphic.get()) states[target] = b;
     }
   }
+  // A carousel shows its panels only inside its own rectangle.
+  std::vector<int> clip_depths;
+  int canvas = -1;
   for (const ui::UiElement& e : elements_) {
-    if (e.alpha <= 0 || e.width <= 0 || e.height <= 0) continue;
+    while (!clip_depths.empty() && (e.depth <= clip_depths.back() || e.canvas != canvas)) {
+      d.PopClip();
+      clip_depths.pop_back();
+    }
+    canvas = e.canvas;
     Rect2D rect = TopLeft(e, screen_height);
+    if (e.object->GetComponent<ui::SnappingCarousel>()) {
+      d.PushClip(rect);
+      clip_depths.push_back(e.depth);
+    }
+    if (e.alpha <= 0 || e.width <= 0 || e.height <= 0) continue;
     for (const auto& c : e.object->components()) {
       if (!c->enabled()) continue;
       if (auto* image = dynamic_cast<const ui::Image*>(c.get())) {
@@ -147,6 +160,7 @@ void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_he
       }
     }
   }
+  for (size_t i = 0; i < clip_depths.size(); ++i) d.PopClip();
 }
 
 }  // namespace engine::render

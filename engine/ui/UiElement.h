@@ -21,8 +21,14 @@ struct UiElement {
   bool blocks_raycasts = true;
   bool raycast_target = false;  // it has a graphic that catches the pointer
   int canvas = 0;               // index of its canvas in draw order
+  int depth = 0;                // 0 for the canvas, one more for each level below
+
+  // Inside a carousel only the part within the carousel's rectangle shows and is hit.
+  bool clipped = false;
+  float clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;
 
   bool Contains(float px, float py) const {
+    if (clipped && (px < clip_x0 || px >= clip_x1 || py < clip_y0 || py >= clip_y1)) return false;
     return px >= x && px < x + width && py >= y && py < y + height;
   }
 };

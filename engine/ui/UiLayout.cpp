@@ -9,6 +9,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SnappingCarousel.h"
 #include "engine/ui/Text.h"
 
 namespace engine::ui {
@@ -24,6 +25,8 @@ struct Inherited {
   float alpha = 1;
   bool interactable = true;
   bool blocks = true;
+  bool clipped = false;
+  float cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
 };
 
 bool CatchesPointer(const GameObject& go) {
@@ -39,7 +42,7 @@ bool CatchesPointer(const GameObject& go) {
 bool Shown(const GameObject* go) { return go->activeSelf() && !go->destroying(); }
 
 void Emit(GameObject* go, const RectTransform* rt, const Affine& m, float w, float h,
-          const Inherited& in, int canvas, std::vector<UiElement>& out) {
+          const Inherited& in, int canvas, int depth, std::vector<UiElement>& out) {
   UiElement e;
   e.object = go;
   e.rect = rt;
@@ -55,6 +58,12 @@ void Emit(GameObject* go, const RectTransform* rt, const Affine& m, float w, flo
   e.blocks_raycasts = in.blocks;
   e.raycast_target = CatchesPointer(*go);
   e.canvas = canvas;
+  e.depth = depth;
+  e.clipped = in.clipped;
+  e.clip_x0 = in.cx0;
+  e.clip_y0 = in.cy0;
+  e.clip_x1 = in.cx1;
+  e.clip_y1 = in.cy1;
   out.push_back(e);
 }
 
@@ -70,7 +79,7 @@ Inherited WithGroups(const GameObject& go, Inherited in) {
 
 // `m` maps the parent's rectangle (origin at its lower-left, size pw x ph) to the screen.
 void Visit(GameObject* go, const Affine& m, float pw, float ph, Inherited in, int canvas,
-           std::vector<UiElement>& out) {
+           int depth, std::vector<UiElement>& out) {
   if (!Shown(go)) return;
   const RectTransform* rt = go->GetComponent<RectTransform>();
   RectTransform::Rect r = rt ? rt->RectIn({0, 0, pw, ph}) : RectTransform::Rect{0, 0, pw, ph};
@@ -83,9 +92,24 @@ void Visit(GameObject* go, const Affine& m, float pw, float ph, Inherited in, in
   Vec2 o = m.Apply(origin);
   Affine mine{m.sx * s.x, m.sy * s.y, o.x, o.y};
   in = WithGroups(*go, in);
-  Emit(go, rt, mine, r.width, r.height, in, canvas, out);
+  Emit(go, rt, mine, r.width, r.height, in, canvas, depth, out);
+  if (go->GetComponent<SnappingCarousel>()) {
+    const UiElement& e = out.back();
+    float x0 = e.x, y0 = e.y, x1 = e.x + e.width, y1 = e.y + e.height;
+    if (in.clipped) {
+      x0 = std::max(x0, in.cx0);
+      y0 = std::max(y0, in.cy0);
+      x1 = std::min(x1, in.cx1);
+      y1 = std::min(y1, in.cy1);
+    }
+    in.clipped = true;
+    in.cx0 = x0;
+    in.cy0 = y0;
+    in.cx1 = x1;
+    in.cy1 = y1;
+  }
   for (Transform* child : go->transform().children()) {
-    Visit(child->gameObject(), mine, r.width, r.height, in, canvas, out);
+    Visit(child->gameObject(), mine, r.width, r.height, in, canvas, depth + 1, out);
   }
 }
 
@@ -128,9 +152,9 @@ void UiLayout::Build(World& world, int screen_width, int screen_height,
     }
     in = WithGroups(*go, in);
     float w = screen_width / scale, h = screen_height / scale;
-    Emit(go, go->GetComponent<RectTransform>(), m, w, h, in, static_cast<int>(i), out);
+    Emit(go, go->GetComponent<RectTransform>(), m, w, h, in, static_cast<int>(i), 0, out);
     for (Transform* child : go->transform().children()) {
-      Visit(child->gameObject(), m, w, h, in, static_cast<int>(i), out);
+      Visit(child->gameObject(), m, w, h, in, static_cast<int>(i), 1, out);
     }
   }
 }
