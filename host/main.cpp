@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
                   "FILE@T saves the frame at (virtual) time T as PNG; may be repeated");
   run->add_option("--tap", taps,
                   "X,Y@T presses and releases the pointer at screen pixel X,Y (from the top left)");
-  run->add_option("--scene-file", o.scene_file,
-                  "Open this layout (a path, or a file under assets/scenes) instead of the launch scene");
+  run->add_option(
+      "--scene-file", o.scene_file,
+      "Open this layout (a path, or a file under assets/scenes) instead of the launch scene");
   run->add_flag("--no-render", o.no_render, "Draw nothing (headless runs that need no pictures)");
 
   CLI11_PARSE(app, argc, argv);

@@ -72,7 +72,8 @@ int Screen::sleepTimeout() { return S().sleep_timeout; }
 void Screen::SetSleepTimeout(int timeout) {
   S().sleep_timeout = timeout;
   Log("Screen sleep time-out " +
-      std::string(timeout == kNeverSleep ? "set to never sleep" : "set to " + std::to_string(timeout)) +
+      std::string(timeout == kNeverSleep ? "set to never sleep"
+                                         : "set to " + std::to_string(timeout)) +
       " (a desktop screen is left as it is)");
 }
 

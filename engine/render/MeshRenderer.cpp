@@ -11,8 +11,7 @@ void MeshRenderer::Draw(Renderer& renderer, const CameraData&) {
   MeshRef mesh = filter ? filter->mesh() : nullptr;
   if (!mesh) return;
   const MaterialRef& m = drawMaterial();
-  renderer.DrawMesh(mesh, transform().LocalToWorld(), m ? m->Data() : MaterialData{},
-                    sortingOrder);
+  renderer.DrawMesh(mesh, transform().LocalToWorld(), m ? m->Data() : MaterialData{}, sortingOrder);
 }
 
 }  // namespace engine::render

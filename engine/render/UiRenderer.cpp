@@ -42,8 +42,8 @@ bool BoldAfter(const std::string& line, bool bold) {
 
 }  // namespace
 
-std::string UiRenderer::Wrap(Draw2D& d, const std::string& text, const std::string& font,
-                             int size, bool rich, float width) {
+std::string UiRenderer::Wrap(Draw2D& d, const std::string& text, const std::string& font, int size,
+                             bool rich, float width) {
   std::string out;
   bool bold = false;
   size_t start = 0;
@@ -84,9 +84,8 @@ std::string UiRenderer::Wrap(Draw2D& d, const std::string& text, const std::stri
   return out;
 }
 
-const std::string& UiRenderer::Wrapped(Draw2D& d, const std::string& text,
-                                       const std::string& font, int size, bool rich,
-                                       float width) {
+const std::string& UiRenderer::Wrapped(Draw2D& d, const std::string& text, const std::string& font,
+                                       int size, bool rich, float width) {
   std::string key = text;
   key += '\0';
   key += font + '\0' + std::to_string(size) + '\0' + std::to_string(std::lround(width)) +

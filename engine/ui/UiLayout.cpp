@@ -78,8 +78,8 @@ Inherited WithGroups(const GameObject& go, Inherited in) {
 }
 
 // `m` maps the parent's rectangle (origin at its lower-left, size pw x ph) to the screen.
-void Visit(GameObject* go, const Affine& m, float pw, float ph, Inherited in, int canvas,
-           int depth, std::vector<UiElement>& out) {
+void Visit(GameObject* go, const Affine& m, float pw, float ph, Inherited in, int canvas, int depth,
+           std::vector<UiElement>& out) {
   if (!Shown(go)) return;
   const RectTransform* rt = go->GetComponent<RectTransform>();
   RectTransform::Rect r = rt ? rt->RectIn({0, 0, pw, ph}) : RectTransform::Rect{0, 0, pw, ph};
@@ -138,8 +138,9 @@ void UiLayout::Build(World& world, int screen_width, int screen_height,
   out.clear();
   std::vector<Canvas*> canvases;
   for (Transform* root : world.roots()) FindCanvases(root->gameObject(), canvases);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+    return a->sortingOrder < b->sortingOrder;
+  });
   for (size_t i = 0; i < canvases.size(); ++i) {
     GameObject* go = canvases[i]->gameObject();
     float scale = CanvasScale(*canvases[i], screen_width, screen_height);

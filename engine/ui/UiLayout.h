@@ -22,8 +22,7 @@ class UiLayout {
   // matchWidthOrHeight, so a canvas keeps its proportions on any screen.
   static float CanvasScale(const Canvas& canvas, int screen_width, int screen_height);
 
-  static void Build(World& world, int screen_width, int screen_height,
-                    std::vector<UiElement>& out);
+  static void Build(World& world, int screen_width, int screen_height, std::vector<UiElement>& out);
   static std::vector<UiElement> Build(World& world, int screen_width, int screen_height) {
     std::vector<UiElement> out;
     Build(world, screen_width, screen_height, out);

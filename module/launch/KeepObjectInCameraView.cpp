@@ -9,8 +9,8 @@ namespace kiln {
 void KeepObjectInCameraView::Start() { ChangeCameraPosition(); }
 
 void KeepObjectInCameraView::ChangeCameraPosition() {
-  auto [x, y] = AspectRatio::GetAspectRatio(engine::app::Screen::width(),
-                                            engine::app::Screen::height());
+  auto [x, y] =
+      AspectRatio::GetAspectRatio(engine::app::Screen::width(), engine::app::Screen::height());
   float r = x >= y ? x / y : y / x;
   engine::Transform& t = transform();
   engine::Vec3 p = t.position();

@@ -18,9 +18,10 @@ void ScreenViewController::Start() {
     return;
   }
   m_clampMinX = camera->ScreenToWorldPoint({clampMarginMinX, 0, 0}).x;
-  m_clampMaxX =
-      camera->ScreenToWorldPoint({static_cast<float>(engine::app::Screen::width()) - clampMarginMaxX, 0, 0})
-          .x;
+  m_clampMaxX = camera
+                    ->ScreenToWorldPoint(
+                        {static_cast<float>(engine::app::Screen::width()) - clampMarginMaxX, 0, 0})
+                    .x;
 }
 
 void ScreenViewController::Update() {

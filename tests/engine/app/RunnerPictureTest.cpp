@@ -111,7 +111,10 @@ TEST_F(RunnerPictureTest, DemoSceneShowsEveryElementKind) {
   Expect(p, 660, 500, {faded, faded, faded, 1});
 
   // One button in each state, each showing its sprite (y 570..630, left edge + 20).
-  Color states[] = {{40, 120, 200, 1}, {90, 200, 250, 1}, {20, 50, 100, 1}, {240, 170, 40, 1},
+  Color states[] = {{40, 120, 200, 1},
+                    {90, 200, 250, 1},
+                    {20, 50, 100, 1},
+                    {240, 170, 40, 1},
                     {128, 128, 128, 1}};
   for (int i = 0; i < 5; ++i) {
     Color c = states[i];

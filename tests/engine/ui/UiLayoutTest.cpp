@@ -15,8 +15,11 @@ TEST(CanvasScaleTest, BlendsWidthAndHeightRatiosInLogSpace) {
     float match;
     int w, h;
     float want;
-  } cases[] = {{0.5f, 1280, 720, 1},  {0.5f, 2560, 1440, 2}, {0.0f, 1080, 1920, 0.84375f},
-               {1.0f, 1080, 1920, 1920.0f / 720}, {0.5f, 1080, 1920, 1.5f}};
+  } cases[] = {{0.5f, 1280, 720, 1},
+               {0.5f, 2560, 1440, 2},
+               {0.0f, 1080, 1920, 0.84375f},
+               {1.0f, 1080, 1920, 1920.0f / 720},
+               {0.5f, 1080, 1920, 1.5f}};
   for (const Case& k : cases) {
     c.matchWidthOrHeight = k.match;
     EXPECT_NEAR(UiLayout::CanvasScale(c, k.w, k.h), k.want, 1e-4) << k.w << "x" << k.h;

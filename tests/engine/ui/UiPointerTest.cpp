@@ -144,7 +144,8 @@ TEST_F(CarouselTest, AnnouncesEveryMoveAtItsStartAndEasesToThePanel) {
 
 TEST_F(CarouselTest, ASwipeEndsOnTheNextPanelAndClicksNothing) {
   int clicks = 0;
-  MakeButton("OnPanel", {150, 150}, {50, 50}, &clicks, strip->gameObject()->transform().GetChild(2)->gameObject());
+  MakeButton("OnPanel", {150, 150}, {50, 50}, &clicks,
+             strip->gameObject()->transform().GetChild(2)->gameObject());
   Frames(1);
   changes.clear();
   // A short swipe to the left (a fifth of a panel) still turns to the next panel.

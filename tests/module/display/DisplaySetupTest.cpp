@@ -114,7 +114,7 @@ class ScreenViewControllerTest : public DisplaySetupTest {
     go = world.CreateGameObject("View");
     view = go->AddComponent<ScreenViewController>();
     view->speed = 10;
-    view->clampMarginMinX = 640 - 72;  // world x -1
+    view->clampMarginMinX = 640 - 72;   // world x -1
     view->clampMarginMaxX = 640 - 144;  // world x +2
     world.Step(0.1);
   }
