@@ -1,0 +1,186 @@
+// Runs the built `kiln` as a user would, each test in a folder of its own.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Result {
+  int code = -1;
+  std::string output;  // stdout and stderr together
+};
+
+class KilnRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kiln_run_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    // Nothing may reach the user's own data folder.
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Command(const std::string& args) const {
+    return "cd '" + dir_.string() + "' && '" + KILN_BINARY + "' " + args + " 2>&1";
+  }
+  void ClearStore() const {
+    for (const char* suffix : {"", "-wal", "-shm"})
+      fs::remove(dir_ / (std::string("settings.sqlite") + suffix));
+  }
+  std::string Store() const { return "--settings '" + (dir_ / "settings.sqlite").string() + "'"; }
+
+  static Result Finish(FILE* pipe) {
+    Result r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+  Result Kiln(const std::string& args) const {
+    FILE* pipe = popen(Command(args).c_str(), "r");
+    if (!pipe) return {};
+    return Finish(pipe);
+  }
+  Result Settings(const std::string& args) const {
+    return Kiln("settings " + Store() + " " + args);
+  }
+  Result Run(const std::string& args) const {
+    return Kiln("run --headless " + Store() + " --dump out.json " + args);
+  }
+
+  json Dump() const {
+    std::ifstream in(dir_ / "out.json");
+    json j = json::parse(in, nullptr, /*allow_exceptions=*/false);
+    return j;
+  }
+  // An object of the dump by path from a root, or null.
+  static json Find(const json& dump, const std::string& path) {
+    const json* level = &dump["objects"];
+    const json* found = nullptr;
+    std::stringstream parts(path);
+    for (std::string name; std::getline(parts, name, '/');) {
+      found = nullptr;
+      for (const auto& o : *level) {
+        if (o["name"] == name) found = &o;
+      }
+      if (!found) return nullptr;
+      level = &(*found)["children"];
+    }
+    return found ? *found : json();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(KilnRunTest, WarningStateShowsThePanelTextAndBackButton) {
+  Result r = Run("--scene-id -2 --seconds 1");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("limit reached"), std::string::npos) << r.output;
+  json d = Dump();
+  ASSERT_FALSE(d.is_discarded()) << r.output;
+  EXPECT_EQ(d["scene"], 0);
+  EXPECT_EQ(Find(d, "Canvas/WarningPanel")["components"]["CanvasGroup"]["alpha"], 1.0);
+  EXPECT_EQ(Find(d, "Canvas/ErrorText")["components"]["Text"]["text"], "Loading...");
+  EXPECT_EQ(Find(d, "Canvas/BackButton")["shown"], true);
+  EXPECT_EQ(Find(d, "Canvas/ErrorScreen")["shown"], false);
+}
+
+TEST_F(KilnRunTest, StoredSceneIdPicksTheScene) {
+  const struct {
+    const char* args;
+    int scene;
+  } cases[] = {
+      {"--scene-id 1 --frames 3", 3},
+      {"--scene-id 0 --frames 3", 1},
+      {"--frames 3", 0},  // no scene_id in a new store
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ClearStore();
+    Result r = Run(c.args);
+    ASSERT_EQ(r.code, 0) << r.output;
+    json d = Dump();
+    ASSERT_FALSE(d.is_discarded()) << r.output;
+    EXPECT_EQ(d["scene"], c.scene);
+    EXPECT_EQ(d["frame"], 3);
+    if (c.scene == 0) {
+      EXPECT_EQ(Find(d, "Canvas/ErrorText")["components"]["Text"]["text"], "Loading...");
+      EXPECT_EQ(Find(d, "Canvas/BackButton")["shown"], false);
+    } else {
+      EXPECT_TRUE(Find(d, "Dispatcher").is_null());
+    }
+  }
+}
+
+TEST_F(KilnRunTest, BackButtonEndsTheRun) {
+  Result r = Run("--scene-id -2 --seconds 5 --press Canvas/BackButton@0.5");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("the module quit"), std::string::npos) << r.output;
+  json d = Dump();
+  ASSERT_FALSE(d.is_discarded());
+  EXPECT_LT(d["time"].get<double>(), 1.0);
+}
+
+TEST_F(KilnRunTest, SettingsRoundTrip) {
+  ASSERT_EQ(Settings("set scene_id 1").code, 0);
+  ASSERT_EQ(Settings("set game_id '20&x=1#f'").code, 0);
+  ASSERT_EQ(Settings("set --text enable_sim 1").code, 0);
+  EXPECT_EQ(Settings("get scene_id").output, "1\n");
+  EXPECT_EQ(Settings("get game_id").output, "20&x=1#f\n");
+  EXPECT_EQ(Settings("list").output, "enable_sim\t\"1\"\ngame_id\t\"20&x=1#f\"\nscene_id\t1\n");
+
+  ASSERT_EQ(Settings("set scene_id -2").code, 0);  // a write replaces
+  EXPECT_EQ(Settings("get scene_id").output, "-2\n");
+  Result missing = Settings("get enable_ad");
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.output.find("no key enable_ad"), std::string::npos);
+}
+
+TEST_F(KilnRunTest, StoreThatIsNotAStoreIsReportedAndKept) {
+  const fs::path bad = dir_ / "settings.sqlite";
+  std::ofstream(bad) << "not a settings store\n";
+  Result get = Settings("get scene_id");
+  EXPECT_EQ(get.code, 1);
+  EXPECT_NE(get.output.find("kiln settings:"), std::string::npos) << get.output;
+  Result run = Run("--scene-id 1 --frames 3");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.output.find("The launch settings cannot be written"), std::string::npos)
+      << run.output;
+  std::ifstream in(bad);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "not a settings store\n");
+}
+
+TEST_F(KilnRunTest, HostWriteDuringARealtimeRunOpensTheFeature) {
+  FILE* run = popen(
+      Command("run --headless --realtime " + Store() + " --scene-id -2 --seconds 4 --dump out.json")
+          .c_str(),
+      "r");
+  ASSERT_NE(run, nullptr);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Result set = Settings("set scene_id 1");
+  Result r = Finish(run);
+  ASSERT_EQ(set.code, 0) << set.output;
+  ASSERT_EQ(r.code, 0) << r.output;
+  json d = Dump();
+  ASSERT_FALSE(d.is_discarded()) << r.output;
+  EXPECT_EQ(d["scene"], 3);
+}
+
+}  // namespace
