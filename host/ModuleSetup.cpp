@@ -1,13 +1,19 @@
 #include "host/ModuleSetup.h"
 
+#include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
+#include "host/DemoTypes.h"
+#include "module/launch/DisplayTypes.h"
 #include "module/launch/LaunchTypes.h"
 #include "module/sound/SoundTypes.h"
 
 namespace kiln::host {
 void RegisterAllTypes() {
   engine::ui::RegisterUiTypes();
+  engine::render::RegisterRenderTypes();
   RegisterLaunchTypes();
+  RegisterDisplayTypes();
+  RegisterDemoTypes();
   RegisterSoundTypes();
 }
 }  // namespace kiln::host

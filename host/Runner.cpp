@@ -1,20 +1,28 @@
 #include "host/Runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/app/Application.h"
+#include "engine/app/EventPump.h"
+#include "engine/app/Screen.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LayoutContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
 #include "engine/net/Request.h"
+#include "engine/render/FrameRenderer.h"
+#include "engine/render/PictureLibrary.h"
 #include "engine/settings/SharedSettings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/UiPointer.h"
 #include "host/DesktopBridge.h"
 #include "host/ModuleSetup.h"
 #include "module/common/BuildSettings.h"
@@ -30,6 +38,66 @@ bool ParsePress(const std::string& text, RunOptions::Press* out) {
     double t = std::stod(text.substr(at + 1), &used);
     if (used != text.size() - at - 1 || t < 0) return false;
     *out = {text.substr(0, at), t};
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+namespace {
+
+// "<text>@<seconds>" -> text, seconds.
+bool SplitAt(const std::string& text, std::string* before, double* at) {
+  auto pos = text.rfind('@');
+  if (pos == std::string::npos || pos == 0 || pos + 1 == text.size()) return false;
+  try {
+    size_t used = 0;
+    double t = std::stod(text.substr(pos + 1), &used);
+    if (used != text.size() - pos - 1 || t < 0) return false;
+    *before = text.substr(0, pos);
+    *at = t;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool ParseScreen(const std::string& text, int* width, int* height) {
+  auto x = text.find('x');
+  if (x == std::string::npos) return false;
+  try {
+    size_t a = 0, b = 0;
+    int w = std::stoi(text.substr(0, x), &a);
+    int h = std::stoi(text.substr(x + 1), &b);
+    if (a != x || b != text.size() - x - 1 || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+      return false;
+    }
+    *width = w;
+    *height = h;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ParseScreenshot(const std::string& text, RunOptions::Screenshot* out) {
+  return SplitAt(text, &out->file, &out->at);
+}
+
+bool ParseTap(const std::string& text, RunOptions::Tap* out) {
+  std::string point;
+  double at = 0;
+  if (!SplitAt(text, &point, &at)) return false;
+  auto comma = point.find(',');
+  if (comma == std::string::npos) return false;
+  try {
+    size_t a = 0, b = 0;
+    float x = std::stof(point.substr(0, comma), &a);
+    float y = std::stof(point.substr(comma + 1), &b);
+    if (a != comma || b != point.size() - comma - 1) return false;
+    *out = {x, y, at};
     return true;
   } catch (const std::exception&) {
     return false;
@@ -110,6 +178,9 @@ int Run(const RunOptions& o) {
     return 1;
   }
   RegisterAllTypes();
+  engine::app::Screen::Reset();
+  engine::app::Application::Reset();
+  engine::app::Screen::SetSize(o.screen_width, o.screen_height);
 
   std::ofstream events;
   if (!o.events_file.empty()) {
@@ -135,6 +206,42 @@ int Run(const RunOptions& o) {
     world.onFrameStart.Add([&] { presser.Apply(world); });
     // Requests complete at the start of a frame; their tasks resume later in that frame.
     world.onFrameStart.Add([] { engine::net::Pump(); });
+    world.onReleaseUnusedAssets.Add([] { engine::render::PictureLibrary::Clear(); });
+
+    // The screen: drawn every frame through the same passes in a window and off-screen.
+    engine::render::FrameRenderer frame;
+    if (!o.no_render) {
+      engine::render::DisplayOptions display;
+      display.width = o.screen_width;
+      display.height = o.screen_height;
+      display.mode = o.headless ? engine::render::DisplayOptions::Mode::kOffscreen
+                                : engine::render::DisplayOptions::Mode::kAuto;
+      if (!frame.Open(display)) engine::Log("Running without drawing: no display could be opened");
+    }
+    engine::ui::UiPointer pointer;
+    engine::app::EventPump events_in(world, &pointer);
+    std::vector<std::pair<RunOptions::Tap, int>> taps;  // 0 waiting, 1 down sent, 2 done
+    for (const auto& t : o.taps) taps.push_back({t, 0});
+    world.onFrameStart.Add([&] {
+      if (frame.is_open()) events_in.Poll();
+      int w = engine::app::Screen::width(), h = engine::app::Screen::height();
+      for (auto& [tap, state] : taps) {
+        if (state == 2 || tap.at > world.time().time + 1e-9) continue;
+        // Down on one frame, up on the next, as a finger would.
+        engine::Vec2 p{tap.x, static_cast<float>(h) - tap.y};
+        if (state == 0) {
+          pointer.Move(p);
+          pointer.Down(p);
+        } else {
+          pointer.Up(p);
+        }
+        ++state;
+      }
+      pointer.Update(world, w, h);
+    });
+    world.onRender.Add([&] { frame.Render(world); });
+    std::vector<std::pair<RunOptions::Screenshot, bool>> shots;
+    for (const auto& s : o.screenshots) shots.push_back({s, false});
 
     nlohmann::json snapshots = nlohmann::json::array();
     double next_dump = o.dump_every > 0 ? o.dump_every : -1;
@@ -154,16 +261,30 @@ int Run(const RunOptions& o) {
     };
 
     try {
-      world.LoadSceneImmediate(0);
+      if (o.scene_file.empty()) {
+        world.LoadSceneImmediate(0);
+      } else {
+        std::filesystem::path file = o.scene_file;
+        if (!std::filesystem::exists(file)) file = engine::Resources::ScenesRoot() / o.scene_file;
+        world.LoadSceneFile(file);
+      }
     } catch (const engine::LayoutError& e) {
       engine::Log(std::string("The launch scene cannot be loaded: ") + e.what());
       code = 1;
     }
 
-    const double dt = 1.0 / (o.fps > 0 ? o.fps : 60);
+    double dt = 1.0 / (o.fps > 0 ? o.fps : 60);
     // Headless without a limit would never end while the launch scene waits.
     double seconds = o.seconds;
-    if (o.headless && !o.realtime && seconds < 0 && o.frames < 0) seconds = 60;
+    if (o.headless && !o.realtime && seconds < 0 && o.frames < 0) {
+      // Asked only for pictures, the run ends with the last one.
+      seconds = 60;
+      if (!o.screenshots.empty()) {
+        seconds = 0;
+        for (const auto& shot : o.screenshots) seconds = std::max(seconds, shot.at);
+        seconds += dt;
+      }
+    }
     bool paced = !o.headless || o.realtime;
     auto start = std::chrono::steady_clock::now();
     std::string reason = "limit reached";
@@ -178,7 +299,17 @@ int Run(const RunOptions& o) {
       }
       if (o.frames >= 0 && world.time().frameCount >= o.frames) break;
       if (seconds >= 0 && world.time().time + dt / 2 > seconds) break;
+      // A window follows the frame rate the module asks for; the virtual clock keeps its own.
+      if (paced && engine::app::Application::targetFrameRate() > 0) {
+        dt = 1.0 / engine::app::Application::targetFrameRate();
+      }
       world.Step(dt);
+      for (auto& [shot, done] : shots) {
+        if (done || world.time().time + 1e-9 < shot.at) continue;
+        done = true;
+        frame.Screenshot(shot.file);
+      }
+      frame.Present();
       if (next_dump > 0 && world.time().time + 1e-9 >= next_dump) {
         dump(false);
         next_dump += o.dump_every;
@@ -191,6 +322,9 @@ int Run(const RunOptions& o) {
     }
     engine::Log("Run ended at " + std::to_string(world.time().time) + " s, frame " +
                 std::to_string(world.time().frameCount) + ": " + reason);
+    for (const auto& [shot, done] : shots) {
+      if (!done) engine::Log("Screenshot " + shot.file + " not taken: the run ended first");
+    }
     dump(true);
   }
   engine::host::AttachBridge(nullptr);

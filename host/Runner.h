@@ -35,7 +35,33 @@ struct RunOptions {
 
   std::string events_file;
   bool no_host = false;
+
+  // The screen: a window when there is a display (off-screen when not, or headless).
+  int screen_width = 1280;
+  int screen_height = 720;
+  bool no_render = false;  // headless runs that need no pictures skip the GL work
+  std::string scene_file;  // a layout opened instead of the launch scene
+
+  struct Screenshot {
+    std::string file;
+    double at = 0;
+  };
+  std::vector<Screenshot> screenshots;
+
+  // A pointer press and release at screen pixel (x, y), counted from the top-left corner.
+  struct Tap {
+    float x = 0, y = 0;
+    double at = 0;
+  };
+  std::vector<Tap> taps;
 };
+
+// "1080x1920" -> 1080, 1920; false when malformed or not positive.
+bool ParseScreen(const std::string& text, int* width, int* height);
+// "shot.png@1.5" -> {file, at}.
+bool ParseScreenshot(const std::string& text, RunOptions::Screenshot* out);
+// "640,360@2" -> {x, y, at}.
+bool ParseTap(const std::string& text, RunOptions::Tap* out);
 
 // "Canvas/BackButton@1.5" -> {target, at}; false when malformed.
 bool ParsePress(const std::string& text, RunOptions::Press* out);

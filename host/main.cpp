@@ -60,6 +60,17 @@ int main(int argc, char** argv) {
   run->add_flag("--no-host", o.no_host, "Run with no host attached (as off the phone)");
   run->add_option("--assets", o.assets_dir, "Assets folder (default: the packaged assets)");
   run->add_option("--set", sets, "key=value overrides a build setting");
+  std::string screen;
+  std::vector<std::string> shots, taps;
+  run->add_option("--screen", screen, "Screen size WxH in pixels (default 1280x720)");
+  run->add_option("--screenshot", shots,
+                  "FILE@T saves the frame at (virtual) time T as PNG; may be repeated");
+  run->add_option("--tap", taps,
+                  "X,Y@T presses and releases the pointer at screen pixel X,Y (from the top left)");
+  run->add_option(
+      "--scene-file", o.scene_file,
+      "Open this layout (a path, or a file under assets/scenes) instead of the launch scene");
+  run->add_flag("--no-render", o.no_render, "Draw nothing (headless runs that need no pictures)");
 
   CLI11_PARSE(app, argc, argv);
 
@@ -79,6 +90,26 @@ int main(int argc, char** argv) {
       return 2;
     }
     o.presses.push_back(press);
+  }
+  if (!screen.empty() && !kiln::host::ParseScreen(screen, &o.screen_width, &o.screen_height)) {
+    std::cerr << "kiln run: --screen wants WIDTHxHEIGHT, got " << screen << "\n";
+    return 2;
+  }
+  for (const auto& s : shots) {
+    kiln::host::RunOptions::Screenshot shot;
+    if (!kiln::host::ParseScreenshot(s, &shot)) {
+      std::cerr << "kiln run: --screenshot wants FILE@SECONDS, got " << s << "\n";
+      return 2;
+    }
+    o.screenshots.push_back(shot);
+  }
+  for (const auto& t : taps) {
+    kiln::host::RunOptions::Tap tap;
+    if (!kiln::host::ParseTap(t, &tap)) {
+      std::cerr << "kiln run: --tap wants X,Y@SECONDS, got " << t << "\n";
+      return 2;
+    }
+    o.taps.push_back(tap);
   }
   for (const auto& s : sets) {
     auto eq = s.find('=');

@@ -91,6 +91,29 @@ def warning(x, y):
     return over(base, (40, 30, 10), coverage(min(bar, dot)))
 
 
+def checker(x, y):
+    # Eight-pixel squares in two colours the demo's pixel tests look for.
+    on = (int(x) // 8 + int(y) // 8) % 2 == 0
+    return (230, 60, 40, 255) if on else (250, 250, 250, 255)
+
+
+def demo_button(fill):
+    def px(x, y):
+        c = coverage(rounded_rect(x, y, 160, 64, 12))
+        return (fill[0], fill[1], fill[2], 255 * c)
+    return px
+
+
+# One colour per button state, far enough apart for a pixel test to tell them apart.
+DEMO_BUTTONS = {
+    "normal": (40, 120, 200),
+    "highlighted": (90, 200, 250),
+    "pressed": (20, 50, 100),
+    "selected": (240, 170, 40),
+    "disabled": (128, 128, 128),
+}
+
+
 def main():
     os.makedirs(ROOT, exist_ok=True)
     write_png(os.path.join(ROOT, "panel.png"), 64, 64, panel)
@@ -98,6 +121,11 @@ def main():
     write_png(os.path.join(ROOT, "back_button_pressed.png"), 96, 96, back_button((14, 50, 100)))
     write_png(os.path.join(ROOT, "back_button_disabled.png"), 96, 96, back_button((120, 120, 120)))
     write_png(os.path.join(ROOT, "warning.png"), 128, 128, warning)
+    demo = os.path.join(ROOT, "..", "Demo")
+    os.makedirs(demo, exist_ok=True)
+    write_png(os.path.join(demo, "checker.png"), 64, 64, checker)
+    for name, fill in DEMO_BUTTONS.items():
+        write_png(os.path.join(demo, "button_%s.png" % name), 160, 64, demo_button(fill))
     return 0
 
 

@@ -5,6 +5,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SnappingCarousel.h"
 #include "engine/ui/Text.h"
 
 namespace engine::ui {
@@ -17,6 +18,7 @@ void RegisterUiTypes() {
   TypeRegistry::Register<Image>("Image");
   TypeRegistry::Register<RawImage>("RawImage");
   TypeRegistry::Register<Button>("Button");
+  TypeRegistry::Register<SnappingCarousel>("SnappingCarousel");
 }
 
 }  // namespace engine::ui

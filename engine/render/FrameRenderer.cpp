@@ -1,0 +1,71 @@
+#include "engine/render/FrameRenderer.h"
+
+#include "engine/app/Screen.h"
+#include "engine/core/Log.h"
+#include "engine/render/ImageCodec.h"
+
+namespace engine::render {
+
+FrameRenderer::~FrameRenderer() { Close(); }
+
+bool FrameRenderer::Open(const DisplayOptions& options) {
+  Close();
+  if (!display_.Open(options)) return false;
+  renderer_ = std::make_unique<Renderer>(display_);
+  text_ = std::make_unique<TextRenderer>();
+  draw2d_ = std::make_unique<Draw2D>(*renderer_, *text_);
+  if (!renderer_->Init() || !draw2d_->Init()) {
+    Close();
+    return false;
+  }
+  app::Screen::SetSize(display_.width(), display_.height());
+  // The module turning the screen resizes the window with it.
+  resize_token_ = app::Screen::onResize().Add([this](int w, int h) { display_.Resize(w, h); });
+  return true;
+}
+
+void FrameRenderer::Close() {
+  if (resize_token_ != 0) {
+    app::Screen::onResize().Remove(resize_token_);
+    resize_token_ = 0;
+  }
+  // GL objects go while the context is still there.
+  draw2d_.reset();
+  text_.reset();
+  renderer_.reset();
+  display_.Close();
+}
+
+void FrameRenderer::Render(World& world) {
+  if (!is_open()) return;
+  renderer_->BeginFrame();
+  world_pass_.Render(world, *renderer_);
+  draw2d_->Begin();
+  ui_.Render(world, *draw2d_, display_.width(), display_.height());
+  draw2d_->End();
+}
+
+void FrameRenderer::Present() {
+  if (!is_open()) return;
+  display_.Swap();
+  renderer_->EndFrame();
+  text_->EndFrame();
+}
+
+Picture FrameRenderer::ReadScreen() {
+  if (!is_open()) return {};
+  return renderer_->ReadPixels({0, 0, display_.width(), display_.height()});
+}
+
+bool FrameRenderer::Screenshot(const std::string& png_path) {
+  if (!is_open()) {
+    Log("Screenshot " + png_path + " skipped: nothing is drawn");
+    return false;
+  }
+  Picture p = ReadScreen();
+  if (p.empty() || !WritePng(png_path, p)) return false;
+  Log("Screenshot " + png_path);
+  return true;
+}
+
+}  // namespace engine::render

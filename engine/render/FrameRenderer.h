@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Picture.h"
+#include "engine/render/Display.h"
+#include "engine/render/Draw2D.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextRenderer.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/render/WorldRenderer.h"
+
+namespace engine {
+class World;
+}
+
+namespace engine::render {
+
+// Everything one frame on the screen takes: the display, the 3D renderer, the 2D layer and
+// the scene and UI passes, in the order the engine draws them. The runner and the tests
+// use the same object, in a window or off-screen.
+class FrameRenderer {
+ public:
+  FrameRenderer() = default;
+  ~FrameRenderer();
+  FrameRenderer(const FrameRenderer&) = delete;
+  FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+  // Opens the display and sets the screen size from it; false with a log line.
+  bool Open(const DisplayOptions& options);
+  void Close();
+  bool is_open() const { return renderer_ && renderer_->ready(); }
+
+  // Draws the world: cameras first, then the UI over them.
+  void Render(World& world);
+  // Shows the frame and releases what the frame no longer uses.
+  void Present();
+
+  // The whole screen as drawn, rows bottom-up.
+  Picture ReadScreen();
+  bool Screenshot(const std::string& png_path);
+
+  Display& display() { return display_; }
+  Renderer& renderer() { return *renderer_; }
+  Draw2D& draw2d() { return *draw2d_; }
+  UiRenderer& ui() { return ui_; }
+
+ private:
+  Display display_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<TextRenderer> text_;
+  std::unique_ptr<Draw2D> draw2d_;
+  WorldRenderer world_pass_;
+  UiRenderer ui_;
+  int resize_token_ = 0;
+};
+
+}  // namespace engine::render

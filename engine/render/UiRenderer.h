@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ui/UiElement.h"
+
+namespace engine {
+class World;
+}
+
+namespace engine::render {
+
+class Draw2D;
+
+// The 2D pass: lays the world's UI out on the screen and draws its images, raw images and
+// texts in hierarchy order, each at its groups' opacity. A button's image shows the sprite
+// of the button's state. Texts are broken into lines that fit their rectangle.
+class UiRenderer {
+ public:
+  // Draws between draw2d.Begin() and End(), which the caller makes.
+  void Render(World& world, Draw2D& draw2d, int screen_width, int screen_height);
+
+  // `text` broken at spaces into lines no wider than `width` pixels; words that do not fit
+  // on a line of their own stay whole. Bold runs carry over the breaks.
+  static std::string Wrap(Draw2D& draw2d, const std::string& text, const std::string& font,
+                          int size, bool rich, float width);
+
+  const std::vector<ui::UiElement>& elements() const { return elements_; }
+
+ private:
+  const std::string& Wrapped(Draw2D& draw2d, const std::string& text, const std::string& font,
+                             int size, bool rich, float width);
+
+  std::vector<ui::UiElement> elements_;
+  std::unordered_map<std::string, std::string> wrapped_;
+};
+
+}  // namespace engine::render

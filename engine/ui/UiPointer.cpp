@@ -1,0 +1,107 @@
+#include "engine/ui/UiPointer.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/SnappingCarousel.h"
+#include "engine/ui/UiLayout.h"
+
+namespace engine::ui {
+
+Button* UiPointer::hovered() const { return hovered_.get(); }
+
+Button* UiPointer::ButtonAt(Vec2 p, const UiElement** hit) const {
+  const UiElement* e = UiLayout::Raycast(elements_, p);
+  if (hit) *hit = e;
+  if (!e) return nullptr;
+  // The first button on the way up takes the pointer, whether or not it can be clicked:
+  // a button that is switched off still swallows the click.
+  Button* b = e->object->GetComponentInParent<Button>();
+  return b && e->interactable && b->IsInteractable() ? b : nullptr;
+}
+
+void UiPointer::SetHovered(Button* b) {
+  Button* old = hovered_.get();
+  if (old && old != b) old->SetPointerState(false, false);
+  hovered_ = b;
+  if (b) b->SetPointerState(true, down_ && pressed_.get() == b);
+  if (Button* p = pressed_.get(); p && p != b) p->SetPointerState(false, false);
+}
+
+void UiPointer::Update(World& world, int screen_width, int screen_height) {
+  UiLayout::Build(world, screen_width, screen_height, elements_);
+  auto queue = std::move(queue_);
+  queue_.clear();
+  for (const Event& ev : queue) {
+    switch (ev.kind) {
+      case Kind::kMove: {
+        pos_ = ev.p;
+        inside_ = true;
+        SnappingCarousel* c = carousel_.get();
+        if (down_ && c) {
+          float dist = std::hypot(ev.p.x - down_pos_.x, ev.p.y - down_pos_.y);
+          if (!dragging_ && dist > kDragThreshold) {
+            dragging_ = true;
+            c->OnBeginDrag();
+            // The swipe starts where the press was, so nothing of the move is lost.
+            last_pos_ = down_pos_;
+          }
+          if (dragging_) {
+            c->OnDrag((ev.p.x - last_pos_.x) / drag_scale_);
+            last_pos_ = ev.p;
+          }
+        }
+        break;
+      }
+      case Kind::kDown: {
+        pos_ = down_pos_ = last_pos_ = ev.p;
+        inside_ = true;
+        down_ = true;
+        dragging_ = false;
+        const UiElement* hit = nullptr;
+        Button* b = ButtonAt(ev.p, &hit);
+        pressed_ = b;
+        carousel_ = nullptr;
+        if (hit) {
+          auto* c = hit->object->GetComponentInParent<SnappingCarousel>();
+          if (c && c->isActiveAndEnabled() && hit->interactable) {
+            carousel_ = c;
+            drag_scale_ = hit->scale_x > 0 ? hit->scale_x : 1;
+          }
+        }
+        if (Button* s = selected_.get(); s && s != b) {
+          s->SetSelected(false);
+          selected_ = nullptr;
+        }
+        break;
+      }
+      case Kind::kUp: {
+        pos_ = ev.p;
+        Button* pressed = pressed_.get();
+        bool was_drag = dragging_;
+        down_ = false;
+        dragging_ = false;
+        pressed_ = nullptr;
+        if (SnappingCarousel* c = carousel_.get(); c && was_drag) c->OnEndDrag();
+        carousel_ = nullptr;
+        if (pressed) pressed->SetPointerState(false, false);
+        if (!was_drag && pressed && ButtonAt(ev.p, nullptr) == pressed) {
+          selected_ = pressed;
+          pressed->SetSelected(true);
+          pressed->Press();
+          // The click may have changed the UI; hover is worked out again below.
+          UiLayout::Build(world, screen_width, screen_height, elements_);
+        }
+        break;
+      }
+      case Kind::kLeave:
+        inside_ = false;
+        break;
+    }
+  }
+  SetHovered(inside_ ? ButtonAt(pos_, nullptr) : nullptr);
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/UiElement.h"
+
+namespace engine {
+class World;
+}
+
+namespace engine::ui {
+
+class Button;
+class SnappingCarousel;
+
+// The mouse (or a finger) over the UI. The platform queues what happened since the last
+// frame; Update plays it against this frame's layout: the top-most element that catches the
+// pointer decides, and a press that is released on the same interactable button clicks it.
+// A press that moves past the drag threshold over a carousel swipes it instead.
+//
+// Points are screen pixels with the origin bottom-left.
+class UiPointer {
+ public:
+  static constexpr float kDragThreshold = 10;
+
+  void Move(Vec2 p) { queue_.push_back({Kind::kMove, p}); }
+  void Down(Vec2 p) { queue_.push_back({Kind::kDown, p}); }
+  void Up(Vec2 p) { queue_.push_back({Kind::kUp, p}); }
+  // The pointer left the window: nothing is hovered any more.
+  void Leave() { queue_.push_back({Kind::kLeave, {}}); }
+
+  void Update(World& world, int screen_width, int screen_height);
+
+  Vec2 position() const { return pos_; }
+  bool down() const { return down_; }
+  // The button the pointer is over, when a click would reach it.
+  Button* hovered() const;
+
+ private:
+  enum class Kind { kMove, kDown, kUp, kLeave };
+  struct Event {
+    Kind kind;
+    Vec2 p;
+  };
+  Button* ButtonAt(Vec2 p, const UiElement** hit) const;
+  void SetHovered(Button* b);
+
+  std::vector<Event> queue_;
+  std::vector<UiElement> elements_;
+  Vec2 pos_;
+  bool inside_ = false;
+  bool down_ = false;
+  Vec2 down_pos_;
+  Vec2 last_pos_;
+  float drag_scale_ = 1;
+  bool dragging_ = false;
+  Ref<Button> hovered_;
+  Ref<Button> pressed_;
+  Ref<Button> selected_;
+  Ref<SnappingCarousel> carousel_;
+};
+
+}  // namespace engine::ui

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace kiln::host {
+// Components only the demo scene uses.
+void RegisterDemoTypes();
+}  // namespace kiln::host
