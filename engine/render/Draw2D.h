@@ -6,6 +6,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Picture.h"
+#include "engine/core/TextAnchor.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/TextRenderer.h"
 #include "engine/render/Vertex.h"
@@ -42,18 +43,6 @@ struct Image2D {
   Color color;  // tint; a group's opacity is multiplied into its alpha by the caller
   bool preserve_aspect = false;  // fit the picture inside `rect`, centred
   FillParams fill;
-};
-
-enum class TextAnchor {
-  kUpperLeft,
-  kUpperCenter,
-  kUpperRight,
-  kMiddleLeft,
-  kMiddleCenter,
-  kMiddleRight,
-  kLowerLeft,
-  kLowerCenter,
-  kLowerRight,
 };
 
 // A block of text placed inside `rect` by `alignment`. With `rich_text`, <b> and </b>

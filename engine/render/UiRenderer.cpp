@@ -152,7 +152,7 @@ void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_he
         block.font = text->font;
         block.size = size;
         block.color = Faded(text->color, e.alpha);
-        block.alignment = static_cast<TextAnchor>(text->alignment);
+        block.alignment = text->alignment;
         block.rich_text = text->richText;
         block.rect = rect;
         d.DrawText(block);

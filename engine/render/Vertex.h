@@ -11,4 +11,7 @@ struct Vertex {
   Color color;
 };
 
+// Describes Vertex to the vertex array bound now: position, uv, colour at locations 0, 1, 2.
+void SetVertexLayout();
+
 }  // namespace engine::render

@@ -4,21 +4,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/TextAnchor.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine::ui {
-
-enum class TextAnchor {
-  kUpperLeft,
-  kUpperCenter,
-  kUpperRight,
-  kMiddleLeft,
-  kMiddleCenter,
-  kMiddleRight,
-  kLowerLeft,
-  kLowerCenter,
-  kLowerRight
-};
 
 // A text element. With richText, "<b>...</b>" marks bold runs; "\n" breaks lines.
 class Text : public Component {
