@@ -28,8 +28,8 @@ struct Rgba {
 Rgba ParseColor(const std::string& hex) {
   unsigned r = 128, g = 128, b = 128;
   if (hex.size() >= 7 && hex[0] == '#') std::sscanf(hex.c_str() + 1, "%2x%2x%2x", &r, &g, &b);
-  return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-          static_cast<std::uint8_t>(b), 255};
+  return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+          255};
 }
 
 Rgba Mix(Rgba a, Rgba b, float t) {
@@ -63,8 +63,10 @@ class Canvas {
     p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
   }
   void Rect(float x0, float y0, float x1, float y1, Rgba c) {
-    for (int y = std::max(0, static_cast<int>(y0)); y < std::min(picture_.height, static_cast<int>(y1)); ++y) {
-      for (int x = std::max(0, static_cast<int>(x0)); x < std::min(picture_.width, static_cast<int>(x1)); ++x) {
+    for (int y = std::max(0, static_cast<int>(y0));
+         y < std::min(picture_.height, static_cast<int>(y1)); ++y) {
+      for (int x = std::max(0, static_cast<int>(x0));
+           x < std::min(picture_.width, static_cast<int>(x1)); ++x) {
         Set(x, y, c);
       }
     }
@@ -171,12 +173,12 @@ std::string Artwork::Helmet(const std::string& tricode, const std::string& color
     c.Rect(40, 112, 200, 120, trim);  // stripe
     c.Rect(30, 168, 150, 214, Rgba{0, 0, 0, 0});
     c.Ellipse(110, 150, 22, 22, Mix(shell, Rgba{0, 0, 0, 255}, 0.5f));  // ear hole
-    c.Rect(176, 130, 238, 138, kGrey);  // face mask
+    c.Rect(176, 130, 238, 138, kGrey);                                  // face mask
     c.Rect(176, 160, 238, 168, kGrey);
     c.Rect(230, 124, 240, 196, kGrey);
     c.Rect(176, 188, 238, 196, kGrey);
-    c.Text(tricode, 100, 80, Canvas::Fit(tricode, 90, 6), trim);
     if (!home) c.Mirror();
+    c.Text(tricode, home ? 100 : 156, 80, Canvas::Fit(tricode, 90, 6), trim);
     return c.Png();
   });
 }
@@ -197,7 +199,7 @@ std::string Artwork::TimeoutAdvertisement() {
   return Cached("ad/timeout", [] {
     Canvas c(800, 450);
     c.VerticalGradient(Rgba{200, 40, 40, 255}, Rgba{90, 10, 20, 255});
-    c.Ellipse(400, 150, 90, 90, Rgba{255, 255, 255, 60});
+    c.Rect(150, 100, 650, 200, Rgba{120, 20, 30, 255});
     c.Text("TIME-OUT", 400, 150, 9, kWhite);
     c.Text("PRESENTED BY KILN SPORTS", 400, 300, 4, Rgba{255, 220, 120, 255});
     c.Text("TAP TO LEARN MORE", 400, 380, 3, kWhite);

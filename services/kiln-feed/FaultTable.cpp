@@ -30,11 +30,21 @@ bool ParseInt(const std::string& text, int low, int high, int* out) {
 std::string Fault::Describe() const {
   std::string kind_text;
   switch (kind) {
-    case Kind::kStatus: kind_text = "status:" + std::to_string(status); break;
-    case Kind::kDelay: kind_text = "delay:" + std::to_string(delay_ms); break;
-    case Kind::kTruncate: kind_text = "truncate"; break;
-    case Kind::kMalformed: kind_text = "malformed"; break;
-    case Kind::kMissing: kind_text = "missing:" + arg; break;
+    case Kind::kStatus:
+      kind_text = "status:" + std::to_string(status);
+      break;
+    case Kind::kDelay:
+      kind_text = "delay:" + std::to_string(delay_ms);
+      break;
+    case Kind::kTruncate:
+      kind_text = "truncate";
+      break;
+    case Kind::kMalformed:
+      kind_text = "malformed";
+      break;
+    case Kind::kMissing:
+      kind_text = "missing:" + arg;
+      break;
   }
   std::string text = pattern + "=" + kind_text;
   if (remaining >= 0) text += "#" + std::to_string(remaining);

@@ -25,9 +25,9 @@ struct Fault {
   std::string pattern;
   Kind kind = Kind::kStatus;
   std::string arg;
-  int status = 0;     // kStatus
-  int delay_ms = 0;   // kDelay
-  int remaining = -1; // requests left to spoil; -1 for no limit
+  int status = 0;      // kStatus
+  int delay_ms = 0;    // kDelay
+  int remaining = -1;  // requests left to spoil; -1 for no limit
 
   std::string Describe() const;
 };

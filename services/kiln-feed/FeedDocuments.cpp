@@ -32,10 +32,14 @@ std::string Serialize(const pugi::xml_document& doc) {
 
 std::string Ordinal(int n) {
   switch (n) {
-    case 1: return "1st";
-    case 2: return "2nd";
-    case 3: return "3rd";
-    default: return std::to_string(n) + "th";
+    case 1:
+      return "1st";
+    case 2:
+      return "2nd";
+    case 3:
+      return "3rd";
+    default:
+      return std::to_string(n) + "th";
   }
 }
 
@@ -123,8 +127,8 @@ std::string FeedDocuments::DriveId(const DriveInfo& drive) const {
 }
 
 std::string FeedDocuments::HeadShotUrl(const std::string& player_id) const {
-  return options_.store_base + "headshots/w_400,h_600/" + engine::net::EncodePathSegment(player_id) +
-         ".png";
+  return options_.store_base + "headshots/w_400,h_600/" +
+         engine::net::EncodePathSegment(player_id) + ".png";
 }
 
 std::vector<FeedDocuments::DriveInfo> FeedDocuments::DrivesSoFar(int position) const {
@@ -232,21 +236,26 @@ std::string FeedDocuments::Drives(int position) const {
         if (from.empty()) from = row.yrdln;
         ++plays;
         if (row.play_type != "no_play") yards += ToInt(row.yards_gained);
-        first_downs += ToInt(row.first_down_rush) + ToInt(row.first_down_pass) +
-                       ToInt(row.first_down_penalty);
+        first_downs +=
+            ToInt(row.first_down_rush) + ToInt(row.first_down_pass) + ToInt(row.first_down_penalty);
       }
-      const bool finished = drive.rows.back() + 1 < position &&
-                            drive_of_row_[drive.rows.back() + 1] != drive.number;
+      const bool finished =
+          drive.rows.back() + 1 < position && drive_of_row_[drive.rows.back() + 1] != drive.number;
       if (finished || position == play_count()) {
         for (int r : drive.rows) {
           const PlayRow& row = game_.rows[r];
-          if (Flag(row.touchdown)) result = "Touchdown";
-          else if (row.field_goal_result == "made") result = "Field Goal";
+          if (Flag(row.touchdown))
+            result = "Touchdown";
+          else if (row.field_goal_result == "made")
+            result = "Field Goal";
           else if (row.field_goal_result == "missed" || row.field_goal_result == "blocked")
             result = "Missed FG";
-          else if (row.play_type == "punt") result = "Punt";
-          else if (Flag(row.interception)) result = "Interception";
-          else if (Flag(row.fumble_lost)) result = "Fumble";
+          else if (row.play_type == "punt")
+            result = "Punt";
+          else if (Flag(row.interception))
+            result = "Interception";
+          else if (Flag(row.fumble_lost))
+            result = "Fumble";
         }
         if (result.empty()) result = last.play_type.empty() ? "End of Half" : "Downs";
       }
@@ -265,8 +274,9 @@ std::string FeedDocuments::Drives(int position) const {
       pugi::xml_node graphic = node.append_child("Graphic");
       graphic.append_attribute("Start") = first.yrdln.c_str();
       graphic.append_attribute("End") = last.yrdln.c_str();
-      graphic.append_attribute("ScoreType") =
-          result == "Touchdown" ? "TD" : result == "Field Goal" ? "FG" : "";
+      graphic.append_attribute("ScoreType") = result == "Touchdown"    ? "TD"
+                                              : result == "Field Goal" ? "FG"
+                                                                       : "";
     }
   }
   return Serialize(doc);
@@ -289,8 +299,8 @@ std::optional<std::string> FeedDocuments::Plays(const std::string& drive_id, int
     if (row.play_type == "pass" || row.play_type == "run" || row.play_type == "qb_kneel") {
       yards += ToInt(row.yards_gained);
     }
-    first_downs += ToInt(row.first_down_rush) + ToInt(row.first_down_pass) +
-                   ToInt(row.first_down_penalty);
+    first_downs +=
+        ToInt(row.first_down_rush) + ToInt(row.first_down_pass) + ToInt(row.first_down_penalty);
   }
   header.append_attribute("Yards") = yards;
   header.append_attribute("Plays") = static_cast<int>(drive.rows.size());
@@ -395,8 +405,8 @@ std::string FeedDocuments::BoxScore(int position) const {
   element("Down", down);
   element("Quarter", quarter);
   element("Yardline", yardline);
-  element("Venue", options_.venue.empty() ? TeamTable::Venue(game_.id, game_.home)
-                                          : options_.venue);
+  element("Venue",
+          options_.venue.empty() ? TeamTable::Venue(game_.id, game_.home) : options_.venue);
   element("Clock", clock);
   element("GameState", state);
   element("Timestamp", Kickoff());

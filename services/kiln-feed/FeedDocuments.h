@@ -29,7 +29,7 @@ struct ReplaySummary {
   std::string clock;
   std::string home_score;
   std::string away_score;
-  std::string drive_id;    // the drive in progress; empty before kick-off
+  std::string drive_id;   // the drive in progress; empty before kick-off
   std::string last_play;  // description of the newest row that has happened
 };
 

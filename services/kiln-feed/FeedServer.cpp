@@ -80,12 +80,13 @@ std::string FeedServer::StateJson() const {
   if (!documents_) return "{}";
   const ReplaySummary s = documents_->Summary(clock_->Position());
   nlohmann::json j = {
-      {"game", game_.id},       {"home", game_.home},         {"away", game_.away},
-      {"mode", clock_->step_mode() ? "step" : "wall"},        {"speed", clock_->speed()},
-      {"position", s.position}, {"plays", s.plays},           {"game_state", s.game_state},
-      {"quarter", s.quarter},   {"clock", s.clock},           {"home_score", s.home_score},
-      {"away_score", s.away_score},                           {"drive", s.drive_id},
-      {"last_play", s.last_play},
+      {"game", game_.id},           {"home", game_.home},
+      {"away", game_.away},         {"mode", clock_->step_mode() ? "step" : "wall"},
+      {"speed", clock_->speed()},   {"position", s.position},
+      {"plays", s.plays},           {"game_state", s.game_state},
+      {"quarter", s.quarter},       {"clock", s.clock},
+      {"home_score", s.home_score}, {"away_score", s.away_score},
+      {"drive", s.drive_id},        {"last_play", s.last_play},
   };
   nlohmann::json faults = nlohmann::json::array();
   for (const Fault& f : faults_.List()) faults.push_back(f.Describe());
@@ -133,13 +134,13 @@ void FeedServer::Respond(const httplib::Request& req, httplib::Response& res, An
         // closes, so the client sees a transfer cut short.
         auto body = std::make_shared<std::string>(std::move(answer.body));
         res.status = answer.status;
-        res.set_content_provider(
-            body->size(), answer.type.c_str(),
-            [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-              const std::size_t half = body->size() / 2;
-              if (offset < half) sink.write(body->data() + offset, half - offset);
-              return false;
-            });
+        res.set_content_provider(body->size(), answer.type.c_str(),
+                                 [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   const std::size_t half = body->size() / 2;
+                                   if (offset < half)
+                                     sink.write(body->data() + offset, half - offset);
+                                   return false;
+                                 });
         return;
       }
       case Fault::Kind::kMalformed:
@@ -173,7 +174,8 @@ FeedServer::Answer FeedServer::FacePaintFile(const std::string& relative) const 
   const fs::path root = fs::weakly_canonical(options_.bundle_dir, ec);
   const fs::path file = fs::weakly_canonical(root / relative, ec);
   if (ec) return {404, "not found\n", "text/plain"};
-  const auto [root_end, file_it] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+  const auto [root_end, file_it] =
+      std::mismatch(root.begin(), root.end(), file.begin(), file.end());
   if (root_end != root.end() || !fs::is_regular_file(file, ec)) {
     return {404, "not found\n", "text/plain"};
   }
@@ -238,17 +240,15 @@ void FeedServer::Route() {
     if (!has_team(code)) return Respond(req, res, not_found("logo"));
     Respond(req, res, png(artwork_.Logo(code, TeamTable::Find(code).color)));
   });
-  server_.Get(R"(/store/headshots/w_(\d+),h_(\d+)/([^/]+)\.png)",
-              [=, this](const auto& req, auto& res) {
-                // The portrait crop the feed names and the square one the tracker asks for.
-                const std::string size = std::string(req.matches[1]) + "x" +
-                                         std::string(req.matches[2]);
-                if (size != "400x600" && size != "400x400") {
-                  return Respond(req, res, not_found("crop"));
-                }
-                Respond(req, res,
-                        png(artwork_.HeadShot(req.matches[3], 400, size == "400x600" ? 600 : 400)));
-              });
+  server_.Get(R"(/store/headshots/w_(\d+),h_(\d+)/([^/]+)\.png)", [=, this](const auto& req,
+                                                                            auto& res) {
+    // The portrait crop the feed names and the square one the tracker asks for.
+    const std::string size = std::string(req.matches[1]) + "x" + std::string(req.matches[2]);
+    if (size != "400x600" && size != "400x400") {
+      return Respond(req, res, not_found("crop"));
+    }
+    Respond(req, res, png(artwork_.HeadShot(req.matches[3], 400, size == "400x600" ? 600 : 400)));
+  });
   server_.Get(R"(/store/facepaint/(.+))", [this](const auto& req, auto& res) {
     Respond(req, res, FacePaintFile(req.matches[1]));
   });
@@ -284,7 +284,11 @@ void FeedServer::Route() {
   };
   const auto add_fault = [this](const httplib::Request& req, httplib::Response& res) {
     std::string error;
-    std::optional<Fault> fault = FaultTable::Parse(req.get_param_value("rule"), &error);
+    // Either rule=PATTERN%3DKIND... or, easier to write by hand, path=PATTERN&fault=KIND...
+    const std::string rule = req.has_param("path")
+                                 ? req.get_param_value("path") + "=" + req.get_param_value("fault")
+                                 : req.get_param_value("rule");
+    std::optional<Fault> fault = FaultTable::Parse(rule, &error);
     if (!fault) {
       res.status = 400;
       res.set_content(nlohmann::json{{"error", error}}.dump(), "application/json");
@@ -297,8 +301,7 @@ void FeedServer::Route() {
     faults_.Clear();
     res.set_content(StateJson(), "application/json");
   };
-  for (const auto& [path, handler] :
-       std::vector<std::pair<std::string, httplib::Server::Handler>>{
+  for (const auto& [path, handler] : std::vector<std::pair<std::string, httplib::Server::Handler>>{
            {"/admin/state", state},
            {"/admin/faults", state},
            {"/admin/step", step},
@@ -315,7 +318,8 @@ void FeedServer::Route() {
         "  store/lgx/shared/lgx_zt/Kiln/GameTracker/{team_list_teams.xml,game_id.txt,"
         "sideline_advertisement.png,timeout_advertisement.png,Helmets/...}\n"
         "  store/lgx/logos/lgx_{tri}_light.png  store/headshots/w_400,h_600/{player}.png\n"
-        "  admin/state  admin/step?count=N  admin/seek?position=N  admin/faults/add?rule=..."
+        "  admin/state  admin/step?count=N  admin/seek?position=N  "
+        "admin/faults/add?path=P&fault=KIND"
         "  admin/faults/clear\n",
         "text/plain");
   });

@@ -10,7 +10,8 @@
 //   store/facepaint/... (files of the bundle folder, when one is given)
 //   redirect/... (a small page standing in for the advertisement link)
 //   admin/state, admin/step[?count=N], admin/seek?position=N, admin/faults,
-//   admin/faults/add?rule=..., admin/faults/clear
+//   admin/faults/add?path=PATTERN&fault=KIND[:ARG][#COUNT] (or rule=, see FaultTable.h),
+//   admin/faults/clear
 
 #include <httplib.h>
 
@@ -32,9 +33,9 @@ struct ServerOptions {
   int port = 8765;  // 0 picks a free one
   bool step = false;
   double speed = 1.0;
-  double pregame = 60.0;      // replay seconds before the kick-off
-  double play_seconds = 20.0; // replay seconds each row takes besides its game time
-  bool simulation = false;    // the game id file's two switches
+  double pregame = 60.0;       // replay seconds before the kick-off
+  double play_seconds = 20.0;  // replay seconds each row takes besides its game time
+  bool simulation = false;     // the game id file's two switches
   bool ads = false;
   std::string bundle_dir;  // served under store/facepaint/; empty: nothing there
   bool progress = true;    // a line on stderr whenever the replay moves

@@ -17,7 +17,8 @@ struct Column {
   bool required;
 };
 
-#define KILN_COLUMN(name, required) {#name, &PlayRow::name, required}
+#define KILN_COLUMN(name, required) \
+  { #name, &PlayRow::name, required }
 const Column kColumns[] = {
     KILN_COLUMN(play_id, false),
     KILN_COLUMN(game_id, true),
@@ -115,8 +116,8 @@ PlayByPlay PlayByPlay::Load(const std::string& path) {
     if (fields.size() == 1 && fields[0].empty()) continue;  // blank line
     if (fields.size() != header.size()) {
       engine::Log("kiln-feed: " + path + " line " + std::to_string(reader.line()) + " has " +
-                  std::to_string(fields.size()) + " fields, not " +
-                  std::to_string(header.size()) + "; skipped");
+                  std::to_string(fields.size()) + " fields, not " + std::to_string(header.size()) +
+                  "; skipped");
       continue;
     }
     PlayRow row;
@@ -168,9 +169,12 @@ std::string PlayByPlay::RecordBefore(const std::string& team, const RecordedGame
     const int away = ToInt(last.total_away_score);
     const int mine = other.home == team ? home : away;
     const int theirs = other.home == team ? away : home;
-    if (mine > theirs) ++wins;
-    else if (mine < theirs) ++losses;
-    else ++ties;
+    if (mine > theirs)
+      ++wins;
+    else if (mine < theirs)
+      ++losses;
+    else
+      ++ties;
   }
   std::string record = std::to_string(wins) + "-" + std::to_string(losses);
   if (ties) record += "-" + std::to_string(ties);

@@ -11,8 +11,7 @@ ReplayClock::ReplayClock(bool step_mode, double speed, double pregame, std::vect
       pregame_(std::max(0.0, pregame)),
       due_(std::move(due)),
       now_(now ? std::move(now) : Now([] {
-        return std::chrono::duration<double>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
       })) {
   start_ = now_();

@@ -58,15 +58,14 @@ const std::map<std::string, Entry>& Teams() {
 TeamInfo TeamTable::Find(const std::string& tricode) {
   auto it = Teams().find(tricode);
   if (it != Teams().end()) {
-    return {tricode, it->second.name, it->second.full_name, it->second.color,
-            it->second.stadium};
+    return {tricode, it->second.name, it->second.full_name, it->second.color, it->second.stadium};
   }
   // A steady colour from the code, dark enough for white lettering.
   unsigned hash = 2166136261u;
   for (char c : tricode) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   char color[8];
-  std::snprintf(color, sizeof color, "#%02X%02X%02X", 40 + (hash & 0x7F),
-                40 + ((hash >> 8) & 0x7F), 40 + ((hash >> 16) & 0x7F));
+  std::snprintf(color, sizeof color, "#%02X%02X%02X", 40 + (hash & 0x7F), 40 + ((hash >> 8) & 0x7F),
+                40 + ((hash >> 16) & 0x7F));
   return {tricode, tricode, tricode, color, tricode + " Stadium"};
 }
 

@@ -1,5 +1,7 @@
 // kiln-feed: replays a recorded game as the game-data service and resource store.
 
+#include <pthread.h>
+
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
@@ -8,16 +10,6 @@
 #include "engine/core/Log.h"
 #include "services/kiln-feed/FeedServer.h"
 #include "services/kiln-feed/PlayByPlay.h"
-
-namespace {
-
-kilnfeed::FeedServer* g_server = nullptr;
-
-void OnSignal(int) {
-  if (g_server) g_server->Stop();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{
@@ -84,23 +76,26 @@ int main(int argc, char** argv) {
       }
       return 0;
     }
-    const kilnfeed::RecordedGame* game =
-        game_id.empty() ? &pbp.games().front() : pbp.Find(game_id);
+    const kilnfeed::RecordedGame* game = game_id.empty() ? &pbp.games().front() : pbp.Find(game_id);
     if (!game) {
       std::cerr << "kiln-feed: " << pbp_path << " has no game " << game_id
                 << " (--list-games lists them)\n";
       return 2;
     }
+    // INT and TERM are taken by sigwait below, never by a handler: every thread the server
+    // starts inherits the blocked set, and stopping happens on the main thread.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     kilnfeed::FeedServer server(pbp, *game, options);
     for (auto& fault : faults) server.faults().Add(fault);
     const int port = server.Start();
     std::printf("listening on http://127.0.0.1:%d/\n", port);
     std::fflush(stdout);
-    g_server = &server;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    server.Wait();
-    g_server = nullptr;
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
     server.Stop();
   } catch (const std::exception& e) {
     std::cerr << "kiln-feed: " << e.what() << "\n";
