@@ -1,0 +1,50 @@
+#include "services/kiln-feed/CsvReader.h"
+
+namespace kilnfeed {
+
+bool CsvReader::Next(std::vector<std::string>& fields) {
+  fields.clear();
+  int c = in_.get();
+  if (c == EOF) return false;
+  record_line_ = next_line_;
+  std::string field;
+  bool quoted = false;
+  for (;; c = in_.get()) {
+    if (c == EOF) {
+      if (quoted) unterminated_ = true;
+      break;
+    }
+    const char ch = static_cast<char>(c);
+    if (quoted) {
+      if (ch == '"') {
+        if (in_.peek() == '"') {
+          in_.get();
+          field += '"';
+        } else {
+          quoted = false;
+        }
+      } else {
+        if (ch == '\n') ++next_line_;
+        field += ch;
+      }
+      continue;
+    }
+    if (ch == '"' && field.empty()) {
+      quoted = true;
+    } else if (ch == ',') {
+      fields.push_back(std::move(field));
+      field.clear();
+    } else if (ch == '\n') {
+      ++next_line_;
+      break;
+    } else if (ch == '\r' && in_.peek() == '\n') {
+      // The LF ends the record on the next turn.
+    } else {
+      field += ch;
+    }
+  }
+  fields.push_back(std::move(field));
+  return true;
+}
+
+}  // namespace kilnfeed

@@ -1,0 +1,56 @@
+#pragma once
+
+// Faults injected per request path, for the reliability tests of the tracker.
+//
+// A rule is written PATTERN=KIND[:ARG][#COUNT]. PATTERN is a request path without its
+// leading '/', exact, or a prefix when it ends in '*' ("*" alone matches every path but
+// the admin ones). KIND is one of
+//   status:CODE    answer with that status and a short text body
+//   delay:MS       wait MS milliseconds (at most 60000) before answering normally
+//   truncate       announce the whole body but close the connection after half of it
+//   malformed      a body that is not well-formed XML (the end of the root is cut off)
+//   missing:NAME   an XML body without its first element NAME, or attribute @NAME; a
+//                  NAME with '/' is a path from the root ("Boxscore/HomeTeam/@Score")
+// COUNT limits how many requests the rule spoils; without it the rule stays until cleared.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kilnfeed {
+
+struct Fault {
+  enum class Kind { kStatus, kDelay, kTruncate, kMalformed, kMissing };
+  std::string pattern;
+  Kind kind = Kind::kStatus;
+  std::string arg;
+  int status = 0;      // kStatus
+  int delay_ms = 0;    // kDelay
+  int remaining = -1;  // requests left to spoil; -1 for no limit
+
+  std::string Describe() const;
+};
+
+class FaultTable {
+ public:
+  // Null with `error` set when the text is no rule.
+  static std::optional<Fault> Parse(const std::string& spec, std::string* error);
+
+  void Add(Fault fault);
+  void Clear();
+  std::vector<Fault> List() const;
+  // The first rule matching `path` (no leading '/'), counted as used.
+  std::optional<Fault> Take(const std::string& path);
+
+  // The body without the end of its root element: no XML reader accepts it.
+  static std::string Malform(const std::string& body);
+  // The body without the node `name` names; unchanged when it is not XML or lacks it.
+  static std::string RemoveNode(const std::string& body, const std::string& name);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Fault> faults_;
+};
+
+}  // namespace kilnfeed

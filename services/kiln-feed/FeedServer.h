@@ -1,0 +1,94 @@
+#pragma once
+
+// The development game-data service and resource store for one recorded game, on
+// loopback. Paths, as the module's default build settings address them:
+//   V2/Game/Drives/{game}, V2/Game/Plays/{drive}, V2/Game/Box/{game}
+//   store/lgx/shared/lgx_zt/Kiln/GameTracker/ team_list_teams.xml, game_id.txt,
+//     sideline_advertisement.png, timeout_advertisement.png,
+//     Helmets/HOME/{TRI}_HOME.png, Helmets/AWAY/{TRI}_AWAY.png
+//   store/lgx/logos/lgx_{tri}_light.png, store/headshots/w_400,h_600/{player}.png
+//   store/facepaint/... (files of the bundle folder, when one is given)
+//   redirect/... (a small page standing in for the advertisement link)
+//   admin/state, admin/step[?count=N], admin/seek?position=N, admin/faults,
+//   admin/faults/add?path=PATTERN&fault=KIND[:ARG][#COUNT] (or rule=, see FaultTable.h),
+//   admin/faults/clear
+
+#include <httplib.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "services/kiln-feed/Artwork.h"
+#include "services/kiln-feed/FaultTable.h"
+#include "services/kiln-feed/FeedDocuments.h"
+#include "services/kiln-feed/PlayByPlay.h"
+#include "services/kiln-feed/ReplayClock.h"
+
+namespace kilnfeed {
+
+struct ServerOptions {
+  int port = 8765;  // 0 picks a free one
+  bool step = false;
+  double speed = 1.0;
+  double pregame = 60.0;       // replay seconds before the kick-off
+  double play_seconds = 20.0;  // replay seconds each row takes besides its game time
+  bool simulation = false;     // the game id file's two switches
+  bool ads = false;
+  std::string bundle_dir;  // served under store/facepaint/; empty: nothing there
+  bool progress = true;    // a line on stderr whenever the replay moves
+  DocumentOptions documents;
+  ReplayClock::Now now;  // for tests; null: the steady clock
+};
+
+class FeedServer {
+ public:
+  FeedServer(const PlayByPlay& pbp, const RecordedGame& game, ServerOptions options);
+  ~FeedServer();
+  FeedServer(const FeedServer&) = delete;
+  FeedServer& operator=(const FeedServer&) = delete;
+
+  // Binds 127.0.0.1 and serves on a thread of its own; returns the port. Throws
+  // std::runtime_error when the port cannot be bound.
+  int Start();
+  void Stop();
+  // Blocks until Stop().
+  void Wait();
+
+  int port() const { return port_; }
+  std::string BaseUrl() const;
+  FaultTable& faults() { return faults_; }
+  ReplayClock& clock() { return *clock_; }
+  const FeedDocuments& documents() const { return *documents_; }
+  std::string StateJson() const;
+
+ private:
+  struct Answer {
+    int status = 200;
+    std::string body;
+    std::string type = "application/xml";
+  };
+
+  void Route();
+  // Answers with `answer` unless a fault rule for the path spoils it.
+  void Respond(const httplib::Request& req, httplib::Response& res, Answer answer);
+  Answer FacePaintFile(const std::string& relative) const;
+  void WatchProgress();
+
+  const PlayByPlay& pbp_;
+  const RecordedGame& game_;
+  ServerOptions options_;
+  httplib::Server server_;
+  std::unique_ptr<FeedDocuments> documents_;
+  std::unique_ptr<ReplayClock> clock_;
+  FaultTable faults_;
+  Artwork artwork_;
+  std::thread thread_;
+  std::thread progress_;
+  std::atomic<bool> stopping_{false};
+  int port_ = 0;
+};
+
+}  // namespace kilnfeed
