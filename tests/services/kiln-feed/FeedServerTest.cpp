@@ -33,7 +33,7 @@ class FeedServerTest : public ::testing::Test {
   static void TearDownTestSuite() { pbp_.reset(); }
 
   void SetUp() override {
-    if (!pbp_) GTEST_SKIP() << "no recording at " << KILN_PBP_FILE;
+    ASSERT_TRUE(pbp_) << "no recording at " << KILN_PBP_FILE;
     Serve({});
   }
 

@@ -62,7 +62,7 @@ class Program {
 class KilnFeedProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(KILN_PBP_FILE)) GTEST_SKIP() << "no recording";
+    ASSERT_TRUE(std::filesystem::exists(KILN_PBP_FILE)) << "no recording at " << KILN_PBP_FILE;
   }
 };
 
