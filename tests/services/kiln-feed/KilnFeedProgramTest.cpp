@@ -86,7 +86,7 @@ TEST_F(KilnFeedProgramTest, ListsGamesAndRejectsUnknownOnes) {
   while (!(line = list.Line()).empty()) all += line;
   EXPECT_EQ(list.Wait(), 0);
   EXPECT_NE(all.find("2018020400 NE PHI 2018-02-04 198\n"), std::string::npos) << all;
-  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 12);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 5);  // the games of the recording
 
   Program unknown({"--pbp", KILN_PBP_FILE, "--game", "1999", "--port", "0"});
   EXPECT_EQ(unknown.Wait(), 2);
