@@ -27,6 +27,9 @@ struct GameCenterCase {
   std::optional<std::string> game_id;
   std::string link_id;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const GameCenterCase& c, std::ostream* os) { *os << c.name; }
+
 
 class GameCenterTest : public AppControllerBindingTest,
                        public ::testing::WithParamInterface<GameCenterCase> {};

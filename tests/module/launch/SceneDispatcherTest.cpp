@@ -61,6 +61,9 @@ struct DispatchCase {
   bool back_button;
   int scene_after;  // build index once the frame is over
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+
 
 class DispatchTableTest : public SceneDispatcherTest,
                           public ::testing::WithParamInterface<DispatchCase> {};
