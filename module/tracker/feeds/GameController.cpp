@@ -167,7 +167,7 @@ engine::Task GameController::LoadAwayImageFromURL(std::string url) {
 }
 
 engine::Task GameController::LoadTeamPrimaryColor(std::string homeTriCode,
-                                                   std::string awayTriCode) {
+                                                  std::string awayTriCode) {
   try {
     engine::xml::Document teams;
     teams.Load(team_color_url, requestOptions);

@@ -39,7 +39,7 @@ class GameController : public engine::Component {
   engine::Notification<BoxScoreRef> BoxScoreData;
   engine::Notification<engine::PictureRef, char> LoadTeamLogo;  // 'H' home, 'A' away
 
-  std::vector<PlayRef> PlaysList;                          // newest first
+  std::vector<PlayRef> PlaysList;                           // newest first
   std::vector<MarlGameDriveTracker::Quarter> QuartersList;  // newest first
 
   engine::Ref<engine::GameObject> DebugObject;

@@ -50,9 +50,11 @@ void AdsPanel::ShowAdvertisement() {
     // Started whatever happened meanwhile; a close during the fade leaves ticks that do
     // nothing. A second advertisement replaces the tick timer rather than adding one.
     panel->CancelInvoke();
-    panel->InvokeRepeating([self] {
-      if (AdsPanel* p = self.get()) p->StartTimer();
-    }, kFirstTick, kTickPeriod);
+    panel->InvokeRepeating(
+        [self] {
+          if (AdsPanel* p = self.get()) p->StartTimer();
+        },
+        kFirstTick, kTickPeriod);
   });
 }
 

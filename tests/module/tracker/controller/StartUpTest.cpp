@@ -45,17 +45,15 @@ TEST_F(StartUpTest, StoredGameStartsWithAnalyticsColoursLogosAndPictures) {
     }
     return out;
   }();
-  EXPECT_EQ(calling,
-            (Lines{"[NativeAnalytics] Calling qxAnalyticsStartPageView : False",
-                   "[NativeAnalytics] Calling qxAnalyticsTrackCustomWithResource: V, , "
-                   "AR_GAMETRACKER, "}));
+  EXPECT_EQ(calling, (Lines{"[NativeAnalytics] Calling qxAnalyticsStartPageView : False",
+                            "[NativeAnalytics] Calling qxAnalyticsTrackCustomWithResource: V, , "
+                            "AR_GAMETRACKER, "}));
   const std::string A = BuildSettings::Get("analyticsServiceClass");
-  EXPECT_NE(std::find(bridge.calls.begin(), bridge.calls.end(),
-                      "static " + A +
-                          ".getIntentForStartPageView(Activity#1, \"AR_GAMETRACKER\", \"\")"),
-            bridge.calls.end());
-  EXPECT_EQ(DocumentRequests(),
-            (Lines{DrivesPath(), std::string(kStore) + "team_list_teams.xml"}));
+  EXPECT_NE(
+      std::find(bridge.calls.begin(), bridge.calls.end(),
+                "static " + A + ".getIntentForStartPageView(Activity#1, \"AR_GAMETRACKER\", \"\")"),
+      bridge.calls.end());
+  EXPECT_EQ(DocumentRequests(), (Lines{DrivesPath(), std::string(kStore) + "team_list_teams.xml"}));
   EXPECT_EQ(c.GAMEID, "G1");
   EXPECT_FALSE(c.SimulationMode);
   EXPECT_TRUE(c.showTimeOutAds);
@@ -65,8 +63,8 @@ TEST_F(StartUpTest, StoredGameStartsWithAnalyticsColoursLogosAndPictures) {
   // The colours are there before the first poll.
   EXPECT_EQ(c.HomeTeamColor, "E31837");
   EXPECT_EQ(c.AwayTeamColor, "4B92DB");
-  EXPECT_EQ(c.GSISTriCodeMapping, (std::map<std::string, std::string>{{"KC", "KCC"},
-                                                                      {"TEN", "TEN"}}));
+  EXPECT_EQ(c.GSISTriCodeMapping,
+            (std::map<std::string, std::string>{{"KC", "KCC"}, {"TEN", "TEN"}}));
 
   const std::string base = server.Base();
   const std::string folder = base + "store/lgx/shared/lgx_zt/Kiln/GameTracker/";
@@ -166,7 +164,9 @@ TEST_F(StartUpTest, FailedStartUpStepsLeaveTheLoadingScreen) {
        [&](FeedServer& s) { s.SetFault(DrivesPath(), FeedServer::Fault::kMalformed); },
        "The drives document cannot be read at start-up"},
       {"drives without the home tricode", true,
-       [&](FeedServer& s) { s.Set(DrivesPath(), DrivesXml({{{"D1", "KC"}}}, "")); },
+       [&](FeedServer& s) {
+         s.Set(DrivesPath(), DrivesXml({{{"D1", "KC"}}}, ""));
+       },
        "Drives/HomeTeam/@TriCode"},
   };
   for (const Case& k : cases) {
@@ -201,8 +201,7 @@ TEST_F(StartUpTest, GameIdFileUnreachable) {
 // tracker goes on without them.
 TEST_F(StartUpTest, PictureAndColourFailuresLeaveThePollRunning) {
   server.Remove("/store/lgx/logos/lgx_kc_light.png");
-  server.SetFault(std::string(kStore) + "timeout_advertisement.png",
-                  FeedServer::Fault::kTruncated);
+  server.SetFault(std::string(kStore) + "timeout_advertisement.png", FeedServer::Fault::kTruncated);
   server.SetFault(std::string(kStore) + "team_list_teams.xml", FeedServer::Fault::kMalformed);
   GameController& c = Open();
   int logos = 0;

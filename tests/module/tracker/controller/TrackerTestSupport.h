@@ -84,12 +84,13 @@ inline std::string BoxXml(const std::string& state, const std::string& clock = "
       "<?xml version=\"1.0\"?><Boxscore><DownDistance>1st &amp; 10</DownDistance>"
       "<Down>1st &amp; 10,KC 25</Down><Quarter>1st</Quarter><Yardline>KC 25</Yardline>"
       "<Venue>Arrowhead</Venue><GameState>" +
-      state + "</GameState><Timestamp>2018-01-06T21:41:12Z</Timestamp><Week>WC</Week>"
-              "<HomeTeam TriCode=\"KC\" FullName=\"Kansas City Chiefs\" Record=\"10-6\" "
-              "Score=\"7\" Timeouts=\"3\"/><AwayTeam TriCode=\"TEN\" FullName=\"Tennessee "
-              "Titans\" Record=\"9-7\" Score=\"3\" Timeouts=\"2\"/>"
-              "<Stats><Stat Name=\"Total Yards\" Home=\"22\" HomeValue=\"22\" Away=\"7\" "
-              "AwayValue=\"7\" Max=\"29\"/></Stats>";
+      state +
+      "</GameState><Timestamp>2018-01-06T21:41:12Z</Timestamp><Week>WC</Week>"
+      "<HomeTeam TriCode=\"KC\" FullName=\"Kansas City Chiefs\" Record=\"10-6\" "
+      "Score=\"7\" Timeouts=\"3\"/><AwayTeam TriCode=\"TEN\" FullName=\"Tennessee "
+      "Titans\" Record=\"9-7\" Score=\"3\" Timeouts=\"2\"/>"
+      "<Stats><Stat Name=\"Total Yards\" Home=\"22\" HomeValue=\"22\" Away=\"7\" "
+      "AwayValue=\"7\" Max=\"29\"/></Stats>";
   if (!clock.empty()) x += "<Clock>" + clock + "</Clock>";
   return x + "</Boxscore>";
 }
@@ -107,9 +108,8 @@ class FeedServer {
 
   FeedServer() {
     server_.set_keep_alive_max_count(1);
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-      Serve(req, res);
-    });
+    server_.Get(".*",
+                [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
