@@ -34,6 +34,9 @@ void AdsPanel::SetShowing(bool showing) const {
 std::string AdsPanel::AdLink() { return BuildSettings::Get("redirectServiceBaseUrl") + kAdPath; }
 
 void AdsPanel::ShowAdvertisement() {
+  // A second advertisement while one counts starts over: its old ticks stop here, and a
+  // new tick timer comes with the new fade-in.
+  CancelInvoke();
   count = kSteps;
   startTimer = true;
   if (fillImage) fillImage->SetFillAmount(1);
@@ -48,7 +51,7 @@ void AdsPanel::ShowAdvertisement() {
     AdsPanel* panel = self.get();
     if (!panel) return;
     // Started whatever happened meanwhile; a close during the fade leaves ticks that do
-    // nothing. A second advertisement replaces the tick timer rather than adding one.
+    // nothing. Only one tick timer runs, however many fades ended.
     panel->CancelInvoke();
     panel->InvokeRepeating(
         [self] {
