@@ -114,6 +114,35 @@ DEMO_BUTTONS = {
 }
 
 
+def ring(x, y):
+    # The advertisement count-down's ring; the fill image drains it radially.
+    r = math.hypot(x - 64, y - 64)
+    return (255, 255, 255, 255 * coverage(abs(r - 52) - 8))
+
+
+def close_button(x, y):
+    # A dark disc with a white cross.
+    base = over((0, 0, 0, 0), (20, 20, 20), 0.8 * coverage(math.hypot(x - 32, y - 32) - 30))
+    def seg(ax, ay, bx, by):
+        vx, vy = bx - ax, by - ay
+        t = max(0, min(1, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
+        return math.hypot(x - (ax + t * vx), y - (ay + t * vy)) - 3.5
+    d = min(seg(20, 20, 44, 44), seg(44, 20, 20, 44))
+    return over(base, (255, 255, 255), coverage(d))
+
+
+def loading_ball(x, y):
+    # A football seen from the side: a brown lens with white laces across its middle.
+    dx, dy = (x - 128) / 112, (y - 80) / 64
+    d = (math.hypot(dx, dy) - 1) * 64
+    base = over((0, 0, 0, 0), (120, 62, 28), coverage(d))
+    seam = max(abs(y - 80) - 2.5, abs(x - 128) - 44)
+    laces = min(max(abs(x - (96 + 16 * i)) - 2.5, abs(y - 80) - 12) for i in range(5))
+    if d < 0:
+        base = over(base, (245, 245, 240), coverage(min(seam, laces)))
+    return base
+
+
 def main():
     os.makedirs(ROOT, exist_ok=True)
     write_png(os.path.join(ROOT, "panel.png"), 64, 64, panel)
@@ -126,6 +155,9 @@ def main():
     write_png(os.path.join(demo, "checker.png"), 64, 64, checker)
     for name, fill in DEMO_BUTTONS.items():
         write_png(os.path.join(demo, "button_%s.png" % name), 160, 64, demo_button(fill))
+    write_png(os.path.join(ROOT, "ring.png"), 128, 128, ring)
+    write_png(os.path.join(ROOT, "close_button.png"), 64, 64, close_button)
+    write_png(os.path.join(ROOT, "loading_ball.png"), 256, 160, loading_ball)
     return 0
 
 

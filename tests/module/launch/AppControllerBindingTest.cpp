@@ -84,6 +84,10 @@ TEST_F(AppControllerBindingTest, GameCenterWithoutAHostQuits) {
 TEST_F(AppControllerBindingTest, QuitKilnReturnsToTheLaunchSceneWithoutTellingTheHost) {
   engine::host::AttachBridge(&bridge_);
   world.LoadSceneImmediate(3);
+  // The tracker reports its own page start on its first frame; only what QuitKiln does
+  // counts here.
+  world.Step(1.0 / 60);
+  bridge_.calls.clear();
   AppControllerBinding::QuitKiln();
   EXPECT_EQ(world.activeSceneIndex(), 3);  // only after the frame
   world.Step(1.0 / 60);

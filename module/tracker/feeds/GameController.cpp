@@ -1,0 +1,397 @@
+#include "module/tracker/feeds/GameController.h"
+
+#include <cctype>
+#include <exception>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/net/Request.h"
+#include "engine/net/UrlEncoding.h"
+#include "engine/ui/Image.h"
+#include "module/common/BuildSettings.h"
+#include "module/launch/AppControllerBinding.h"
+#include "module/launch/LaunchSettings.h"
+#include "module/launch/NativeAnalytics.h"
+#include "module/tracker/feeds/BoxScoreDocument.h"
+#include "module/tracker/feeds/DrivesDocument.h"
+#include "module/tracker/feeds/GameIdFile.h"
+#include "module/tracker/feeds/PlaysDocument.h"
+#include "module/tracker/feeds/TeamList.h"
+#include "module/tracker/panels/AdsPanel.h"
+#include "module/tracker/panels/LoadingPanel.h"
+
+namespace kiln {
+
+namespace {
+
+constexpr float kFirstPollDelay = 0.1f;
+constexpr float kLivePollPeriod = 7.0f;
+constexpr float kSimulationPollPeriod = 5.0f;
+constexpr const char* kStoreFolder = "lgx/shared/lgx_zt/Kiln/GameTracker/";
+
+// Feed text becomes one path segment: a '/', '?' or '#' in an id cannot reach another
+// document of the service.
+std::string Segment(const std::string& text) { return engine::net::EncodePathSegment(text); }
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool RequestFailed(const engine::net::Request& request) {
+  return request.TransportFailed() || request.HttpFailed();
+}
+
+}  // namespace
+
+engine::Ref<GameController> GameController::instance_;
+
+void GameController::Awake() {
+  if (!instance_) instance_ = this;
+  playIndexSimulation = 1;
+  // Landscape and no dimming belong to the screen service of the platform layer; the
+  // desktop runner already draws landscape and never sleeps.
+}
+
+void GameController::Start() { StartTask(StartRoutine()); }
+
+engine::Task GameController::StartRoutine() {
+  if (NativeAnalytics* analytics = NativeAnalytics::Instance()) {
+    analytics->ReportPageStart("AR_GAMETRACKER", "");
+    analytics->TrackCustomWithResource("V", "", "AR_GAMETRACKER", "");
+  }
+  SetAddresses();
+  PlaysList.clear();
+  QuartersList.clear();
+  GSISTriCodeMapping.clear();
+  // Certificates are verified by every request of the engine; nothing to switch on here.
+  StartTask(CheckForSettingsData());
+  co_await engine::NextFrame();
+}
+
+void GameController::SetAddresses() {
+  const std::string data = BuildSettings::Get("gameDataBaseUrl");
+  const std::string store = BuildSettings::Get("resourceStoreBaseUrl");
+  const std::string folder = store + kStoreFolder;
+  plays_url = data + "V2/Game/Plays/";
+  drives_url = data + "V2/Game/Drives/";
+  game_box_url = data + "V2/Game/Box/";
+  team_logo_url = store + "lgx/logos/";
+  team_color_url = folder + "team_list_teams.xml";
+  game_id_url = folder + "game_id.txt";
+  sideline_advertisement_url = folder + "sideline_advertisement.png";
+  timeout_advertisement_url = folder + "timeout_advertisement.png";
+  helmet_image_url = folder + "Helmets/";
+}
+
+std::string GameController::TeamLogoUrl(const std::string& triCode) const {
+  return team_logo_url + "lgx_" + Segment(Lower(triCode)) + "_light.png";
+}
+
+void GameController::ApplySwitches(bool simulation, bool ads) {
+  SimulationMode = simulation;
+  showTimeOutAds = ads;
+  if (engine::GameObject* debug = DebugObject.get()) debug->SetActive(SimulationMode);
+}
+
+engine::Task GameController::CheckForSettingsData() {
+  const std::string stored = LaunchSettings::GetString(LaunchSettings::kGameId, "");
+  if (!stored.empty()) {
+    GAMEID = stored;
+    ApplySwitches(LaunchSettings::GetInt(LaunchSettings::kEnableSim, 0) == 1,
+                  LaunchSettings::GetInt(LaunchSettings::kEnableAd, 0) == 1);
+    StartTask(LoadInitialData());
+    co_return;
+  }
+  engine::net::Request request = engine::net::GetText(game_id_url, requestOptions);
+  co_await request;
+  if (RequestFailed(request)) {
+    // No game to follow: the loading screen stays until the user leaves.
+    engine::Log(request.Error());
+    co_return;
+  }
+  engine::Log(request.Text());
+  feeds::GameIdFile file;
+  try {
+    file = feeds::GameIdFile::Read(request.Text());
+  } catch (const std::exception& e) {
+    engine::Log(std::string("The game id file cannot be used: ") + e.what());
+    co_return;
+  }
+  GAMEID = file.GAMEID;
+  ApplySwitches(file.SimulationMode, file.showTimeOutAds);
+  StartTask(LoadInitialData());
+}
+
+engine::Task GameController::LoadInitialData() {
+  try {
+    myPlayXmlDocument.Load(drives_url + Segment(GAMEID), requestOptions);
+    const feeds::GameTeams teams = feeds::ReadGameTeams(myPlayXmlDocument);
+    HomeTeamTriCode = teams.HomeTeamTriCode;
+    AwayTeamTriCode = teams.AwayTeamTriCode;
+  } catch (const std::exception& e) {
+    // Start-up is not retried: without the teams there is nothing to poll for.
+    engine::Log(std::string("The drives document cannot be read at start-up: ") + e.what());
+    co_return;
+  }
+  StartTask(LoadHomeImageFromURL(TeamLogoUrl(HomeTeamTriCode)));
+  StartTask(LoadAwayImageFromURL(TeamLogoUrl(AwayTeamTriCode)));
+  // Runs its document work to the end here, so the colours are set before the poll.
+  StartTask(LoadTeamPrimaryColor(HomeTeamTriCode, AwayTeamTriCode));
+  StartTask(LoadDriveData());
+  UpdateAdvertisements();
+  co_await engine::NextFrame();
+}
+
+engine::Task GameController::LoadHomeImageFromURL(std::string url) {
+  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  co_await request;
+  if (RequestFailed(request)) {
+    engine::Log(request.Error());
+    co_return;
+  }
+  homTeamLogo = request.Picture();
+  if (homTeamLogo && !LoadTeamLogo.empty()) LoadTeamLogo(homTeamLogo, 'H');
+}
+
+engine::Task GameController::LoadAwayImageFromURL(std::string url) {
+  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  co_await request;
+  if (RequestFailed(request)) {
+    engine::Log(request.Error());
+    co_return;
+  }
+  awayTeamLogo = request.Picture();
+  if (awayTeamLogo && !LoadTeamLogo.empty()) LoadTeamLogo(awayTeamLogo, 'A');
+}
+
+engine::Task GameController::LoadTeamPrimaryColor(std::string homeTriCode,
+                                                  std::string awayTriCode) {
+  try {
+    engine::xml::Document teams;
+    teams.Load(team_color_url, requestOptions);
+    feeds::ReadTeamList(teams, homeTriCode, awayTriCode, HomeTeamColor, AwayTeamColor,
+                        GSISTriCodeMapping);
+  } catch (const std::exception& e) {
+    // What was stored before the failure stays.
+    engine::Log(std::string("The team colours cannot be read: ") + e.what());
+  }
+  co_await engine::NextFrame();
+}
+
+engine::Task GameController::LoadDriveData() {
+  // The period is the mode's at arming time.
+  InvokeRepeating([this] { CheckPlayInDrives(); }, kFirstPollDelay,
+                  SimulationMode ? kSimulationPollPeriod : kLivePollPeriod);
+  co_await engine::NextFrame();
+}
+
+void GameController::UpdateAdvertisements() {
+  StartTask(LoadImageFromURL(sideline_advertisement_url, advertisementImageObject));
+  StartTask(LoadImageFromURLUI(timeout_advertisement_url));
+}
+
+engine::Task GameController::LoadImageFromURL(std::string url,
+                                              engine::Ref<engine::GameObject> advObject) {
+  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  co_await request;
+  if (RequestFailed(request)) {
+    engine::Log(request.Error());
+    co_return;
+  }
+  if (!request.Picture()) co_return;
+  sidelineAdvertisement = request.Picture();
+  // The board shows it as its material's "_MainTex"; a board drawn as a UI picture takes
+  // it directly.
+  if (engine::GameObject* board = advObject.get()) {
+    if (auto* image = board->GetComponent<engine::ui::RawImage>()) {
+      image->SetTexture(sidelineAdvertisement);
+    }
+  }
+}
+
+engine::Task GameController::LoadImageFromURLUI(std::string url) {
+  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  co_await request;
+  if (RequestFailed(request)) {
+    engine::Log(request.Error());
+    co_return;
+  }
+  ::kiln::AdsPanel* panel = AdsPanel.get();
+  if (request.Picture() && panel && panel->AdsImage) panel->AdsImage->SetTexture(request.Picture());
+}
+
+void GameController::CheckPlayInDrives() {
+  if (isShowingAdvertisement) return;
+  QuartersList.clear();
+  try {
+    myPlayXmlDocument.Load(drives_url + Segment(GAMEID), requestOptions);
+    if (!myPlayXmlDocument.SelectFirst("Drives/Quarter")) {
+      engine::Log("No Quarter found!");
+      StartTask(LoadBoxGameData());
+      return;
+    }
+    QuartersList = feeds::ReadQuarters(myPlayXmlDocument);
+    if (SimulationMode) {
+      // Counters beyond the lists load nothing, not even the box score.
+      if (quarterIndexSimulation < 0 ||
+          static_cast<std::size_t>(quarterIndexSimulation) >= QuartersList.size()) {
+        return;
+      }
+      const auto& drives = QuartersList[static_cast<std::size_t>(quarterIndexSimulation)].Drive;
+      if (driveIndexSimulation < 0 ||
+          static_cast<std::size_t>(driveIndexSimulation) >= drives.size()) {
+        return;
+      }
+      StartTask(LoadPlaysData(drives[static_cast<std::size_t>(driveIndexSimulation)]));
+      StartTask(LoadBoxGameData());
+      return;
+    }
+    if (QuartersList.empty()) {
+      engine::Log("Error parsing Drive XML Response!");
+      return;
+    }
+    StartTask(LoadPlaysData(QuartersList.front().Drive.front()));
+    // The team that did not open the game receives the second-half kick-off.
+    const MarlGameDriveTracker::Drive& opening = QuartersList.back().Drive.back();
+    TeamFirstHalfTriCode = opening.Team == HomeTeamTriCode ? AwayTeamTriCode : HomeTeamTriCode;
+    StartTask(LoadBoxGameData());
+  } catch (...) {
+    // The timer stays armed: the next poll tries again.
+    engine::Log("Error parsing Drive XML Response!");
+  }
+}
+
+void GameController::DestroyTagged(const std::string& tag) {
+  engine::World& world = engine::World::Current();
+  for (engine::GameObject* go : world.FindGameObjectsWithTag(tag)) {
+    engine::Log("Destroying " + tag + " " + go->name);
+    world.Destroy(go);
+  }
+}
+
+engine::Task GameController::LoadPlaysData(MarlGameDriveTracker::Drive d) {
+  TeamPossesionTriCode = d.Team;
+  if (driveId != d.Id) {
+    // A new drive is shown from its first play on; live mode that has not started yet
+    // still starts with the newest play.
+    if (playIndexLive != 0) playIndexLive = 1;
+    engine::Log("New Drive: ThisDriveID: " + d.Id + " LastDriveID: " + driveId);
+    DestroyTagged("Line");
+    DestroyTagged("Marker");
+    driveId = d.Id;
+  }
+  try {
+    PlaysList.clear();
+    myDriveXmlDocument.Load(plays_url + Segment(d.Id), requestOptions);
+    feeds::ReadPlays(myDriveXmlDocument, d, PlaysList);
+    HandOverPlay();
+  } catch (const std::exception& e) {
+    engine::Log("Error parsing XML Response! ");
+    engine::Log(e.what());
+  } catch (...) {
+    engine::Log("Error parsing XML Response! ");
+    engine::Log("a failure without a text");
+  }
+  co_await engine::NextFrame();
+}
+
+void GameController::HandOverPlay() {
+  const auto n = static_cast<std::int32_t>(PlaysList.size());
+  if (SimulationMode) {
+    if (PlaysData.empty()) return;
+    const std::int32_t i = n - playIndexSimulation;
+    if (i >= 0 && i < n) {
+      PlaysData(PlaysList[static_cast<std::size_t>(i)]);
+      // Advanced only once the subscribers are through, so a failed play comes again.
+      ++playIndexSimulation;
+    }
+    return;
+  }
+  if (PlaysData.empty() || gameState != INGAME) return;
+  if (playIndexLive == 0 && n == 0) return;
+  if (playIndexLive == 0) playIndexLive = n;
+  const std::int32_t i = n - playIndexLive;
+  if (i >= 0 && i < n) {
+    PlaysData(PlaysList[static_cast<std::size_t>(i)]);
+    ++playIndexLive;
+  }
+}
+
+engine::Task GameController::LoadBoxGameData() {
+  try {
+    engine::xml::Document document;
+    document.Load(game_box_url + Segment(GAMEID), requestOptions);
+    auto box = std::make_shared<MarlBoxScore::BoxScore>(feeds::ReadBoxScore(document));
+    BoxScoreData(box);
+    ::kiln::LoadingPanel* loading = LoadingPanel.get();
+    if (loading && loading->canvasGroup && loading->canvasGroup->alpha >= 0.5f) {
+      loading->HideScreen();
+    }
+  } catch (...) {
+    // A subscriber's failure counts too: the loading panel then stays as it is.
+    engine::Log("ERORRRRRR!!!");
+  }
+  co_await engine::NextFrame();
+}
+
+void GameController::NextDrive() {
+  engine::Log("Next Drive");
+  CancelInvoke();
+  ResetData();
+  playIndexSimulation = 1;
+  driveIndexSimulation += 1;
+  PlaysList.clear();
+  StartTask(LoadDriveData());
+}
+
+void GameController::NextQuarter() {
+  engine::Log("Next quarter");
+  CancelInvoke();
+  ResetData();
+  playIndexSimulation = 1;
+  quarterIndexSimulation += 1;
+  StartTask(LoadDriveData());
+}
+
+void GameController::RestartGame() {
+  CancelInvoke();
+  ResetData();
+  quarterIndexSimulation = 0;
+  playIndexSimulation = 1;
+  driveIndexSimulation = 0;
+  StartTask(LoadDriveData());
+}
+
+void GameController::TriggerAdvertisements() {
+  if (!showTimeOutAds) return;
+  if (::kiln::AdsPanel* panel = AdsPanel.get()) panel->ShowAdvertisement();
+}
+
+void GameController::LeaveTracker() {
+  if (::kiln::LoadingPanel* loading = LoadingPanel.get()) loading->ShowScreen();
+  engine::World& world = engine::World::Current();
+  world.ReleaseUnusedAssets();
+  world.CollectGarbage();
+}
+
+void GameController::ExitFeature() {
+  LeaveTracker();
+  if (NativeAnalytics* analytics = NativeAnalytics::Instance()) {
+    analytics->TrackCustomWithResource("AR_BUTTON_CLICK", "EXIT", "AR_GAMETRACKER", "");
+    analytics->PageEnd("");
+  }
+  engine::World::Current().Quit();
+}
+
+void GameController::ExitToGameCenter() {
+  LeaveTracker();
+  if (NativeAnalytics* analytics = NativeAnalytics::Instance()) {
+    analytics->TrackCustomWithResource("AR_BUTTON_CLICK", "GAMECENTER", "AR_GAMETRACKER", "");
+    analytics->PageEnd("");
+  }
+  AppControllerBinding::QuitToGameCenter();
+}
+
+}  // namespace kiln

@@ -1,0 +1,321 @@
+// The poll: its timing, the live and simulation hand-over rules, navigation, and every
+// failure of a poll with the recovery at the next one.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/CanvasGroup.h"
+#include "module/tracker/panels/LoadingPanel.h"
+#include "tests/module/tracker/controller/TrackerTestSupport.h"
+
+namespace kiln::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PollTest : public TrackerTest {
+ protected:
+  // Opens the tracker and runs its start-up frame; returns the arming time.
+  GameController& Started(const Switches& s = Switches()) {
+    GameController& c = Open(s);
+    Step();
+    return c;
+  }
+  void Poll() { ASSERT_GT(NextPoll(), 0) << "no poll came"; }
+};
+
+TEST_F(PollTest, FirstPollAfterATenthThenEveryPeriodOfTheMode) {
+  for (int sim : {0, 1}) {
+    SCOPED_TRACE(sim);
+    NewWorld();
+    Started({.game_id = kGame, .sim = sim, .ads = 0});
+    const double armed = W().time().time;
+    const double period = sim ? 5 : 7;
+    std::vector<double> at;
+    for (int i = 0; i < 4; ++i) at.push_back(NextPoll() - armed);
+    const double expected[] = {0.1, 0.1 + period, 0.1 + 2 * period, 0.1 + 3 * period};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(at[i], expected[i], kFrame + 1e-6) << i;
+  }
+}
+
+// Part of what live mode shows, poll by poll, for a game whose drive D2 is in progress.
+TEST_F(PollTest, LiveModeShowsNewestFirstThenEachUnseenPlayInOrder) {
+  GameController& c = Started();
+  Poll();  // the first box score moves the state from pre-game to in game; no play yet
+  EXPECT_EQ(plays, Lines{});
+  EXPECT_EQ(c.gameState, GameController::INGAME);
+  EXPECT_EQ(c.TeamFirstHalfTriCode, "TEN");  // KC, the home team, opened the game
+  EXPECT_EQ(c.TeamPossesionTriCode, "TEN");
+  Poll();
+  EXPECT_EQ(plays, Lines{"D2/3"});  // the newest play of the drive in progress
+  Poll();
+  EXPECT_EQ(plays.size(), 1u);  // nothing new, nothing shown
+
+  // Two plays arrive between polls: shown in two polls, older first.
+  server.Set(PlaysPath("D2"), PlaysXml("D2", 5));
+  Poll();
+  Poll();
+  Poll();
+  EXPECT_EQ(plays, (Lines{"D2/3", "D2/4", "D2/5"}));
+
+  // A new drive: lines and markers of the old one go, then its plays from the first on.
+  for (const char* tag : {"Line", "Marker", "Line"}) W().CreateGameObject("drawn")->tag = tag;
+  server.Set(DrivesPath(), DrivesXml({{{"D3", "KC"}, {"D2", "TEN"}, {"D1", "KC"}}}));
+  server.Set(PlaysPath("D3"), PlaysXml("D3", 4));
+  for (int i = 0; i < 5; ++i) Poll();
+  EXPECT_EQ(plays, (Lines{"D2/3", "D2/4", "D2/5", "D3/1", "D3/2", "D3/3", "D3/4"}));
+  EXPECT_EQ(LogCount("New Drive: ThisDriveID: D3 LastDriveID: D2"), 1);
+  EXPECT_EQ(LogCount("Destroying Line drawn"), 2);
+  EXPECT_EQ(LogCount("Destroying Marker drawn"), 1);
+  EXPECT_TRUE(W().FindGameObjectsWithTag("Line").empty());
+  EXPECT_EQ(c.TeamPossesionTriCode, "KC");
+
+  // A feed that shrinks shows nothing until it has grown past the counter again.
+  server.Set(PlaysPath("D3"), PlaysXml("D3", 2));
+  Poll();
+  server.Set(PlaysPath("D3"), PlaysXml("D3", 4));
+  Poll();
+  EXPECT_EQ(plays.size(), 7u);
+  server.Set(PlaysPath("D3"), PlaysXml("D3", 5));
+  Poll();
+  EXPECT_EQ(plays.back(), "D3/5");
+
+  // After the final whistle plays are no longer handed over; the box score still comes.
+  server.Set(BoxPath(), BoxXml("FINAL"));
+  Poll();
+  server.Set(PlaysPath("D3"), PlaysXml("D3", 6));
+  const int boxes_before = boxes;
+  Poll();
+  Poll();
+  EXPECT_EQ(c.gameState, GameController::POSTGAME);
+  EXPECT_EQ(plays.back(), "D3/5");
+  EXPECT_EQ(boxes, boxes_before + 2);
+}
+
+TEST_F(PollTest, LiveModeBeforeKickOffWaitsWithTheNewestPlay) {
+  server.Set(BoxPath(), BoxXml("PREGAME"));
+  GameController& c = Started();
+  Poll();
+  Poll();
+  EXPECT_EQ(plays, Lines{});
+  EXPECT_EQ(c.playIndexLive, 0);
+  // Kick-off while D2 already has plays: the first one shown is still the newest.
+  server.Set(BoxPath(), BoxXml("INPROGRESS"));
+  Poll();
+  Poll();
+  EXPECT_EQ(plays, Lines{"D2/3"});
+}
+
+TEST_F(PollTest, SimulationReplaysOneDriveOldestFirstOnePlayPerPoll) {
+  server.Set(DrivesPath(), DrivesXml({{{"D3", "KC"}},
+                                      {{"C3", "TEN"}, {"C2", "KC"}},
+                                      {{"B2", "TEN"}, {"B1", "KC"}, {"B0", "TEN"}}}));
+  for (const char* d : {"D3", "C3", "C2", "B2", "B1", "B0"})
+    server.Set(PlaysPath(d), PlaysXml(d, 5));
+  GameController& c = Started({.game_id = kGame, .sim = 1, .ads = 0});
+  for (int i = 0; i < 6; ++i) Poll();
+  EXPECT_EQ(plays, (Lines{"D3/1", "D3/2", "D3/3", "D3/4", "D3/5"}));
+  EXPECT_EQ(c.TeamFirstHalfTriCode, "");  // never set in simulation mode
+  EXPECT_EQ(boxes, 6);
+
+  // Navigation cancels the poll, clears the field and re-arms: next poll 0.1 s later.
+  plays.clear();
+  c.NextDrive();  // quarter 0 has one drive: drive 1 is beyond it, polls load nothing
+  EXPECT_EQ(resets, 1);
+  EXPECT_TRUE(log.Contains("Next Drive"));
+  const double at = W().time().time;
+  const int plays_requests = static_cast<int>(server.Requests().size());
+  EXPECT_NEAR(NextPoll() - at, 0.1, kFrame + 1e-6);
+  Poll();
+  EXPECT_EQ(static_cast<int>(server.Requests().size()), plays_requests + 2);  // drives only
+  EXPECT_EQ(boxes, 6);
+
+  c.NextDrive();    // drive 2
+  c.NextQuarter();  // drive 2 of quarter 1, which has 2 drives: nothing
+  EXPECT_TRUE(log.Contains("Next quarter"));
+  Poll();
+  EXPECT_EQ(plays, Lines{});
+  c.NextQuarter();  // drive 2 of quarter 2
+  Poll();
+  Poll();
+  EXPECT_EQ(plays, (Lines{"B0/1", "B0/2"}));
+
+  c.NextQuarter();  // quarter 3 == number of quarters: nothing at all, not even the box
+  const int boxes_before = boxes;
+  Poll();
+  EXPECT_EQ(boxes, boxes_before);
+
+  c.RestartGame();
+  EXPECT_EQ(resets, 6);
+  Poll();
+  EXPECT_EQ(plays.back(), "D3/1");
+  EXPECT_EQ(c.quarterIndexSimulation, 0);
+  EXPECT_EQ(c.driveIndexSimulation, 0);
+  EXPECT_EQ(c.playIndexSimulation, 2);
+}
+
+TEST_F(PollTest, NavigationInLiveModeOnlyClearsAndReArms) {
+  GameController& c = Started();
+  Poll();
+  Poll();
+  c.NextDrive();
+  const double at = W().time().time;
+  EXPECT_NEAR(NextPoll() - at, 0.1, kFrame + 1e-6);
+  EXPECT_NEAR(NextPoll() - at, 7.1, kFrame + 1e-6);
+  EXPECT_EQ(plays, Lines{"D2/3"});
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(c.driveId, "D2");
+}
+
+TEST_F(PollTest, PollsDoNothingWhileTheAdvertisementShows) {
+  GameController& c = Started();
+  Poll();
+  c.isShowingAdvertisement = true;
+  const size_t requests = server.Requests().size();
+  StepSeconds(15);
+  EXPECT_EQ(server.Requests().size(), requests);
+  c.isShowingAdvertisement = false;
+  Poll();
+  EXPECT_EQ(boxes, 2);
+}
+
+TEST_F(PollTest, FirstBoxScoreFadesTheLoadingScreenOnce) {
+  GameController& c = Started();
+  engine::ui::CanvasGroup& group = *c.LoadingPanel->canvasGroup;
+  EXPECT_EQ(group.alpha, 1.0f);
+  Poll();
+  EXPECT_FALSE(group.interactable);
+  EXPECT_FALSE(group.blocksRaycasts);
+  StepSeconds(0.35);
+  EXPECT_EQ(group.alpha, 0.0f);
+  // Below one half the panel is left alone.
+  group.alpha = 0.4f;
+  Poll();
+  StepSeconds(0.35);
+  EXPECT_EQ(group.alpha, 0.4f);
+}
+
+TEST_F(PollTest, SubscriberFailuresAreRetriedByTheNextPoll) {
+  GameController& c = Started();
+  fail_next_box_ = true;
+  Poll();
+  EXPECT_EQ(LogCount("ERORRRRRR!!!"), 1);
+  EXPECT_EQ(c.LoadingPanel->canvasGroup->alpha, 1.0f);  // not hidden in that poll
+  c.gameState = GameController::INGAME;
+  fail_next_play_ = true;
+  Poll();
+  EXPECT_EQ(LogCount("Error parsing XML Response! "), 1);
+  EXPECT_TRUE(log.Contains("the field could not show the play"));
+  EXPECT_EQ(plays, Lines{});
+  StepSeconds(0.35);
+  EXPECT_EQ(c.LoadingPanel->canvasGroup->alpha, 0.0f);
+  Poll();
+  EXPECT_EQ(plays, Lines{"D2/3"});  // the same play again
+}
+
+// Every failure a poll can meet: the Part's message, what still arrives in that poll, and
+// the next poll recovering.
+TEST_F(PollTest, FailuresAreLoggedAndTheNextPollRecovers) {
+  using Fault = FeedServer::Fault;
+  struct Case {
+    const char* name;
+    std::function<void(GameController&)> inject;
+    const char* logged;
+    bool box_in_that_poll;
+  };
+  const std::string drives = DrivesPath(), box = BoxPath(), plays2 = PlaysPath("D2");
+  const char* kDrivesError = "Error parsing Drive XML Response!";
+  const char* kPlaysError = "Error parsing XML Response! ";
+  const char* kBoxError = "ERORRRRRR!!!";
+  const Case cases[] = {
+      {"drives unreachable",
+       [](GameController& c) { c.drives_url = std::string(kDeadBase) + "V2/Game/Drives/"; },
+       kDrivesError, false},
+      {"drives HTTP error", [&](GameController&) { server.SetFault(drives, Fault::kStatus500); },
+       kDrivesError, false},
+      {"drives time-out", [&](GameController&) { server.SetFault(drives, Fault::kDelay); },
+       kDrivesError, false},
+      {"drives truncated", [&](GameController&) { server.SetFault(drives, Fault::kTruncated); },
+       kDrivesError, false},
+      {"drives malformed", [&](GameController&) { server.SetFault(drives, Fault::kMalformed); },
+       kDrivesError, false},
+      {"drives without quarters", [&](GameController&) { server.Set(drives, DrivesXml({})); },
+       "No Quarter found!", true},
+      {"newest quarter without drives",
+       [&](GameController&) {
+         server.Set(drives, DrivesXml({{}, {{"D2", "TEN"}}}));
+       },
+       "No Drive found!", false},
+      {"plays unreachable",
+       [](GameController& c) { c.plays_url = std::string(kDeadBase) + "V2/Game/Plays/"; },
+       kPlaysError, true},
+      {"plays HTTP error", [&](GameController&) { server.SetFault(plays2, Fault::kStatus500); },
+       kPlaysError, true},
+      {"plays time-out", [&](GameController&) { server.SetFault(plays2, Fault::kDelay); },
+       kPlaysError, true},
+      {"plays truncated", [&](GameController&) { server.SetFault(plays2, Fault::kTruncated); },
+       kPlaysError, true},
+      {"plays malformed", [&](GameController&) { server.SetFault(plays2, Fault::kMalformed); },
+       kPlaysError, true},
+      {"player without a short name",
+       [&](GameController&) {
+         std::string doc = PlaysXml("D2", 3);
+         doc.replace(doc.find("<ShortName>A.Back</ShortName>"), 29, "");
+         server.Set(plays2, doc);
+       },
+       kPlaysError, true},
+      {"box unreachable",
+       [](GameController& c) { c.game_box_url = std::string(kDeadBase) + "V2/Game/Box/"; },
+       kBoxError, false},
+      {"box HTTP error", [&](GameController&) { server.SetFault(box, Fault::kStatus500); },
+       kBoxError, false},
+      {"box time-out", [&](GameController&) { server.SetFault(box, Fault::kDelay); }, kBoxError,
+       false},
+      {"box truncated", [&](GameController&) { server.SetFault(box, Fault::kTruncated); },
+       kBoxError, false},
+      {"box malformed", [&](GameController&) { server.SetFault(box, Fault::kMalformed); },
+       kBoxError, false},
+      {"box without a clock", [&](GameController&) { server.Set(box, BoxXml("INPROGRESS", "")); },
+       kBoxError, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    NewWorld();
+    server.ClearFaults();
+    server.Set(DrivesPath(), DrivesXml({{{"D2", "TEN"}, {"D1", "KC"}}}));
+    server.Set(plays2, PlaysXml("D2", 3));
+    server.Set(box, BoxXml("INPROGRESS"));
+    GameController& c = Started();
+    const std::string urls[] = {c.drives_url, c.plays_url, c.game_box_url};
+    Poll();  // in game from here on
+    ASSERT_EQ(boxes, 1);
+    log.Clear();
+
+    k.inject(c);
+    Poll();
+    EXPECT_TRUE(log.Contains(k.logged));
+    // Plays come before the box score, so a box score failure still shows the play.
+    const bool box_failed = std::string(k.logged) == kBoxError;
+    EXPECT_EQ(plays, box_failed ? Lines{"D2/3"} : Lines{});
+    EXPECT_EQ(boxes, k.box_in_that_poll ? 2 : 1);
+
+    // Back to normal: the next poll shows the newest play and delivers the box score.
+    server.ClearFaults();
+    server.Set(DrivesPath(), DrivesXml({{{"D2", "TEN"}, {"D1", "KC"}}}));
+    server.Set(plays2, PlaysXml("D2", 3));
+    server.Set(box, BoxXml("INPROGRESS"));
+    c.drives_url = urls[0];
+    c.plays_url = urls[1];
+    c.game_box_url = urls[2];
+    const int boxes_before = boxes;
+    Poll();
+    EXPECT_EQ(plays, Lines{"D2/3"});
+    EXPECT_EQ(boxes, boxes_before + 1);
+    EXPECT_FALSE(c.QuartersList.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kiln::test
