@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "engine/app/Screen.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/net/Request.h"
@@ -50,8 +51,9 @@ engine::Ref<GameController> GameController::instance_;
 void GameController::Awake() {
   if (!instance_) instance_ = this;
   playIndexSimulation = 1;
-  // Landscape and no dimming belong to the screen service of the platform layer; the
-  // desktop runner already draws landscape and never sleeps.
+  // The field is laid out for landscape, and a followed game must not let the screen dim.
+  engine::app::Screen::SetOrientation(engine::app::ScreenOrientation::kLandscapeLeft);
+  engine::app::Screen::SetSleepTimeout(engine::app::Screen::kNeverSleep);
 }
 
 void GameController::Start() { StartTask(StartRoutine()); }
