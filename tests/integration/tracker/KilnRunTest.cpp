@@ -1,0 +1,123 @@
+// The desktop host end to end: `kiln run` on the virtual clock against the development
+// feed, its log, the analytics it hands to the host and the two exits of the tracker.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/integration/tracker/KilnFeedProcess.h"
+
+namespace kiln::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int code = -1;
+  std::string output;                  // stdout and stderr together
+  std::vector<nlohmann::json> events;  // the --events file
+};
+
+class KilnRunTest : public ::testing::Test {
+ protected:
+  KilnRunTest() {
+    char pattern[] = "/tmp/kiln_run_XXXXXX";
+    if (mkdtemp(pattern)) dir_ = pattern;
+  }
+  ~KilnRunTest() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  RunResult Run(const std::string& extra) {
+    const fs::path events = dir_ / "events.jsonl", out = dir_ / "out.txt";
+    const std::string command =
+        std::string(KILN_BIN) + " run --headless --no-render --scene-id 1 --game-id " + kGameId +
+        " --seconds 30 --settings " + (dir_ / "settings.sqlite").string() + " --events " +
+        events.string() + " --set gameDataBaseUrl=" + feed_.Base() +
+        " --set resourceStoreBaseUrl=" + feed_.Base() + "store/ " + extra + " > " + out.string() +
+        " 2>&1";
+    RunResult r;
+    const int status = std::system(command.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream o(out);
+    r.output.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
+    std::ifstream e(events);
+    for (std::string line; std::getline(e, line);) {
+      if (!line.empty()) r.events.push_back(nlohmann::json::parse(line));
+    }
+    return r;
+  }
+  static std::vector<std::string> Intents(const RunResult& r) {
+    std::vector<std::string> out;
+    for (const auto& e : r.events) {
+      std::string s = e["intent"];
+      if (e.contains("typeMajor"))
+        s += " " + e["typeMajor"].get<std::string>() + "/" + e["typeMinor"].get<std::string>();
+      if (e.contains("url")) s += " " + e["url"].get<std::string>();
+      out.push_back(s);
+    }
+    return out;
+  }
+  static bool Has(const RunResult& r, const std::string& text) {
+    return r.output.find(text) != std::string::npos;
+  }
+
+  KilnFeedProcess feed_;
+  fs::path dir_;
+};
+
+TEST_F(KilnRunTest, FollowsTheGameForThirtySecondsAndReportsThePageStartFirst) {
+  feed_.Seek(18);
+  const RunResult r = Run("");
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* line :
+       {"Screen orientation: landscape left", "Screen sleep time-out set to never sleep",
+        "[NativeAnalytics] Calling qxAnalyticsStartPageView : False",
+        "[NativeAnalytics] Calling qxAnalyticsTrackCustomWithResource: V, , AR_GAMETRACKER, ",
+        "New Drive: ThisDriveID: 2018020400-2 LastDriveID: ", "limit reached"}) {
+    EXPECT_TRUE(Has(r, line)) << line << "\n" << r.output;
+  }
+  EXPECT_FALSE(Has(r, "Error parsing")) << r.output;
+  EXPECT_FALSE(Has(r, "ERORRRRRR!!!")) << r.output;
+  // The page start, then the view; nothing else while the user stays.
+  EXPECT_EQ(Intents(r), (std::vector<std::string>{"analytics.pageStart", "analytics.custom V/"}));
+}
+
+TEST_F(KilnRunTest, ExitButtonsEndTheRunWithTheirAnalyticsAndTheGameCentreLink) {
+  feed_.Seek(18);
+  struct Case {
+    const char* button;
+    std::vector<std::string> intents;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Canvas/GameCenterButton",
+       {"analytics.pageStart", "analytics.custom V/", "analytics.custom AR_BUTTON_CLICK/GAMECENTER",
+        "analytics.pageEnd",
+        std::string("gameCenter qx-lgx-zt://feature/GT_GAME_CENTER?id=") + kGameId, "quitActivity"},
+       "the host took over"},
+      {"Canvas/ExitButton",
+       {"analytics.pageStart", "analytics.custom V/", "analytics.custom AR_BUTTON_CLICK/EXIT",
+        "analytics.pageEnd"},
+       "the module quit"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.button);
+    const RunResult r = Run(std::string("--press ") + k.button + "@10");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(Intents(r), k.intents) << r.output;
+    EXPECT_TRUE(Has(r, k.reason)) << r.output;
+    EXPECT_FALSE(Has(r, "limit reached")) << "the run ended at the press";
+  }
+}
+
+}  // namespace
+}  // namespace kiln::test
