@@ -300,14 +300,14 @@ TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopWhereThePartSays) {
   const std::string drives = std::string("V2/Game/Drives/") + kGameId;
   struct Case {
     std::string path, fault;
-    std::string game_id;     // empty: read from the game id file
-    std::string log_prefix;  // a line that starts so is logged
-    bool polls;              // the poll still runs
-    bool colours;            // the team colours are set
+    std::string game_id;  // empty: read from the game id file
+    std::string logged;   // a logged line holds this text
+    bool polls;           // the poll still runs
+    bool colours;         // the team colours are set
   };
   const Case cases[] = {
-      {store + "game_id.txt", "status:500#1", "", "", false, false},
-      {store + "game_id.txt", "delay:1500#1", "", "", false, false},
+      {store + "game_id.txt", "status:500#1", "", "HTTP/1.1 500", false, false},
+      {store + "game_id.txt", "delay:1500#1", "", "timed out", false, false},
       {drives, "status:502#1", kGameId, "The drives document cannot be read at start-up: ", false,
        false},
       {drives, "delay:1500#1", kGameId, "The drives document cannot be read at start-up: ", false,
@@ -325,8 +325,9 @@ TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopWhereThePartSays) {
       {store + "team_list_teams.xml", "malformed#1", kGameId,
        "The team colours cannot be read: ", true, false},
       // Pictures: the request's error text, the picture stays absent, the rest goes on.
-      {"store/lgx/logos/lgx_ne_light.png", "delay:1500#1", kGameId, "", true, true},
-      {store + "sideline_advertisement.png", "delay:1500#1", kGameId, "", true, true},
+      {"store/lgx/logos/lgx_ne_light.png", "delay:1500#1", kGameId, "timed out", true, true},
+      {"store/lgx/logos/lgx_phi_light.png", "truncate#1", kGameId, "transfer closed", true, true},
+      {store + "sideline_advertisement.png", "delay:1500#1", kGameId, "timed out", true, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.path + " " + k.fault);
@@ -337,25 +338,22 @@ TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopWhereThePartSays) {
     GameController& c = Open({.game_id = k.game_id, .sim = 0, .ads = 0});
     // Long enough for the failed transfer to be reported and for two polls.
     ASSERT_TRUE(StepUntil([&] { return W().time().time > 8; }, 2000));
-    if (!k.log_prefix.empty()) {
-      EXPECT_TRUE(LogHasPrefix(k.log_prefix));
-    }
+    EXPECT_TRUE(LogHas(k.logged)) << k.logged;
     EXPECT_EQ(box_times.size(), k.polls ? 2u : 0u);
     EXPECT_EQ(!c.HomeTeamColor.empty(), k.colours);
     if (!k.polls) {
       EXPECT_EQ(LoadingAlpha(c), 1.0f) << "the loading screen stays";
     }
-    if (k.path.ends_with("lgx_ne_light.png")) {
-      EXPECT_EQ(c.homTeamLogo, nullptr);
-      EXPECT_NE(c.awayTeamLogo, nullptr);
+    if (k.path.ends_with("_light.png")) {
+      const bool home = k.path.ends_with("lgx_ne_light.png");
+      EXPECT_EQ(c.homTeamLogo == nullptr, home);
+      EXPECT_EQ(c.awayTeamLogo == nullptr, !home);
     }
     if (k.path.ends_with("sideline_advertisement.png")) {
       EXPECT_EQ(c.sidelineAdvertisement, nullptr);
     }
     if (k.game_id.empty()) {
-      // The request's error text is the only line after the analytics.
       EXPECT_EQ(c.GAMEID, "");
-      EXPECT_FALSE(log.lines().empty());
     }
     feed().ClearFaults();
   }

@@ -161,9 +161,9 @@ class TrackerSession : public ::testing::Test {
     for (const auto& l : log.lines()) n += l == line;
     return n;
   }
-  bool LogHasPrefix(const std::string& prefix) const {
+  bool LogHas(const std::string& text) const {
     for (const auto& l : log.lines()) {
-      if (l.rfind(prefix, 0) == 0) return true;
+      if (l.find(text) != std::string::npos) return true;
     }
     return false;
   }
