@@ -6,6 +6,7 @@
 #include "module/launch/DisplayTypes.h"
 #include "module/launch/LaunchTypes.h"
 #include "module/sound/SoundTypes.h"
+#include "module/tracker/field/FieldTypes.h"
 
 namespace kiln::host {
 void RegisterAllTypes() {
@@ -15,5 +16,6 @@ void RegisterAllTypes() {
   RegisterDisplayTypes();
   RegisterDemoTypes();
   RegisterSoundTypes();
+  RegisterFieldTypes();
 }
 }  // namespace kiln::host
