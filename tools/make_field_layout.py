@@ -42,10 +42,11 @@ def yard_line(name, tag, x, color, sign):
     if sign:
         # The sign rides on the line object, so it slides out with the line and goes with
         # it; its mount undoes the line's length at full size.
-        ch[0]["children"].append(obj("SignMount", pos=[0, 0.2, 49.5 / 3.25], scale=[1, 1, 1 / 3.25], children=[
-            obj("DownSign", rot=[65, 0, 0], children=[
+        # It lies flat inside the far sideline, so a line shrunk to nothing takes it along.
+        ch[0]["children"].append(obj("SignMount", pos=[0, 0.04, 39.5 / 3.25], scale=[1, 1, 1 / 3.25], children=[
+            obj("DownSign", rot=[90, 0, 0], children=[
                 obj("PlayDownData", children=[
-                    mesh("Sign", "Quad", tex("DownSign"), pos=[0, 2.4, 0], scale=[9, 4.5, 1], order=2)])])]))
+                    mesh("Sign", "Quad", tex("DownSign"), scale=[9, 4.5, 1], order=2)])])]))
         fields["PlayDownData"] = name + "/LineObject/SignMount/DownSign/PlayDownData"
     return obj(name, pos=[x, -1.96, 0], tag=tag,
                extra=[{"type": "YardLine", "fields": fields}], children=ch)
@@ -91,11 +92,14 @@ field = obj("Field", children=[
     mesh("SidelineAdvertisement", "Quad", tex("SidelineBoard"), pos=[0, 1.2, 51], rot=[40, 0, 0], scale=[150, 7.5, 1]),
 ])
 
-camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0.5, 122, -54], "rotation": [65, 0, 0],
-          "components": [
-              {"type": "Camera", "fields": {"fieldOfView": 54, "nearClipPlane": 1, "farClipPlane": 600,
-                                             "backgroundColor": "#0F1B2D"}},
-              {"type": "KeepObjectInCameraView"}]}
+# The rig takes the places the screen's aspect ratio asks for (its height is the one the
+# square-ish screens get); the camera above it looks down on the whole field.
+camera = {"name": "CameraRig", "position": [0.5, 15, -54],
+          "components": [{"type": "KeepObjectInCameraView"}],
+          "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 107, 0], "rotation": [65, 0, 0],
+                        "components": [
+                            {"type": "Camera", "fields": {"fieldOfView": 54, "nearClipPlane": 1, "farClipPlane": 600,
+                                                           "backgroundColor": "#0F1B2D"}}]}]}
 
 doc = {"objects": [camera, field, play_line,
                    touchdown("TouchDownLeft", -90.75), touchdown("TouchDownRight", 90.75),

@@ -111,8 +111,8 @@ TEST_F(FieldLayoutTest, LayoutHoldsEveryPieceThePlaysReach) {
   auto* turf = world.Find("Field/Turf");
   ASSERT_NE(turf, nullptr);
   EXPECT_FLOAT_EQ(turf->transform().lossyScale().x * 5, 82.5f + 10 * kYard);
-  for (const char* name :
-       {"Field/HomeTeamLogo", "Field/AwayTeamLogo", "Field/SidelineAdvertisement", "Main Camera"}) {
+  for (const char* name : {"Field/HomeTeamLogo", "Field/AwayTeamLogo",
+                           "Field/SidelineAdvertisement", "CameraRig/Main Camera"}) {
     EXPECT_NE(world.Find(name), nullptr) << name;
   }
   // The permanent children of the play-line root survive a full clear.
