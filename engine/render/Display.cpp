@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
 #include "engine/core/Log.h"
 
 namespace engine::render {
@@ -31,6 +35,14 @@ bool Display::Open(const DisplayOptions& options) {
   }
   bool want_offscreen = options.mode == DisplayOptions::Mode::kOffscreen ||
                         (options.mode == DisplayOptions::Mode::kAuto && NoDisplayAvailable());
+#if defined(__SANITIZE_ADDRESS__)
+  // Mesa's software driver is unloaded when the context goes; the leak checker then sees
+  // the driver's own bookkeeping as leaked from an unknown module. Keeping the driver
+  // loaded lets it account for that memory.
+  static void* const keep_driver =
+      dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+  (void)keep_driver;
+#endif
   // The driver is picked when the video subsystem starts, so the hint has to come first.
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
     // Forced off-screen beats the environment; the automatic choice leaves an explicit

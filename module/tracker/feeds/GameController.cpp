@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/net/Request.h"
 #include "engine/net/UrlEncoding.h"
+#include "engine/render/RendererComponent.h"
 #include "engine/ui/Image.h"
 #include "module/common/BuildSettings.h"
 #include "module/launch/AppControllerBinding.h"
@@ -207,7 +208,10 @@ engine::Task GameController::LoadImageFromURL(std::string url,
   // The board shows it as its material's "_MainTex"; a board drawn as a UI picture takes
   // it directly.
   if (engine::GameObject* board = advObject.get()) {
-    if (auto* image = board->GetComponent<engine::ui::RawImage>()) {
+    if (auto* renderer = board->GetComponent<engine::render::RendererComponent>()) {
+      if (auto material = renderer->material())
+        material->SetTexture("_MainTex", sidelineAdvertisement);
+    } else if (auto* image = board->GetComponent<engine::ui::RawImage>()) {
       image->SetTexture(sidelineAdvertisement);
     }
   }

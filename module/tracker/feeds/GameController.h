@@ -73,7 +73,7 @@ class GameController : public engine::Component {
 
   engine::PictureRef homTeamLogo;
   engine::PictureRef awayTeamLogo;
-  // The sideline board's picture, kept here until the board's material takes it.
+  // The sideline board's picture; the board's material shows it as "_MainTex".
   engine::PictureRef sidelineAdvertisement;
 
   engine::xml::Document myPlayXmlDocument;   // the drives document
