@@ -104,8 +104,7 @@ class CarouselTest : public UiPointerTest {
     for (int i = 0; i < 4; ++i) {
       Element(std::to_string(i), {0, 0}, {300, 200}, content)->AddComponent<Image>();
     }
-    int unused = 0;
-    next = MakeButton("Next", {500, 100}, {50, 50}, &unused);
+    next = MakeButton("Next", {500, 100}, {50, 50}, &next_clicks);
     carousel = view->AddComponent<SnappingCarousel>();
     carousel->content = content->GetComponent<RectTransform>();
     carousel->startingPanel = 2;
@@ -122,6 +121,7 @@ class CarouselTest : public UiPointerTest {
   SnappingCarousel* carousel = nullptr;
   RectTransform* strip = nullptr;
   Button* next = nullptr;
+  int next_clicks = 0;  // counted by the button for as long as the fixture lives
   std::vector<int> changes;
 };
 
