@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/tracker/PollLoop.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60;
-
 void BM_WholePollAgainstKilnFeedAtTheLastPlay(benchmark::State& state) {
   engine::SetStderrLogging(false);
   kiln::test::KilnFeedProcess feed;
@@ -31,45 +30,12 @@ void BM_WholePollAgainstKilnFeedAtTheLastPlay(benchmark::State& state) {
   const std::string base = feed.Base();
   const std::string drive = last["drive"];
 
-  char pattern[] = "/tmp/kiln_bench_XXXXXX";
-  const std::filesystem::path dir = mkdtemp(pattern) ? pattern : "/tmp";
-  engine::UseSettingsFile((dir / "settings.sqlite").string());
-  kiln::host::RegisterAllTypes();
-  {
-    engine::World world;
-    auto* c = world.CreateGameObject("GameTracker")->AddComponent<kiln::GameController>();
-    c->GAMEID = kiln::test::kGameId;
-    c->HomeTeamTriCode = last["home"];
-    c->AwayTeamTriCode = last["away"];
-    c->drives_url = base + "V2/Game/Drives/";
-    c->plays_url = base + "V2/Game/Plays/";
-    c->game_box_url = base + "V2/Game/Box/";
-    c->gameState = kiln::GameController::INGAME;
-    int handed = 0;
-    c->PlaysData.Add([&](kiln::GameController::PlayRef) { ++handed; });
-    c->BoxScoreData.Add(
-        [](kiln::GameController::BoxScoreRef box) { benchmark::DoNotOptimize(box); });
-    c->SetEnabled(false);  // no start-up: only the polls below run
-    double total = 0;
-    for (auto _ : state) {
-      const auto start = std::chrono::steady_clock::now();
-      c->CheckPlayInDrives();
-      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      state.PauseTiming();
-      world.Step(kFrameSeconds);  // lets the loaders' one-frame waits end
-      state.ResumeTiming();
-    }
-    state.counters["frame_share"] = total / static_cast<double>(state.iterations()) / kFrameSeconds;
-    state.counters["plays_handed_over"] = handed;
-    state.counters["drives_bytes"] =
-        static_cast<double>(feed.Get(std::string("/V2/Game/Drives/") + kiln::test::kGameId).size());
-    state.counters["plays_bytes"] = static_cast<double>(feed.Get("/V2/Game/Plays/" + drive).size());
-    state.counters["box_bytes"] =
-        static_cast<double>(feed.Get(std::string("/V2/Game/Box/") + kiln::test::kGameId).size());
-  }
-  engine::UseSettingsFile("");
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  kiln::bench::MeasurePolls(state, base, kiln::test::kGameId, last["home"], last["away"]);
+  state.counters["drives_bytes"] =
+      static_cast<double>(feed.Get(std::string("/V2/Game/Drives/") + kiln::test::kGameId).size());
+  state.counters["plays_bytes"] = static_cast<double>(feed.Get("/V2/Game/Plays/" + drive).size());
+  state.counters["box_bytes"] =
+      static_cast<double>(feed.Get(std::string("/V2/Game/Box/") + kiln::test::kGameId).size());
 }
 BENCHMARK(BM_WholePollAgainstKilnFeedAtTheLastPlay)->Unit(benchmark::kMillisecond);
 

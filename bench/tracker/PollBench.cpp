@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/tracker/PollLoop.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60;
+using kiln::bench::kFrameSeconds;
 
 // A full game: 4 quarters of 6 or 7 drives, every drive with its graphic.
 std::string LastDrives() {
@@ -176,42 +177,9 @@ void BM_WholePollOnLoopback(benchmark::State& state) {
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
 
-  char pattern[] = "/tmp/kiln_bench_XXXXXX";
-  const std::filesystem::path dir = mkdtemp(pattern) ? pattern : "/tmp";
-  engine::UseSettingsFile((dir / "settings.sqlite").string());
-  kiln::host::RegisterAllTypes();
   kiln::BuildSettings::Set("gameDataBaseUrl", base);
   kiln::BuildSettings::Set("resourceStoreBaseUrl", base + "store/");
-  {
-    engine::World world;
-    auto* c = world.CreateGameObject("GameTracker")->AddComponent<kiln::GameController>();
-    c->GAMEID = "2018020400";
-    c->HomeTeamTriCode = "NE";
-    c->AwayTeamTriCode = "PHI";
-    c->drives_url = base + "V2/Game/Drives/";
-    c->plays_url = base + "V2/Game/Plays/";
-    c->game_box_url = base + "V2/Game/Box/";
-    c->gameState = kiln::GameController::INGAME;
-    int handed = 0;
-    c->PlaysData.Add([&](kiln::GameController::PlayRef) { ++handed; });
-    c->BoxScoreData.Add(
-        [](kiln::GameController::BoxScoreRef box) { benchmark::DoNotOptimize(box); });
-    c->SetEnabled(false);  // no start-up: only the polls below run
-    double total = 0;
-    for (auto _ : state) {
-      const auto start = std::chrono::steady_clock::now();
-      c->CheckPlayInDrives();
-      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      state.PauseTiming();
-      world.Step(kFrameSeconds);  // lets the loaders' one-frame waits end
-      state.ResumeTiming();
-    }
-    FrameShare(state, total);
-    state.counters["plays_handed_over"] = handed;
-  }
-  engine::UseSettingsFile("");
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  kiln::bench::MeasurePolls(state, base, "2018020400", "NE", "PHI");
   server.stop();
   thread.join();
 }

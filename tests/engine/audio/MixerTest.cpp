@@ -1,5 +1,3 @@
-#include "engine/audio/Mixer.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/Mixer.h"
 #include "engine/core/Log.h"
+#include "tests/support/Eventually.h"
 
 namespace engine::audio {
 namespace {
@@ -33,15 +33,7 @@ std::vector<float> Render(Mixer& mixer, int frames) {
   return out;
 }
 
-// Waits on the voices' own clock; the deadline only keeps a broken run from hanging.
-bool EventuallyTrue(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
-}
+using kiln::test::EventuallyTrue;
 
 class MixerTest : public ::testing::Test {
  protected:

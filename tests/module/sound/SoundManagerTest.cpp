@@ -17,6 +17,7 @@
 #include "engine/core/World.h"
 #include "module/sound/SoundManager.h"
 #include "module/sound/SoundTypes.h"
+#include "tests/support/Eventually.h"
 
 namespace kiln {
 namespace {
@@ -27,15 +28,7 @@ using engine::audio::AudioSource;
 AudioSource* Source(GameObject* go) { return go ? go->GetComponent<AudioSource>() : nullptr; }
 AudioSource* Source(const engine::Ref<GameObject>& go) { return Source(go.get()); }
 
-// Waits on the mixer's own clock; the deadline only keeps a broken run from hanging.
-bool EventuallyTrue(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
-}
+using kiln::test::EventuallyTrue;
 
 class SoundManagerTest : public ::testing::Test {
  protected:
