@@ -7,6 +7,7 @@
 #include "module/launch/LaunchTypes.h"
 #include "module/sound/SoundTypes.h"
 #include "module/tracker/feeds/TrackerTypes.h"
+#include "module/tracker/field/FieldTypes.h"
 
 namespace kiln::host {
 void RegisterAllTypes() {
@@ -17,5 +18,6 @@ void RegisterAllTypes() {
   RegisterDemoTypes();
   RegisterSoundTypes();
   RegisterTrackerTypes();
+  RegisterFieldTypes();
 }
 }  // namespace kiln::host
