@@ -190,6 +190,9 @@ void GameView::OnResetData() {
   ResetUI();
   DestroyShownTagged("Line", "line objects");
   DestroyShownTagged("Marker", "marker objects");
+  // The last pass of the cleared field must not come back as a history line on the next
+  // play's reset.
+  if (::kiln::PlayLine* lines = PlayLine.get()) lines->_v0 = lines->_v1 = engine::Vec3{};
   engine::World::Current().ReleaseUnusedAssets();
 }
 
