@@ -463,6 +463,7 @@ void GameView::DeleteChart(Classification& c, bool all, float x, int direction) 
   }
   if (!trace_) return;
   nlohmann::json& deleted = (*trace_)["deleted"];
+  if (!deleted.is_object()) deleted = {{"markers", 0}, {"lines", 0}};
   deleted["markers"] = deleted.value("markers", 0) + markers - ChartCount(*c.lines, "Marker");
   deleted["lines"] = deleted.value("lines", 0) + lines - ChartCount(*c.lines, "Line");
 }

@@ -271,3 +271,23 @@ TEST_F(GameViewTest, TraceLineOfACompletedPass) {
 
 }  // namespace
 }  // namespace kiln::test
+
+namespace kiln::test {
+namespace {
+
+TEST_F(GameViewTest, TraceCountsWhatThePruningDeleted) {
+  OpenTrace();
+  controller->TeamPossesionTriCode = "KC";
+  HandOver(MakePlay("RUSH", "KC 25", "1-10", "KC", "K.Hunt for 10 yards.", "9:00"));
+  Run(45);
+  HandOver(MakePlay("RUSH", "KC 20", "1-10", "KC", "K.Hunt for 2 yards.", "8:30"));
+  Run(2);
+  auto trace = TraceLines();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[1]["deleted"]["markers"], 1);
+  EXPECT_EQ(trace[1]["deleted"]["lines"], 1);
+  EXPECT_EQ(trace[1]["markers"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace kiln::test
