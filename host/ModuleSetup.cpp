@@ -8,6 +8,7 @@
 #include "module/sound/SoundTypes.h"
 #include "module/tracker/feeds/TrackerTypes.h"
 #include "module/tracker/field/FieldTypes.h"
+#include "module/tracker/field/PresentationTypes.h"
 
 namespace kiln::host {
 void RegisterAllTypes() {
@@ -19,5 +20,6 @@ void RegisterAllTypes() {
   RegisterSoundTypes();
   RegisterTrackerTypes();
   RegisterFieldTypes();
+  RegisterPresentationTypes();
 }
 }  // namespace kiln::host

@@ -27,6 +27,7 @@
 #include "host/ModuleSetup.h"
 #include "module/common/BuildSettings.h"
 #include "module/launch/LaunchSettings.h"
+#include "module/tracker/field/PlayTrace.h"
 
 namespace kiln::host {
 
@@ -199,6 +200,7 @@ int Run(const RunOptions& o) {
                        });
   if (!o.no_host) engine::host::AttachBridge(&bridge);
 
+  if (!o.trace_plays_file.empty() && !PlayTrace::Open(o.trace_plays_file)) return 1;
   int code = 0;
   {
     engine::World world;
@@ -327,6 +329,7 @@ int Run(const RunOptions& o) {
     }
     dump(true);
   }
+  PlayTrace::Close();
   engine::host::AttachBridge(nullptr);
   return code;
 }

@@ -39,8 +39,9 @@ struct RunOptions {
   // The screen: a window when there is a display (off-screen when not, or headless).
   int screen_width = 1280;
   int screen_height = 720;
-  bool no_render = false;  // headless runs that need no pictures skip the GL work
-  std::string scene_file;  // a layout opened instead of the launch scene
+  bool no_render = false;        // headless runs that need no pictures skip the GL work
+  std::string scene_file;        // a layout opened instead of the launch scene
+  std::string trace_plays_file;  // empty: no play trace
 
   struct Screenshot {
     std::string file;

@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
       "--scene-file", o.scene_file,
       "Open this layout (a path, or a file under assets/scenes) instead of the launch scene");
   run->add_flag("--no-render", o.no_render, "Draw nothing (headless runs that need no pictures)");
+  run->add_option("--trace-plays", o.trace_plays_file,
+                  "Write one JSON line per play that reaches the field to FILE");
 
   CLI11_PARSE(app, argc, argv);
 

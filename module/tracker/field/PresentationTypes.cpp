@@ -1,0 +1,14 @@
+#include "module/tracker/field/PresentationTypes.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "module/tracker/field/GameView.h"
+#include "module/tracker/field/PlayerCard.h"
+#include "module/tracker/field/PlayerCardView.h"
+
+namespace kiln {
+void RegisterPresentationTypes() {
+  engine::TypeRegistry::Register<GameView>("GameView");
+  engine::TypeRegistry::Register<PlayerCardView>("PlayerCardView");
+  engine::TypeRegistry::Register<PlayerCard>("PlayerCard");
+}
+}  // namespace kiln
