@@ -5,6 +5,7 @@
 
 #include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 
@@ -12,13 +13,15 @@ namespace engine {
 using nlohmann::json;
 
 namespace {
-const char* const kObjectKeys[] = {"name",     "tag",   "active",     "position", "rotation",
+const char* const kObjectKeys[] = {"name",      "tag",   "active",     "position", "rotation",
                                    "rotationQ", "scale", "components", "children"};
 }  // namespace
 
 class LayoutLoader {
  public:
   explicit LayoutLoader(const std::string& file) { ctx_.file = file; }
+  const std::string& file() const { return ctx_.file; }
+  void SetFile(const std::string& file) { ctx_.file = file; }
 
   GameObject* Create(const json& j, Transform* parent, const std::string& parent_path) {
     ctx_.field.clear();
@@ -142,7 +145,8 @@ class LayoutLoader {
   void Abandon() {
     // Nothing of a failed layout stays; no hook has run on any of it.
     for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-      if ((*it)->transform().parent() == nullptr || !Contains((*it)->transform().parent()->gameObject())) {
+      if ((*it)->transform().parent() == nullptr ||
+          !Contains((*it)->transform().parent()->gameObject())) {
         World::Current().DestroyImmediate(*it);
       }
     }
@@ -170,8 +174,51 @@ class LayoutLoader {
   std::vector<GameObject*> created_;
 };
 
-std::vector<GameObject*> Layout::Load(const json& doc, const std::string& file,
-                                      Transform* parent) {
+namespace {
+
+// An entry {"include": "field.json"} stands for the objects of that layout file, named
+// relative to the including file's folder; the included objects resolve references
+// together with the rest of the layout.
+constexpr int kMaxIncludeDepth = 4;
+
+void AddObjects(LayoutLoader& loader, const json& objects, Transform* parent,
+                const std::string& parent_path, int depth, std::vector<GameObject*>& roots) {
+  const std::string file = loader.file();
+  for (const auto& j : objects) {
+    if (!(j.is_object() && j.contains("include"))) {
+      loader.SetFile(file);
+      roots.push_back(loader.Create(j, parent, parent_path));
+      continue;
+    }
+    const json& name = j["include"];
+    auto path = name.is_string() ? Resources::Resolve(std::filesystem::path(file).parent_path(),
+                                                      name.get<std::string>())
+                                 : std::filesystem::path();
+    if (path.empty() || j.size() != 1) {
+      throw LayoutError(
+          file + ": \"include\" wants the name of a layout file beside this one, and nothing else");
+    }
+    if (depth >= kMaxIncludeDepth)
+      throw LayoutError(file + ": layouts include each other too deeply");
+    std::ifstream in(path);
+    if (!in) throw LayoutError(path.string() + ": cannot be read (included by " + file + ")");
+    json doc;
+    try {
+      doc = json::parse(in);
+    } catch (const json::exception& e) {
+      throw LayoutError(path.string() + ": not valid JSON: " + e.what());
+    }
+    const json* inner = doc.is_object() && doc.contains("objects") ? &doc["objects"] : &doc;
+    if (!inner->is_array()) throw LayoutError(path.string() + ": expected {\"objects\": [...]}");
+    loader.SetFile(path.string());
+    AddObjects(loader, *inner, parent, parent_path, depth + 1, roots);
+  }
+  loader.SetFile(file);
+}
+
+}  // namespace
+
+std::vector<GameObject*> Layout::Load(const json& doc, const std::string& file, Transform* parent) {
   LayoutLoader loader(file);
   std::vector<GameObject*> roots;
   try {
@@ -183,7 +230,8 @@ std::vector<GameObject*> Layout::Load(const json& doc, const std::string& file,
       c.Fail("expected {\"objects\": [...]}");
     }
     std::string parent_path = parent ? parent->gameObject()->Path() : std::string();
-    for (const auto& j : *objects) roots.push_back(loader.Create(j, parent, parent_path));
+    AddObjects(loader, *objects, parent, parent_path, 0, roots);
+    loader.SetFile(file);
     loader.ResolveReferences();
   } catch (const json::exception& e) {
     // A value of the wrong kind that no field check caught; still a bad layout.
@@ -211,12 +259,13 @@ std::vector<GameObject*> Layout::LoadFile(const std::filesystem::path& file, Tra
 
 json Layout::Save(const GameObject& go, const SaveContext& ctx) {
   const Transform& t = go.transform();
-  json j{{"name", go.name},
-         {"tag", go.tag},
-         {"active", go.activeSelf()},
-         {"position", {t.localPosition.x, t.localPosition.y, t.localPosition.z}},
-         {"rotationQ", {t.localRotation.x, t.localRotation.y, t.localRotation.z, t.localRotation.w}},
-         {"scale", {t.localScale.x, t.localScale.y, t.localScale.z}}};
+  json j{
+      {"name", go.name},
+      {"tag", go.tag},
+      {"active", go.activeSelf()},
+      {"position", {t.localPosition.x, t.localPosition.y, t.localPosition.z}},
+      {"rotationQ", {t.localRotation.x, t.localRotation.y, t.localRotation.z, t.localRotation.w}},
+      {"scale", {t.localScale.x, t.localScale.y, t.localScale.z}}};
   json comps = json::array();
   for (const auto& c : go.components()) {
     json fields = json::object();

@@ -57,6 +57,11 @@ int FeedServer::Start() {
       options_.step, options_.speed, options_.pregame,
       ReplayClock::DueTimes(documents_->elapsed(), options_.play_seconds), options_.now);
   Route();
+  // Every open connection holds a worker while it is kept alive, and the tracker keeps
+  // several (pictures in parallel, the blocking documents on their own): enough workers
+  // and a short keep-alive so a poll never waits behind idle picture connections.
+  server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server_.set_keep_alive_timeout(1);
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   while (!server_.is_running() && thread_.joinable()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

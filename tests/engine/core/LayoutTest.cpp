@@ -219,6 +219,36 @@ TEST_F(LayoutTest, UnreadableFilesFailWithTheirName) {
   EXPECT_EQ(world.roots().size(), 1u);
 }
 
+TEST_F(LayoutTest, IncludedLayoutsJoinTheSceneAndItsReferences) {
+  TempAssets assets;
+  assets.Write("scenes/part.json",
+               {{"objects", {{{"name", "Board"}, {"components", {{{"type", "Probe"}}}}}}}});
+  assets.Write("scenes/main.json",
+               {{"objects",
+                 {{{"name", "User"},
+                   {"components", {{{"type", "Fields"}, {"fields", {{"other", "Board"}}}}}}},
+                  {{"include", "part.json"}}}}});
+  auto roots = Layout::LoadFile(assets.root() / "scenes/main.json");
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_EQ(roots[1]->name, "Board");
+  EXPECT_EQ(roots[0]->GetComponent<Fields>()->other.get(), roots[1]);
+  EXPECT_NE(std::find(Trace().begin(), Trace().end(), "Board.Awake"), Trace().end());
+
+  // Only a file beside the including one, named on its own; a bad part fails the whole.
+  const std::size_t before = world.roots().size();
+  for (const nlohmann::json& bad :
+       {nlohmann::json{{"include", "../scenes/part.json"}},
+        nlohmann::json{{"include", "/etc/passwd"}}, nlohmann::json{{"include", "missing.json"}},
+        nlohmann::json{{"include", "part.json"}, {"name", "X"}}}) {
+    SCOPED_TRACE(bad.dump());
+    assets.Write("scenes/bad.json", {{"objects", {{{"name", "Before"}}, bad}}});
+    EXPECT_THROW(Layout::LoadFile(assets.root() / "scenes/bad.json"), LayoutError);
+    EXPECT_EQ(world.roots().size(), before);
+  }
+  assets.Write("scenes/loop.json", {{"objects", {{{"include", "loop.json"}}}}});
+  EXPECT_THROW(Layout::LoadFile(assets.root() / "scenes/loop.json"), LayoutError);
+}
+
 TEST_F(LayoutTest, CopyPointsInsideReferencesIntoTheCopy) {
   json doc = Doc();
   json& fields = doc["objects"][0]["children"][0]["components"][0]["fields"];

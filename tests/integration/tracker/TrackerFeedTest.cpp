@@ -164,7 +164,8 @@ TEST_F(TrackerFeedTest, SimulationReplaysOneDriveOldestFirstAndNavigationMovesOn
   const Lines last_drive = PlaysOf(newest[0].Id);
   ASSERT_FALSE(last_drive.empty());
   for (std::size_t i = 1; i < last_drive.size(); ++i) Poll();
-  EXPECT_EQ(plays, Lines(last_drive.rbegin(), last_drive.rend()));
+  EXPECT_EQ(plays, Lines(last_drive.rbegin(), last_drive.rend()))
+      << ::testing::PrintToString(log.lines());
   EXPECT_EQ(c.gameState, GameController::INGAME) << "a final box score counts as in game";
   Poll();
   EXPECT_EQ(plays.size(), last_drive.size()) << "after the newest play nothing more";
@@ -227,7 +228,7 @@ TEST_F(TrackerFeedTest, EveryFailingDocumentOfAPollIsLoggedAndTheNextPollRecover
   const Case cases[] = {
       {"", "drives_url", "Error parsing Drive XML Response!", kPlayAndBox},
       {drives, "status:500#1", "Error parsing Drive XML Response!", kPlayAndBox},
-      {drives, "delay:1500#1", "Error parsing Drive XML Response!", kPlayAndBox},
+      {drives, "delay:3000#1", "Error parsing Drive XML Response!", kPlayAndBox},
       {drives, "truncate#1", "Error parsing Drive XML Response!", kPlayAndBox},
       {drives, "malformed#1", "Error parsing Drive XML Response!", kPlayAndBox},
       {drives, "missing:Quarter#1", "No Quarter found!", kPlay},
@@ -235,13 +236,13 @@ TEST_F(TrackerFeedTest, EveryFailingDocumentOfAPollIsLoggedAndTheNextPollRecover
       {drives, "missing:Drive#1", "Error parsing Drive XML Response!", kPlayAndBox, 5},
       {"", "plays_url", "Error parsing XML Response! ", kPlay},
       {plays_path, "status:503#1", "Error parsing XML Response! ", kPlay},
-      {plays_path, "delay:1500#1", "Error parsing XML Response! ", kPlay},
+      {plays_path, "delay:3000#1", "Error parsing XML Response! ", kPlay},
       {plays_path, "truncate#1", "Error parsing XML Response! ", kPlay},
       {plays_path, "malformed#1", "Error parsing XML Response! ", kPlay},
       {plays_path, "missing:ShortName#1", "Error parsing XML Response! ", kPlay},
       {"", "game_box_url", "ERORRRRRR!!!", kBox},
       {box, "status:404#1", "ERORRRRRR!!!", kBox},
-      {box, "delay:1500#1", "ERORRRRRR!!!", kBox},
+      {box, "delay:3000#1", "ERORRRRRR!!!", kBox},
       {box, "truncate#1", "ERORRRRRR!!!", kBox},
       {box, "malformed#1", "ERORRRRRR!!!", kBox},
       {box, "missing:Clock#1", "ERORRRRRR!!!", kBox},
@@ -277,7 +278,8 @@ TEST_F(TrackerFeedTest, EveryFailingDocumentOfAPollIsLoggedAndTheNextPollRecover
       EXPECT_EQ(LogCount("No Drive found!"), 1);
     }
     if (k.message == "Error parsing XML Response! ") {
-      EXPECT_EQ(log.lines().size(), 2u) << "the message and the failure's text";
+      EXPECT_EQ(log.lines().size(), 2u)
+          << "the message and the failure's text: " << ::testing::PrintToString(log.lines());
     }
     const bool play_skipped = k.skips == kPlay || k.skips == kPlayAndBox;
     const bool box_skipped = k.skips == kBox || k.skips == kPlayAndBox;
@@ -307,10 +309,10 @@ TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopWhereThePartSays) {
   };
   const Case cases[] = {
       {store + "game_id.txt", "status:500#1", "", "HTTP/1.1 500", false, false},
-      {store + "game_id.txt", "delay:1500#1", "", "timed out", false, false},
+      {store + "game_id.txt", "delay:3000#1", "", "timed out", false, false},
       {drives, "status:502#1", kGameId, "The drives document cannot be read at start-up: ", false,
        false},
-      {drives, "delay:1500#1", kGameId, "The drives document cannot be read at start-up: ", false,
+      {drives, "delay:3000#1", kGameId, "The drives document cannot be read at start-up: ", false,
        false},
       {drives, "malformed#1", kGameId, "The drives document cannot be read at start-up: ", false,
        false},
@@ -325,9 +327,9 @@ TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopWhereThePartSays) {
       {store + "team_list_teams.xml", "malformed#1", kGameId,
        "The team colours cannot be read: ", true, false},
       // Pictures: the request's error text, the picture stays absent, the rest goes on.
-      {"store/lgx/logos/lgx_ne_light.png", "delay:1500#1", kGameId, "timed out", true, true},
+      {"store/lgx/logos/lgx_ne_light.png", "delay:3000#1", kGameId, "timed out", true, true},
       {"store/lgx/logos/lgx_phi_light.png", "truncate#1", kGameId, "transfer closed", true, true},
-      {store + "sideline_advertisement.png", "delay:1500#1", kGameId, "timed out", true, true},
+      {store + "sideline_advertisement.png", "delay:3000#1", kGameId, "timed out", true, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.path + " " + k.fault);
@@ -335,7 +337,12 @@ TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopWhereThePartSays) {
     log.Clear();
     feed().Seek(18);
     feed().AddFault(k.path, k.fault);
-    GameController& c = Open({.game_id = k.game_id, .sim = 0, .ads = 0});
+    // Start-up fetches nothing in parallel yet, so short time-outs are safe here and let a
+    // stalled picture be reported within the steps below.
+    GameController& c = Open({.game_id = k.game_id, .sim = 0, .ads = 0}, [](GameController& g) {
+      g.requestOptions.connect_timeout_ms = 400;
+      g.requestOptions.total_timeout_ms = 400;
+    });
     // Long enough for the failed transfer to be reported and for two polls.
     ASSERT_TRUE(StepUntil([&] { return W().time().time > 8; }, 2000));
     EXPECT_TRUE(LogHas(k.logged)) << k.logged;

@@ -108,8 +108,8 @@ class TrackerSession : public ::testing::Test {
     W().LoadSceneImmediate(kTrackerScene);
     GameController* c = GameController::Instance();
     EXPECT_NE(c, nullptr);
-    c->requestOptions.connect_timeout_ms = 400;
-    c->requestOptions.total_timeout_ms = 400;
+    c->requestOptions.connect_timeout_ms = 1500;
+    c->requestOptions.total_timeout_ms = 1500;
     Subscribe(*c);
     if (before_start) before_start(*c);
     Step();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/RendererComponent.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "module/tracker/panels/AdsPanel.h"
@@ -85,6 +86,13 @@ TEST_F(StartUpTest, StoredGameStartsWithAnalyticsColoursLogosAndPictures) {
   }));
   std::sort(logos.begin(), logos.end());
   EXPECT_EQ(logos, (std::vector<std::pair<char, int>>{{'A', 2}, {'H', 2}}));
+  // The sideline board on the field shows it through its own material.
+  auto* board = c.advertisementImageObject.get();
+  ASSERT_NE(board, nullptr);
+  auto* renderer = board->GetComponent<engine::render::RendererComponent>();
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_TRUE(renderer->drawMaterial());
+  EXPECT_EQ(renderer->drawMaterial()->mainTexture, c.sidelineAdvertisement);
   EXPECT_EQ(c.homTeamLogo->width, 2);
   EXPECT_EQ(c.awayTeamLogo->height, 2);
 }

@@ -32,11 +32,6 @@ constexpr char kGame[] = "2018020400";
 constexpr double kFrame = 1.0 / 30;
 using PC = PlayClassifier;
 
-nlohmann::json ReadLayout(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  return nlohmann::json::parse(in);
-}
-
 // Checks one trace line against the classification rules for its own fields.
 void CheckLine(const nlohmann::json& j) {
   SCOPED_TRACE(j.dump());
@@ -136,18 +131,13 @@ TEST(ReplayTest, WholeGameInSimulationModePresentsEveryDrive) {
   engine::Settings().SetInt(LaunchSettings::kEnableAd, 0);
   host::RegisterAllTypes();
 
-  // The tracker scene with the field layout beside it.
-  nlohmann::json scene = ReadLayout(engine::Resources::ScenesRoot() / "tracker.json");
-  nlohmann::json field = ReadLayout(engine::Resources::ScenesRoot() / "field.json");
-  for (auto& o : field["objects"]) scene["objects"].push_back(o);
-  std::ofstream(dir / "scene.json") << scene.dump();
   ASSERT_TRUE(PlayTrace::Open((dir / "trace.jsonl").string()));
 
   int expected = 0;
   {
     engine::World world;
     world.onFrameStart.Add([] { engine::net::Pump(); });
-    world.LoadSceneFile(dir / "scene.json");
+    world.LoadSceneFile(engine::Resources::ScenesRoot() / "tracker.json");
     GameController* gc = GameController::Instance();
     ASSERT_NE(gc, nullptr);
     std::string last_id;
