@@ -12,7 +12,9 @@
 // from a root ("Canvas/WarningPanel"); a component reference takes that object's first
 // component of the field's type. References may point forward and into other objects
 // already in the world. A bad layout fails as a whole with a LayoutError naming the file,
-// the object and the field, and leaves nothing behind.
+// the object and the field, and leaves nothing behind. An entry {"include": "field.json"}
+// stands for the objects of another layout file beside this one (the tracker scene takes
+// its field this way), resolved together with the rest.
 
 #include <filesystem>
 #include <string>
