@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "engine/core/Log.h"
@@ -17,6 +19,7 @@
 #include "module/tracker/field/FieldTypes.h"
 #include "module/tracker/field/GameView.h"
 #include "module/tracker/field/PresentationTypes.h"
+#include "tests/module/tracker/presentation/GameReplay.h"
 
 namespace {
 
@@ -75,6 +78,28 @@ void BM_PresentOnePlay(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_PresentOnePlay);
+
+// A whole recorded game replayed in simulation mode on the virtual clock, every drive, with
+// the field and the trace: how many plays a second of machine time the replay presents.
+void BM_WholeGameReplay(benchmark::State& state) {
+  const std::filesystem::path trace =
+      std::filesystem::temp_directory_path() / "kiln_bench_replay_trace.jsonl";
+  kiln::test::GameReplay replay;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    replay = kiln::test::ReplayWholeGame(KILN_PBP_FILE, "2018020400", trace);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["plays"] = replay.expected_plays;
+  state.counters["drives"] = static_cast<double>(replay.drives);
+  state.counters["virtual_seconds"] = replay.virtual_seconds;
+  state.counters["plays_per_second"] =
+      replay.expected_plays * static_cast<double>(state.iterations()) / seconds;
+  std::error_code ec;
+  std::filesystem::remove(trace, ec);
+}
+BENCHMARK(BM_WholeGameReplay)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -24,12 +24,12 @@
 #include "module/tracker/field/PlayClassifier.h"
 #include "module/tracker/field/PlayTrace.h"
 #include "services/kiln-feed/FeedServer.h"
+#include "tests/module/tracker/presentation/GameReplay.h"
 
 namespace kiln::test {
 namespace {
 
 constexpr char kGame[] = "2018020400";
-constexpr double kFrame = 1.0 / 30;
 using PC = PlayClassifier;
 
 // Checks one trace line against the classification rules for its own fields.
@@ -107,87 +107,18 @@ void CheckLine(const nlohmann::json& j) {
 TEST(ReplayTest, WholeGameInSimulationModePresentsEveryDrive) {
   ASSERT_TRUE(std::filesystem::exists(KILN_PBP_FILE));
   engine::SetStderrLogging(getenv("KILN_LOG") != nullptr);
-  auto pbp = kilnfeed::PlayByPlay::Load(KILN_PBP_FILE);
-  const kilnfeed::RecordedGame* game = pbp.Find(kGame);
-  ASSERT_NE(game, nullptr);
-  kilnfeed::ServerOptions options;
-  options.port = 0;
-  options.step = true;
-  options.progress = false;
-  options.simulation = true;
-  kilnfeed::FeedServer server(pbp, *game, options);
-  server.Start();
-  server.clock().Seek(static_cast<int>(game->rows.size()));  // the finished game
-
-  char pattern[] = "/tmp/kiln_replay_XXXXXX";
+  char pattern[] = "/tmp/kiln_trace_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::filesystem::path dir = pattern;
-  engine::UseSettingsFile((dir / "settings.sqlite").string());
-  BuildSettings::Reload();
-  BuildSettings::Set("gameDataBaseUrl", server.BaseUrl());
-  BuildSettings::Set("resourceStoreBaseUrl", server.BaseUrl() + "store/");
-  engine::Settings().SetString(LaunchSettings::kGameId, kGame);
-  engine::Settings().SetInt(LaunchSettings::kEnableSim, 1);
-  engine::Settings().SetInt(LaunchSettings::kEnableAd, 0);
-  host::RegisterAllTypes();
-
-  ASSERT_TRUE(PlayTrace::Open((dir / "trace.jsonl").string()));
-
-  int expected = 0;
-  {
-    engine::World world;
-    world.onFrameStart.Add([] { engine::net::Pump(); });
-    world.LoadSceneFile(engine::Resources::ScenesRoot() / "tracker.json");
-    GameController* gc = GameController::Instance();
-    ASSERT_NE(gc, nullptr);
-    std::string last_id;
-    std::set<std::pair<int, int>> visited;
-    auto presented = [&](const GameController& c) {
-      return !c.PlaysList.empty() && c.playIndexSimulation > static_cast<int>(c.PlaysList.size());
-    };
-    double idle_until = -1;
-    for (int frame = 0; frame < 200000; ++frame) {
-      world.Step(kFrame);
-      if (!presented(*gc)) continue;
-      double now = world.time().time;
-      if (idle_until < 0) {
-        // Counted once per drive: the plays whose time and down differ from the last shown.
-        for (auto it = gc->PlaysList.rbegin(); it != gc->PlaysList.rend(); ++it) {
-          std::string id = (*it)->Time + (*it)->Down;
-          if (id != last_id) ++expected;
-          last_id = id;
-        }
-        visited.insert({gc->quarterIndexSimulation, gc->driveIndexSimulation});
-        idle_until = now + 6;  // the last play's banners and drawing end
-        continue;
-      }
-      if (now < idle_until) continue;
-      idle_until = -1;
-      int q = gc->quarterIndexSimulation;
-      if (gc->driveIndexSimulation + 1 < static_cast<int>(gc->QuartersList[q].Drive.size())) {
-        gc->NextDrive();
-      } else if (q + 1 < static_cast<int>(gc->QuartersList.size())) {
-        gc->NextQuarter();
-        gc->driveIndexSimulation = 0;  // the script starts each quarter at its newest drive
-      } else {
-        break;
-      }
-    }
-    size_t drives = 0;
-    for (const auto& q : gc->QuartersList) drives += q.Drive.size();
-    EXPECT_EQ(visited.size(), drives);
-    EXPECT_GT(drives, 20u);
-  }
-  PlayTrace::Close();
+  const std::filesystem::path dir = pattern;
+  const GameReplay replay = ReplayWholeGame(KILN_PBP_FILE, kGame, dir / "trace.jsonl");
+  EXPECT_EQ(replay.visited, replay.drives);
+  EXPECT_GT(replay.drives, 20u);
 
   std::ifstream in(dir / "trace.jsonl");
   int count = 0;
   for (std::string line; std::getline(in, line); ++count) CheckLine(nlohmann::json::parse(line));
-  EXPECT_EQ(count, expected);
+  EXPECT_EQ(count, replay.expected_plays);
   EXPECT_GT(count, 100);
-
-  engine::UseSettingsFile("");
-  BuildSettings::Reload();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
