@@ -26,7 +26,8 @@ using MarlGamePlayTracker::Play;
 using PC = PlayClassifier;
 
 constexpr char kWhite[] = "FFFFFF";
-// Width of a head-shot card and the gap to the next, in canvas units.
+// Width of a head-shot card and the gap to the next, in canvas units. The card template is
+// laid out at half size because each copy is drawn at scale 2.
 constexpr float kCardStep = 150.0f;
 
 engine::GameObject* ParentOf(const engine::Ref<engine::ui::Text>& text) {
