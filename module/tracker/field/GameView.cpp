@@ -156,6 +156,7 @@ void GameView::OnPlaysGameDataAvailable(PlayRef play) {
   if (!play || !controller || controller->PlaysList.empty()) return;
   std::string id = play->Time + play->Down;
   if (playId == id) return;
+  FlushTrace();  // the previous play's line, before this one changes the screen
   engine::Log("new play is made");
   controller->newPlayMade = true;
   playId = id;
@@ -170,6 +171,7 @@ void GameView::OnPlaysGameDataAvailable(PlayRef play) {
 void GameView::ReadGamePlays() {
   GameController* controller = GameController::Instance();
   if (!controller || controller->PlaysList.empty()) return;
+  FlushTrace();
   ShowPresentation();
   ResetUI();
   if (::kiln::PlayLine* lines = PlayLine.get()) lines->ResetLines();
@@ -248,8 +250,17 @@ std::string GameView::FormatDownText(const std::string& downText) {
 
 engine::Task GameView::DisplayAnimation(PlayRef play) {
   // The record lives in this task: a newer presentation may start while this one waits.
-  std::unique_ptr<nlohmann::json> record;
-  if (PlayTrace::IsOpen()) record = std::make_unique<nlohmann::json>(nlohmann::json::object());
+  std::shared_ptr<nlohmann::json> record;
+  const int presentation = ++presentations_;
+  if (PlayTrace::IsOpen()) {
+    trace_owner_ = presentation;
+    record = std::make_shared<nlohmann::json>(nlohmann::json::object());
+    flush_trace_ = [this, play, record] {
+      nlohmann::json line = TraceRecord(*play);
+      line.update(*record);
+      PlayTrace::Write(line);
+    };
+  }
 
   const std::string& description = play->Description;
   if (play->Down.empty()) {
@@ -292,10 +303,13 @@ engine::Task GameView::DisplayAnimation(PlayRef play) {
     co_await ReadPlayTypes(play);
     trace_ = nullptr;
   }
-  if (record) {
-    nlohmann::json line = TraceRecord(*play);
-    line.update(*record);
-    PlayTrace::Write(line);
+  if (trace_owner_ == presentation) FlushTrace();
+}
+
+void GameView::FlushTrace() {
+  if (auto flush = std::move(flush_trace_)) {
+    flush_trace_ = nullptr;
+    flush();
   }
 }
 

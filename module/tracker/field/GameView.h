@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -135,6 +136,12 @@ class GameView : public engine::Component {
   // The trace record of the classification running now, when the trace is open; the
   // classification does all its work in its first step.
   nlohmann::json* trace_ = nullptr;
+  // Writes the trace line of the presentation on screen now, once: at its end, or when a
+  // newer play takes the screen first (the texts and lines are still that play's then).
+  std::function<void()> flush_trace_;
+  int trace_owner_ = 0;  // the presentation flush_trace_ belongs to
+  int presentations_ = 0;
+  void FlushTrace();
 };
 
 }  // namespace kiln

@@ -138,6 +138,23 @@ TEST_F(GameViewTest, TimeoutHoldsItsBannerFiveSecondsAndDrawsNothing) {
   EXPECT_FALSE(lines->_cdline->activeSelf());
 }
 
+TEST_F(GameViewTest, APlayThatTakesTheScreenEarlyTracesTheOneBeforeAsItWas) {
+  OpenTrace();
+  controller->TeamPossesionTriCode = "TEN";
+  HandOver(MakePlay("TIMEOUT", "", "", "TEN", "Timeout #1 by TEN at 08:55.", "8:55"));
+  RunSeconds(2);  // the time-out's banner still holds when the next play arrives
+  HandOver(MakePlay("PASS", "TEN 25", "1-10", "TEN",
+                    "M.Mariota pass short left to D.Murray to TEN 37 for 12 yards.", "8:50"));
+  RunSeconds(6);
+  auto trace = TraceLines();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[0]["type"], "TIMEOUT");
+  EXPECT_EQ(trace[0]["banner"], "TIMEOUT");
+  EXPECT_EQ(trace[0]["descriptionLine"], "Timeout #1 by TEN at 08:55.");
+  EXPECT_EQ(trace[1]["type"], "PASS");
+  EXPECT_NE(trace[1]["banner"], "TIMEOUT");
+}
+
 TEST_F(GameViewTest, EndOfTheSecondQuarterAnnouncesTheSecondHalfReceiver) {
   controller->TeamFirstHalfTriCode = "KC";
   auto q2 = MakePlay("", "", "", "TEN", "END QUARTER 2", "0:00");
