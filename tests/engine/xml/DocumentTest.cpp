@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/xml/Document.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -125,33 +126,21 @@ TEST(XmlDocument, InvalidPathIsAnXmlError) {
 class XmlFetchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.set_keep_alive_max_count(1);
-    server_.Get("/box", [](const httplib::Request&, httplib::Response& res) {
+    server_->Get("/box", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<Boxscore><Clock>05:01</Clock></Boxscore>", "application/xml");
     });
-    server_.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+    server_->Get("/broken", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<Boxscore><Clock>05:01</Clo", "application/xml");
     });
-    server_.Get("/gone", [](const httplib::Request&, httplib::Response& res) {
+    server_->Get("/gone", [](const httplib::Request&, httplib::Response& res) {
       res.status = 500;
       res.set_content("<Error>down</Error>", "application/xml");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server_.Start();
   }
-  void TearDown() override {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string Url(const std::string& path) const { return server_.Url(path); }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  kiln::test::LoopbackServer server_;
 };
 
 TEST_F(XmlFetchTest, FetchesAndParsesInOneCall) {

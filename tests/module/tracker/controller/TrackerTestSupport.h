@@ -28,6 +28,7 @@
 #include "module/common/BuildSettings.h"
 #include "module/tracker/feeds/GameController.h"
 #include "tests/module/launch/LaunchTestSupport.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace kiln::test {
 
@@ -107,19 +108,12 @@ class FeedServer {
   enum class Fault { kNone, kStatus500, kDelay, kTruncated, kMalformed };
 
   FeedServer() {
-    server_.set_keep_alive_max_count(1);
-    server_.Get(".*",
-                [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~FeedServer() {
-    server_.stop();
-    thread_.join();
+    server_->Get(".*",
+                 [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
+    server_.Start();
   }
 
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::string Base() const { return server_.Base(); }
 
   void Set(const std::string& path, std::string body) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -198,9 +192,7 @@ class FeedServer {
     res.set_content(body, type);
   }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  LoopbackServer server_;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> docs_;
   std::map<std::string, Fault> faults_;

@@ -16,6 +16,7 @@
 #include "module/tracker/feeds/PlaysDocument.h"
 #include "module/tracker/feeds/TeamList.h"
 #include "tests/module/tracker/feeds/Fixtures.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -24,42 +25,34 @@ constexpr char kStore[] = "lgx/shared/lgx_zt/Kiln/GameTracker/";
 class FeedServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.set_keep_alive_max_count(1);
-    server_.Get("/" + std::string(kStore) + "game_id.txt",
-                [](const httplib::Request&, httplib::Response& res) {
-                  res.set_content("2018010600,false,true", "text/plain");
-                });
-    server_.Get("/" + std::string(kStore) + "team_list_teams.xml",
-                [](const httplib::Request&, httplib::Response& res) {
-                  res.set_content(fixtures::kTeamList, "application/xml");
-                });
-    server_.Get("/V2/Game/Drives/2018010600", [](const httplib::Request&, httplib::Response& res) {
+    server_->Get("/" + std::string(kStore) + "game_id.txt",
+                 [](const httplib::Request&, httplib::Response& res) {
+                   res.set_content("2018010600,false,true", "text/plain");
+                 });
+    server_->Get("/" + std::string(kStore) + "team_list_teams.xml",
+                 [](const httplib::Request&, httplib::Response& res) {
+                   res.set_content(fixtures::kTeamList, "application/xml");
+                 });
+    server_->Get("/V2/Game/Drives/2018010600", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(fixtures::kDrives, "application/xml");
     });
-    server_.Get("/V2/Game/Box/2018010600", [](const httplib::Request&, httplib::Response& res) {
+    server_->Get("/V2/Game/Box/2018010600", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(fixtures::kBoxScore, "application/xml");
     });
-    server_.Get(R"(/V2/Game/Plays/([^/]+))",
-                [this](const httplib::Request& req, httplib::Response& res) {
-                  requested_drives_.push_back(req.matches[1]);
-                  const auto it = plays_.find(req.matches[1]);
-                  if (it == plays_.end()) {
-                    res.status = 404;
-                    return;
-                  }
-                  res.set_content(it->second, "application/xml");
-                });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  void TearDown() override {
-    server_.stop();
-    thread_.join();
+    server_->Get(R"(/V2/Game/Plays/([^/]+))",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                   requested_drives_.push_back(req.matches[1]);
+                   const auto it = plays_.find(req.matches[1]);
+                   if (it == plays_.end()) {
+                     res.status = 404;
+                     return;
+                   }
+                   res.set_content(it->second, "application/xml");
+                 });
+    server_.Start();
   }
 
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::string Base() const { return server_.Base(); }
 
   engine::xml::Document Fetch(const std::string& url) {
     engine::xml::Document doc;
@@ -67,9 +60,7 @@ class FeedServerTest : public ::testing::Test {
     return doc;
   }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  kiln::test::LoopbackServer server_;
   std::map<std::string, std::string> plays_;  // set before a request; read on the server thread
   std::vector<std::string> requested_drives_;
 };
