@@ -52,6 +52,16 @@ void main() {
 }
 )";
 
+// The compiler's or linker's message for a shader or program object.
+template <class GetIv, class GetLog>
+std::string InfoLog(GLuint object, GetIv get_iv, GetLog get_log) {
+  GLint len = 0;
+  get_iv(object, GL_INFO_LOG_LENGTH, &len);
+  std::vector<char> log(static_cast<size_t>(len > 0 ? len : 1), '\0');
+  get_log(object, len, nullptr, log.data());
+  return log.data();
+}
+
 unsigned CompileStage(GLenum stage, const char* source, const char* what) {
   GLuint s = glCreateShader(stage);
   glShaderSource(s, 1, &source, nullptr);
@@ -59,11 +69,8 @@ unsigned CompileStage(GLenum stage, const char* source, const char* what) {
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    GLint len = 0;
-    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> log(static_cast<size_t>(len > 0 ? len : 1), '\0');
-    glGetShaderInfoLog(s, len, nullptr, log.data());
-    LogError(std::string("render: shader ") + what + " does not compile: " + log.data());
+    LogError(std::string("render: shader ") + what +
+             " does not compile: " + InfoLog(s, glGetShaderiv, glGetShaderInfoLog));
     glDeleteShader(s);
     return 0;
   }
@@ -87,11 +94,8 @@ unsigned LinkProgram(const char* fragment_source, const char* what) {
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
-    GLint len = 0;
-    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> log(static_cast<size_t>(len > 0 ? len : 1), '\0');
-    glGetProgramInfoLog(p, len, nullptr, log.data());
-    LogError(std::string("render: shader ") + what + " does not link: " + log.data());
+    LogError(std::string("render: shader ") + what +
+             " does not link: " + InfoLog(p, glGetProgramiv, glGetProgramInfoLog));
     glDeleteProgram(p);
     return 0;
   }
