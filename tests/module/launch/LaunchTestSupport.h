@@ -24,6 +24,14 @@ namespace kiln::test {
 class RecordingBridge : public engine::host::HostBridge {
  public:
   std::vector<std::string> calls;
+  // The static calls only, in order.
+  std::vector<std::string> StaticCalls() const {
+    std::vector<std::string> out;
+    for (const auto& call : calls) {
+      if (call.starts_with("static ")) out.push_back(call);
+    }
+    return out;
+  }
   // Answers every static call with the error the host gives for a missing method.
   bool fail_static = false;
 

@@ -198,10 +198,7 @@ TEST_F(PanelsTest, ExitSendsItsEventsThenQuits) {
   EXPECT_EQ(W().collectCount(), collected + 1);
   EXPECT_TRUE(W().quitRequested());
   const std::string A = BuildSettings::Get("analyticsServiceClass");
-  Lines statics;
-  for (const auto& call : bridge.calls) {
-    if (call.starts_with("static ")) statics.push_back(call);
-  }
+  const Lines statics = bridge.StaticCalls();
   EXPECT_EQ(statics,
             (Lines{"static " + A +
                        ".getIntentForTrackCustomWithResource(Activity#1, \"AR_BUTTON_CLICK\", "
@@ -216,10 +213,7 @@ TEST_F(PanelsTest, ExitToGameCentreOpensTheStoredGame) {
   const std::string A = BuildSettings::Get("analyticsServiceClass");
   const std::string D = BuildSettings::Get("dispatcherActivityClass");
   const std::string Q = BuildSettings::Get("quitActivityMethod");
-  Lines statics;
-  for (const auto& call : bridge.calls) {
-    if (call.starts_with("static ")) statics.push_back(call);
-  }
+  const Lines statics = bridge.StaticCalls();
   EXPECT_EQ(statics,
             (Lines{"static " + A +
                        ".getIntentForTrackCustomWithResource(Activity#1, \"AR_BUTTON_CLICK\", "
