@@ -203,7 +203,8 @@ void World::AddRoot(Transform* t) {
 
 void World::RemoveRoot(Transform* t) {
   roots_.erase(std::remove(roots_.begin(), roots_.end(), t), roots_.end());
-  kept_.erase(t->gameObject());
+  // A kept root that becomes a child goes with its new root's scene.
+  t->gameObject()->keep_across_loads_ = false;
 }
 
 bool World::IsRoot(const Transform* t) const {
@@ -305,7 +306,6 @@ void World::DestroyNow(GameObject* object) {
   // The hooks may have removed part of the tree already; take what is left.
   if (!dynamic_cast<GameObject*>(Object::Find(object->id()))) return;
   object->transform_.DetachFromParent();
-  kept_.erase(object);
   objects.clear();
   CollectSubtree(object, objects);
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
@@ -326,7 +326,6 @@ void World::DontDestroyOnLoad(GameObject* object) {
   Transform* root = &object->transform_;
   while (root->parent()) root = root->parent();
   root->gameObject()->keep_across_loads_ = true;
-  kept_.insert(root->gameObject());
 }
 
 namespace {
@@ -467,7 +466,7 @@ void World::LoadSceneFile(const std::filesystem::path& file) {
   // Single mode: everything goes but the objects kept across loads.
   for (Transform* r : std::vector<Transform*>(roots_)) {
     GameObject* go = r->gameObject();
-    if (!kept_.count(go) && Object::Find(go->id())) {
+    if (!go->keptAcrossLoads() && Object::Find(go->id())) {
       Destroy(go);
     }
   }

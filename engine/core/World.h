@@ -4,7 +4,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Input.h"
@@ -142,7 +141,6 @@ class World {
   std::vector<Component*> components_;     // every registered component, in creation order
   std::vector<Component*> pending_start_;  // cleared entries are null
   std::vector<ObjectId> destroy_queue_;
-  std::unordered_set<const GameObject*> kept_;
   bool components_dirty_ = false;
 
   int active_scene_ = -1;
