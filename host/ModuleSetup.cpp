@@ -9,6 +9,7 @@
 #include "module/tracker/feeds/TrackerTypes.h"
 #include "module/tracker/field/FieldTypes.h"
 #include "module/tracker/field/PresentationTypes.h"
+#include "module/tracker/panels/PanelTypes.h"
 
 namespace kiln::host {
 void RegisterAllTypes() {
@@ -21,5 +22,6 @@ void RegisterAllTypes() {
   RegisterTrackerTypes();
   RegisterFieldTypes();
   RegisterPresentationTypes();
+  RegisterPanelTypes();
 }
 }  // namespace kiln::host

@@ -12,4 +12,8 @@ namespace feeds {
 // (empty); the statistics of all "Stats" groups are appended in document order.
 MarlBoxScore::BoxScore ReadBoxScore(const engine::xml::Document& document);
 
+// What the side statistics panel reads: DownDistance, Yardline, Venue, the teams' Record,
+// Score, Timeouts and TriCode, Clock, Quarter (each required) and the statistics.
+MarlBoxScore::BoxScore ReadStatsBoxScore(const engine::xml::Document& document);
+
 }  // namespace feeds

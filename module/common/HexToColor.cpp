@@ -1,4 +1,4 @@
-#include "module/tracker/field/HexToColor.h"
+#include "module/common/HexToColor.h"
 
 #include <string>
 

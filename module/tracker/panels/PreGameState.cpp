@@ -1,0 +1,87 @@
+#include "module/tracker/panels/PreGameState.h"
+
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/net/Request.h"
+#include "engine/net/UrlEncoding.h"
+#include "engine/text/DateTime.h"
+#include "module/common/FormatTeamTitle.h"
+#include "module/tracker/feeds/GameController.h"
+#include "module/tracker/panels/PanelElements.h"
+
+namespace kiln {
+
+using panels::SetText;
+
+std::string PreGameState::KickoffText(const std::string& timestamp) {
+  const engine::text::Culture culture = engine::text::Culture::Device();
+  const auto when = engine::text::ParseDateTime(timestamp, culture);
+  if (!when) return "";
+  return engine::text::ToUpper(engine::text::AbbreviatedDayName(*when, culture), culture) + " " +
+         std::to_string(engine::text::MonthNumber(*when, culture)) + "/" +
+         std::to_string(engine::text::DayNumber(*when, culture)) + " " +
+         engine::text::ShortTime(*when, culture);
+}
+
+void PreGameState::SetPreGameData(const MarlBoxScore::BoxScore& box) {
+  SetText(WeekText, box.Week);
+  SetText(PreGameVenueText, box.Venue);
+  const std::string kickoff = KickoffText(box.Timestamp);
+  // A kick-off time that cannot be read costs only its own line: the teams, the helmets
+  // and the loading screen's fade still follow this box score.
+  if (kickoff.empty()) engine::Log("The kick-off time '" + box.Timestamp + "' is not a date");
+  SetText(TimeStampText, kickoff);
+  SetText(HomeRecordText, box.Home.Record);
+  SetText(AwayRecordText, box.Away.Record);
+  SetText(AwayFullNameText, FormatTeamTitle(box.Away.FullName, box.Away.Record, &teamFullName));
+  SetText(HomeFullNameText, FormatTeamTitle(box.Home.FullName, box.Home.Record, &teamFullName));
+  if (imageDownloadcount == 0) GethelmetImageFromURL();
+}
+
+void PreGameState::ClearBoxData() {
+  SetText(PreGameVenueText, "");
+  SetText(WeekText, "");
+  SetText(TimeStampText, "");
+}
+
+void PreGameState::GethelmetImageFromURL() {
+  GameController* controller = GameController::Instance();
+  if (!controller) {
+    engine::Log("PreGameState: no game controller to ask for the helmet store");
+    return;
+  }
+  // Tricodes come from the drives document: each is one path segment of the address.
+  const std::string base = controller->GetHelmetBaseURL();
+  StartTask(LoadImageFromURL(
+      base + "AWAY/" + engine::net::EncodePathSegment(controller->AwayTeamTriCode) + "_AWAY.png",
+      AwayHelmetImage));
+  StartTask(LoadImageFromURL(
+      base + "HOME/" + engine::net::EncodePathSegment(controller->HomeTeamTriCode) + "_HOME.png",
+      HomeHelmetImage));
+}
+
+engine::Task PreGameState::LoadImageFromURL(std::string url,
+                                            engine::Ref<engine::ui::RawImage> image) {
+  GameController* controller = GameController::Instance();
+  engine::net::Request request =
+      engine::net::GetPicture(url, controller ? controller->requestOptions : engine::net::Options());
+  co_await request;
+  if (request.TransportFailed()) {
+    engine::Log(request.Error());
+    co_return;
+  }
+  if (request.HttpFailed() || !request.Picture()) {
+    // Nothing to show: the element keeps what it had, and a later box score tries again.
+    engine::Log("Helmet " + url + " gave no picture (HTTP " + std::to_string(request.Status()) +
+                ")");
+    co_return;
+  }
+  if (engine::ui::RawImage* element = image.get()) {
+    element->SetTexture(request.Picture());
+    element->gameObject()->SetActive(true);
+  }
+  ++imageDownloadcount;
+}
+
+}  // namespace kiln
