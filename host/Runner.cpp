@@ -21,6 +21,7 @@
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/PictureLibrary.h"
 #include "engine/settings/SharedSettings.h"
+#include "engine/text/Culture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiPointer.h"
 #include "host/DesktopBridge.h"
@@ -201,6 +202,7 @@ int Run(const RunOptions& o) {
   if (!o.no_host) engine::host::AttachBridge(&bridge);
 
   if (!o.trace_plays_file.empty() && !PlayTrace::Open(o.trace_plays_file)) return 1;
+  if (!o.locale.empty()) engine::text::Culture::SetDeviceLocale(o.locale);
   int code = 0;
   {
     engine::World world;

@@ -42,6 +42,7 @@ struct RunOptions {
   bool no_render = false;        // headless runs that need no pictures skip the GL work
   std::string scene_file;        // a layout opened instead of the launch scene
   std::string trace_plays_file;  // empty: no play trace
+  std::string locale;            // empty: the environment's
 
   struct Screenshot {
     std::string file;

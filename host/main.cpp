@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
   run->add_flag("--no-render", o.no_render, "Draw nothing (headless runs that need no pictures)");
   run->add_option("--trace-plays", o.trace_plays_file,
                   "Write one JSON line per play that reaches the field to FILE");
+  run->add_option("--locale", o.locale,
+                  "Culture of dates and times, e.g. de_DE (default: the environment's locale)");
 
   CLI11_PARSE(app, argc, argv);
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the module's built-in UI pictures as PNG files under assets/resources/UI.
+"""Draws the module's built-in UI pictures as PNG files under assets/resources/UI (and
+the tracker panels' under assets/resources/Panels).
 
 Run again after a change; the output is deterministic, so unchanged pictures stay
 byte-identical in git.
@@ -143,6 +144,66 @@ def loading_ball(x, y):
     return base
 
 
+def timeout_pips(left):
+    # Three time-out pips side by side: the ones a team has left are lit.
+    def px(x, y):
+        base = (0, 0, 0, 0)
+        for i in range(3):
+            d = rounded_rect(x - 4 - i * 32, y - 4, 24, 12, 5)
+            if i < left:
+                base = over(base, (255, 204, 0), coverage(d))
+            else:
+                base = over(base, (255, 255, 255), 0.35 * coverage(abs(d + 1.5) - 1.5))
+        return base
+    return px
+
+
+def possession(x, y):
+    # A small football: the marker beside the team that has the ball.
+    dx, dy = (x - 24) / 21, (y - 14) / 11
+    d = (math.hypot(dx, dy) - 1) * 11
+    base = over((0, 0, 0, 0), (150, 78, 34), coverage(d))
+    laces = min(max(abs(x - (18 + 6 * i)) - 1.2, abs(y - 14) - 4) for i in range(3))
+    seam = max(abs(y - 14) - 1.2, abs(x - 24) - 9)
+    if d < 0:
+        base = over(base, (250, 250, 245), coverage(min(seam, laces)))
+    return base
+
+
+def band(top, bottom):
+    # A vertical gradient for the header and the panels' backgrounds.
+    def px(x, y):
+        t = y / 64
+        return tuple(top[i] + (bottom[i] - top[i]) * t for i in range(3)) + (255,)
+    return px
+
+
+def bar(x, y):
+    # The statistics' fill bar; tinted in the team colour.
+    return (255, 255, 255, 255 * coverage(rounded_rect(x, y, 128, 16, 7)))
+
+
+def stats_icon(x, y):
+    # Three rising bars on a rounded tab: the stats button.
+    base = over((0, 0, 0, 0), (11, 31, 58), 0.92 * coverage(rounded_rect(x, y, 64, 64, 14)))
+    for i, h in enumerate((16, 28, 40)):
+        d = rounded_rect(x - 14 - i * 13, y - (52 - h), 10, h, 2)
+        base = over(base, (255, 204, 0) if i == 2 else (255, 255, 255), coverage(d))
+    return base
+
+
+def panel_pictures():
+    out = os.path.join(ROOT, "..", "Panels")
+    os.makedirs(out, exist_ok=True)
+    for left in range(4):
+        write_png(os.path.join(out, "timeouts_%d.png" % left), 96, 20, timeout_pips(left))
+    write_png(os.path.join(out, "possession.png"), 48, 28, possession)
+    write_png(os.path.join(out, "header_band.png"), 4, 64, band((18, 40, 78), (6, 16, 34)))
+    write_png(os.path.join(out, "panel_band.png"), 4, 64, band((12, 30, 58), (4, 12, 26)))
+    write_png(os.path.join(out, "bar.png"), 128, 16, bar)
+    write_png(os.path.join(out, "stats_button.png"), 64, 64, stats_icon)
+
+
 def main():
     os.makedirs(ROOT, exist_ok=True)
     write_png(os.path.join(ROOT, "panel.png"), 64, 64, panel)
@@ -158,6 +219,7 @@ def main():
     write_png(os.path.join(ROOT, "ring.png"), 128, 128, ring)
     write_png(os.path.join(ROOT, "close_button.png"), 64, 64, close_button)
     write_png(os.path.join(ROOT, "loading_ball.png"), 256, 160, loading_ball)
+    panel_pictures()
     return 0
 
 

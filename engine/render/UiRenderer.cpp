@@ -10,7 +10,6 @@
 #include "engine/render/PictureLibrary.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/SnappingCarousel.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiLayout.h"
 
@@ -106,7 +105,7 @@ void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_he
       if (const ui::Image* target = b->targetGraphic.get()) states[target] = b;
     }
   }
-  // A carousel shows its panels only inside its own rectangle.
+  // A carousel or a scroll view shows its content only inside its own rectangle.
   std::vector<int> clip_depths;
   int canvas = -1;
   for (const ui::UiElement& e : elements_) {
@@ -116,7 +115,7 @@ void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_he
     }
     canvas = e.canvas;
     Rect2D rect = TopLeft(e, screen_height);
-    if (e.object->GetComponent<ui::SnappingCarousel>()) {
+    if (e.clips) {
       d.PushClip(rect);
       clip_depths.push_back(e.depth);
     }

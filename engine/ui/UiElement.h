@@ -23,7 +23,8 @@ struct UiElement {
   int canvas = 0;               // index of its canvas in draw order
   int depth = 0;                // 0 for the canvas, one more for each level below
 
-  // Inside a carousel only the part within the carousel's rectangle shows and is hit.
+  // Inside a carousel or a scroll view only the part within its rectangle shows and is hit.
+  bool clips = false;  // this element is such a carousel or scroll view
   bool clipped = false;
   float clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;
 

@@ -9,8 +9,10 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/SnappingCarousel.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace engine::ui {
 namespace {
@@ -81,6 +83,8 @@ Inherited WithGroups(const GameObject& go, Inherited in) {
 void Visit(GameObject* go, const Affine& m, float pw, float ph, Inherited in, int canvas, int depth,
            std::vector<UiElement>& out) {
   if (!Shown(go)) return;
+  // A stack takes its height from its rows, so it is arranged before its own rectangle.
+  if (auto* group = go->GetComponent<VerticalLayoutGroup>()) group->Arrange();
   const RectTransform* rt = go->GetComponent<RectTransform>();
   RectTransform::Rect r = rt ? rt->RectIn({0, 0, pw, ph}) : RectTransform::Rect{0, 0, pw, ph};
   Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
@@ -93,8 +97,11 @@ void Visit(GameObject* go, const Affine& m, float pw, float ph, Inherited in, in
   Affine mine{m.sx * s.x, m.sy * s.y, o.x, o.y};
   in = WithGroups(*go, in);
   Emit(go, rt, mine, r.width, r.height, in, canvas, depth, out);
-  if (go->GetComponent<SnappingCarousel>()) {
-    const UiElement& e = out.back();
+  ScrollRect* scroll = go->GetComponent<ScrollRect>();
+  if (scroll) scroll->Clamp(r.height);
+  if (scroll || go->GetComponent<SnappingCarousel>()) {
+    UiElement& e = out.back();
+    e.clips = true;
     float x0 = e.x, y0 = e.y, x1 = e.x + e.width, y1 = e.y + e.height;
     if (in.clipped) {
       x0 = std::max(x0, in.cx0);

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/SnappingCarousel.h"
 #include "engine/ui/UiLayout.h"
 
@@ -40,16 +41,18 @@ void UiPointer::Update(World& world, int screen_width, int screen_height) {
         pos_ = ev.p;
         inside_ = true;
         SnappingCarousel* c = carousel_.get();
-        if (down_ && c) {
+        ScrollRect* scroll = scroll_.get();
+        if (down_ && (c || scroll)) {
           float dist = std::hypot(ev.p.x - down_pos_.x, ev.p.y - down_pos_.y);
           if (!dragging_ && dist > kDragThreshold) {
             dragging_ = true;
-            c->OnBeginDrag();
-            // The swipe starts where the press was, so nothing of the move is lost.
+            if (c) c->OnBeginDrag();
+            // The drag starts where the press was, so nothing of the move is lost.
             last_pos_ = down_pos_;
           }
           if (dragging_) {
-            c->OnDrag((ev.p.x - last_pos_.x) / drag_scale_);
+            if (c) c->OnDrag((ev.p.x - last_pos_.x) / drag_scale_);
+            if (scroll) scroll->OnDrag((ev.p.y - last_pos_.y) / drag_scale_);
             last_pos_ = ev.p;
           }
         }
@@ -64,11 +67,17 @@ void UiPointer::Update(World& world, int screen_width, int screen_height) {
         Button* b = ButtonAt(ev.p, &hit);
         pressed_ = b;
         carousel_ = nullptr;
+        scroll_ = nullptr;
         if (hit) {
           auto* c = hit->object->GetComponentInParent<SnappingCarousel>();
           if (c && c->isActiveAndEnabled() && hit->interactable) {
             carousel_ = c;
             drag_scale_ = hit->scale_x > 0 ? hit->scale_x : 1;
+          }
+          auto* scroll = hit->object->GetComponentInParent<ScrollRect>();
+          if (!c && scroll && scroll->isActiveAndEnabled() && hit->interactable) {
+            scroll_ = scroll;
+            drag_scale_ = hit->scale_y > 0 ? hit->scale_y : 1;
           }
         }
         if (Button* s = selected_.get(); s && s != b) {
@@ -86,6 +95,7 @@ void UiPointer::Update(World& world, int screen_width, int screen_height) {
         pressed_ = nullptr;
         if (SnappingCarousel* c = carousel_.get(); c && was_drag) c->OnEndDrag();
         carousel_ = nullptr;
+        scroll_ = nullptr;
         if (pressed) pressed->SetPointerState(false, false);
         if (!was_drag && pressed && ButtonAt(ev.p, nullptr) == pressed) {
           selected_ = pressed;

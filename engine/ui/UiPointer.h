@@ -13,12 +13,14 @@ class World;
 namespace engine::ui {
 
 class Button;
+class ScrollRect;
 class SnappingCarousel;
 
 // The mouse (or a finger) over the UI. The platform queues what happened since the last
 // frame; Update plays it against this frame's layout: the top-most element that catches the
 // pointer decides, and a press that is released on the same interactable button clicks it.
-// A press that moves past the drag threshold over a carousel swipes it instead.
+// A press that moves past the drag threshold over a carousel swipes it instead, and over a
+// scroll view moves its list.
 //
 // Points are screen pixels with the origin bottom-left.
 class UiPointer {
@@ -60,6 +62,7 @@ class UiPointer {
   Ref<Button> pressed_;
   Ref<Button> selected_;
   Ref<SnappingCarousel> carousel_;
+  Ref<ScrollRect> scroll_;
 };
 
 }  // namespace engine::ui

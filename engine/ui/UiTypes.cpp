@@ -5,8 +5,10 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/SnappingCarousel.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace engine::ui {
 
@@ -19,6 +21,8 @@ void RegisterUiTypes() {
   TypeRegistry::Register<RawImage>("RawImage");
   TypeRegistry::Register<Button>("Button");
   TypeRegistry::Register<SnappingCarousel>("SnappingCarousel");
+  TypeRegistry::Register<ScrollRect>("ScrollRect");
+  TypeRegistry::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
 }
 
 }  // namespace engine::ui

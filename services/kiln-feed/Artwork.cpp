@@ -167,7 +167,8 @@ std::string Artwork::Helmet(const std::string& tricode, const std::string& color
     const Rgba shell = home ? team : Mix(team, kWhite, 0.85f);
     const Rgba trim = home ? kWhite : team;
     Canvas c(256, 256);
-    // Drawn facing right; the away helmet is the mirror image.
+    // Drawn facing right, as the away helmet looks across to the home side; the home helmet
+    // is the mirror image, so the two face each other.
     c.Ellipse(120, 122, 100, 92, Mix(shell, Rgba{0, 0, 0, 255}, 0.25f));
     c.Ellipse(118, 118, 96, 88, shell);
     c.Rect(40, 112, 200, 120, trim);  // stripe
@@ -177,8 +178,8 @@ std::string Artwork::Helmet(const std::string& tricode, const std::string& color
     c.Rect(176, 160, 238, 168, kGrey);
     c.Rect(230, 124, 240, 196, kGrey);
     c.Rect(176, 188, 238, 196, kGrey);
-    if (!home) c.Mirror();
-    c.Text(tricode, home ? 100 : 156, 80, Canvas::Fit(tricode, 90, 6), trim);
+    if (home) c.Mirror();
+    c.Text(tricode, home ? 156 : 100, 80, Canvas::Fit(tricode, 90, 6), trim);
     return c.Png();
   });
 }

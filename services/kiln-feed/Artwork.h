@@ -12,7 +12,8 @@ namespace kilnfeed {
 class Artwork {
  public:
   std::string Logo(const std::string& tricode, const std::string& color);
-  // `home` faces right, the away helmet faces left.
+  // The away helmet faces right and the home helmet left: with the away team on the left
+  // of a screen, the two face each other.
   std::string Helmet(const std::string& tricode, const std::string& color, bool home);
   std::string SidelineAdvertisement();
   std::string TimeoutAdvertisement();

@@ -468,26 +468,26 @@ std::string FeedDocuments::BoxScore(int position) const {
   };
   pugi::xml_node yards = root.append_child("Stats");
   yards.append_attribute("Name") = "Yards";
-  number(yards, "Total Yards", h.passing + h.rushing, a.passing + a.rushing);
-  number(yards, "Passing", h.passing, a.passing);
-  number(yards, "Rushing", h.rushing, a.rushing);
+  number(yards, "TOTAL YARDS", h.passing + h.rushing, a.passing + a.rushing);
+  number(yards, "PASSING", h.passing, a.passing);
+  number(yards, "RUSHING", h.rushing, a.rushing);
   pugi::xml_node downs = root.append_child("Stats");
   downs.append_attribute("Name") = "First Downs";
-  number(downs, "First Downs", h.first_pass + h.first_rush + h.first_penalty,
+  number(downs, "FIRST DOWNS", h.first_pass + h.first_rush + h.first_penalty,
          a.first_pass + a.first_rush + a.first_penalty);
-  number(downs, "Passing First Downs", h.first_pass, a.first_pass);
-  number(downs, "Rushing First Downs", h.first_rush, a.first_rush);
-  number(downs, "Penalty First Downs", h.first_penalty, a.first_penalty);
+  number(downs, "PASS 1ST DOWNS", h.first_pass, a.first_pass);
+  number(downs, "RUSH 1ST DOWNS", h.first_rush, a.first_rush);
+  number(downs, "PENALTY 1ST DOWNS", h.first_penalty, a.first_penalty);
   pugi::xml_node other = root.append_child("Stats");
   other.append_attribute("Name") = "Efficiency";
-  stat(other, "Third Downs", std::to_string(h.third_made) + "-" + std::to_string(h.third_tried),
+  stat(other, "THIRD DOWNS", std::to_string(h.third_made) + "-" + std::to_string(h.third_tried),
        h.third_made, std::to_string(a.third_made) + "-" + std::to_string(a.third_tried),
        a.third_made);
-  stat(other, "Penalties", std::to_string(h.penalties) + "-" + std::to_string(h.penalty_yards),
+  stat(other, "PENALTIES", std::to_string(h.penalties) + "-" + std::to_string(h.penalty_yards),
        h.penalties, std::to_string(a.penalties) + "-" + std::to_string(a.penalty_yards),
        a.penalties);
-  number(other, "Turnovers", h.turnovers, a.turnovers);
-  stat(other, "Possession", MinutesSeconds(h.possession), h.possession,
+  number(other, "TURNOVERS", h.turnovers, a.turnovers);
+  stat(other, "POSSESSION", MinutesSeconds(h.possession), h.possession,
        MinutesSeconds(a.possession), a.possession);
   return Serialize(doc);
 }

@@ -191,16 +191,16 @@ TEST_F(FeedServerTest, BoxScoreAtAKnownPointOfTheGame) {
   std::map<std::string, MarlBoxScore::BoxScore::Stat> stats;
   for (const auto& stat : box.Stats) stats[stat.Name] = stat;
   for (const char* name :
-       {"Total Yards", "Passing", "Rushing", "First Downs", "Passing First Downs",
-        "Rushing First Downs", "Penalty First Downs", "Penalties", "Turnovers", "Possession"}) {
+       {"TOTAL YARDS", "PASSING", "RUSHING", "FIRST DOWNS", "PASS 1ST DOWNS", "RUSH 1ST DOWNS",
+        "PENALTY 1ST DOWNS", "THIRD DOWNS", "PENALTIES", "TURNOVERS", "POSSESSION"}) {
     EXPECT_TRUE(stats.count(name)) << name;
   }
-  EXPECT_EQ(stats["Total Yards"].HomeValue, "169");
-  EXPECT_EQ(stats["Total Yards"].AwayValue, "216");
-  EXPECT_EQ(stats["Total Yards"].Max, "385");
-  EXPECT_EQ(stats["Passing"].Home, "143");
-  EXPECT_EQ(stats["Rushing"].Away, "73");
-  EXPECT_EQ(stats["Penalties"].Away, "2-10");
+  EXPECT_EQ(stats["TOTAL YARDS"].HomeValue, "169");
+  EXPECT_EQ(stats["TOTAL YARDS"].AwayValue, "216");
+  EXPECT_EQ(stats["TOTAL YARDS"].Max, "385");
+  EXPECT_EQ(stats["PASSING"].Home, "143");
+  EXPECT_EQ(stats["RUSHING"].Away, "73");
+  EXPECT_EQ(stats["PENALTIES"].Away, "2-10");
 
   // Time-outs as they stood after NE's first of the half.
   Seek(87);
