@@ -179,17 +179,17 @@ stats_area = obj("StatsArea", fill(top_=100, bottom=80),
 # --- the pre-game and post-game screens: below the header, over the field ---
 
 
-def team_card(side, sign, with_score):
+def team_card(side, sign, with_score, dy=0):
     name = "Home" if side == "H" else "Away"
     parts = []
     if with_score:
-        parts.append(label(name + "ScoreText", top(sign * 300, 150, 200, 110), "", 96, WHITE))
+        parts.append(label(name + "ScoreText", top(sign * 300, 150 + dy, 200, 110), "", 96, WHITE))
     else:
-        parts.append(obj(name + "HelmetImage", top(sign * 300, 110, 220, 170), raw(),
+        parts.append(obj(name + "HelmetImage", top(sign * 300, 110 + dy, 220, 170), raw(),
                          active=False))
     parts += [
-        label(name + "FullNameText", top(sign * 300, 290, 360, 64), "", 24, WHITE, 4),
-        label(name + "RecordText", top(sign * 300, 356, 200, 26), "", 18, GREY),
+        label(name + "FullNameText", top(sign * 300, 290 + dy, 360, 64), "", 24, WHITE, 4),
+        label(name + "RecordText", top(sign * 300, 356 + dy, 200, 26), "", 18, GREY),
     ]
     return parts
 
@@ -214,7 +214,9 @@ pregame = obj("PreGameScreen", fill(top_=HEADER_HEIGHT), image("Panels/panel_ban
               ] + team_card("A", -1, False) + team_card("H", 1, False))
 
 Q = "PanelsCanvas/PostGameScreen/"
-postgame = obj("PostGameScreen", fill(top_=HEADER_HEIGHT), image("Panels/panel_band", raycast=True),
+# The final covers the header too: its scores stopped with the last play it was shown.
+POST_DY = 70
+postgame = obj("PostGameScreen", fill(), image("Panels/panel_band", raycast=True),
                {"type": "PostGameState", "fields": {
                    "GameVenueText": Q + "GameVenueText", "GameStateText": Q + "GameStateText",
                    "HomeRecordText": Q + "HomeRecordText", "AwayRecordText": Q + "AwayRecordText",
@@ -225,15 +227,15 @@ postgame = obj("PostGameScreen", fill(top_=HEADER_HEIGHT), image("Panels/panel_b
                    "GameCenterButton": Q + "GameCenterButton"}},
                active=False,
                children=[
-                   label("GameStateText", top(0, 30, 400, 60), "", 48, YELLOW),
-                   label("GameVenueText", top(0, 92, 600, 28), "", 20, GREY),
-                   label("Dash", top(0, 180, 100, 80), "-", 72, GREY),
-                   obj("GameCenterButton", top(0, 460, 300, 64),
+                   label("GameStateText", top(0, 30 + POST_DY, 400, 60), "", 48, YELLOW),
+                   label("GameVenueText", top(0, 92 + POST_DY, 600, 28), "", 20, GREY),
+                   label("Dash", top(0, 180 + POST_DY, 100, 80), "-", 72, GREY),
+                   obj("GameCenterButton", top(0, 460 + POST_DY, 300, 64),
                        image("UI/panel", "#1C56A0FF", raycast=True),
                        button("GameTracker", "GameController", "ExitToGameCenter"),
                        active=False,
                        children=[label("Label", fill(), "GAME CENTER", 26)]),
-               ] + team_card("A", -1, True) + team_card("H", 1, True))
+               ] + team_card("A", -1, True, POST_DY) + team_card("H", 1, True, POST_DY))
 
 canvas = {"name": "PanelsCanvas", "components": [
     rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0)),
