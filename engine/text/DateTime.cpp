@@ -13,7 +13,9 @@ namespace engine::text {
 
 namespace {
 
-icu::Locale LocaleOf(const Culture& culture) { return icu::Locale::createFromName(culture.locale.c_str()); }
+icu::Locale LocaleOf(const Culture& culture) {
+  return icu::Locale::createFromName(culture.locale.c_str());
+}
 
 icu::TimeZone* ZoneOf(const Culture& culture) {
   if (culture.timeZone.empty()) return icu::TimeZone::createDefault();
@@ -38,8 +40,9 @@ std::optional<DateTime> ParseWhole(icu::DateFormat& format, const icu::UnicodeSt
 
 std::optional<DateTime> ParseIso(const icu::UnicodeString& text, const Culture& culture) {
   static const char* const kPatterns[] = {
-      "yyyy-MM-dd'T'HH:mm:ss.SSSXXX", "yyyy-MM-dd'T'HH:mm:ssXXX", "yyyy-MM-dd'T'HH:mmXXX",
-      "yyyy-MM-dd'T'HH:mm:ss.SSS",    "yyyy-MM-dd'T'HH:mm:ss",    "yyyy-MM-dd'T'HH:mm",
+      "yyyy-MM-dd'T'HH:mm:ss.SSSXXX", "yyyy-MM-dd'T'HH:mm:ssXXX",
+      "yyyy-MM-dd'T'HH:mmXXX",        "yyyy-MM-dd'T'HH:mm:ss.SSS",
+      "yyyy-MM-dd'T'HH:mm:ss",        "yyyy-MM-dd'T'HH:mm",
       "yyyy-MM-dd HH:mm:ss",          "yyyy-MM-dd"};
   for (const char* pattern : kPatterns) {
     UErrorCode status = U_ZERO_ERROR;
@@ -97,8 +100,8 @@ icu::UnicodeString Format(icu::DateFormat& format, DateTime when, const Culture&
 }  // namespace
 
 std::optional<DateTime> ParseDateTime(std::string_view text, const Culture& culture) {
-  const icu::UnicodeString u =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   if (u.isEmpty()) return std::nullopt;
   if (auto when = ParseIso(u, culture)) return when;
   return ParseCultural(u, culture);
@@ -130,8 +133,8 @@ std::string ShortTime(DateTime when, const Culture& culture) {
 }
 
 std::string ToUpper(std::string_view text, const Culture& culture) {
-  icu::UnicodeString u =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toUpper(LocaleOf(culture));
   return Utf8(u);
 }

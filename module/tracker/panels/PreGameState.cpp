@@ -64,8 +64,8 @@ void PreGameState::GethelmetImageFromURL() {
 engine::Task PreGameState::LoadImageFromURL(std::string url,
                                             engine::Ref<engine::ui::RawImage> image) {
   GameController* controller = GameController::Instance();
-  engine::net::Request request =
-      engine::net::GetPicture(url, controller ? controller->requestOptions : engine::net::Options());
+  engine::net::Request request = engine::net::GetPicture(
+      url, controller ? controller->requestOptions : engine::net::Options());
   co_await request;
   if (request.TransportFailed()) {
     engine::Log(request.Error());

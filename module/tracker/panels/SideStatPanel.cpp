@@ -74,7 +74,8 @@ void SideStatPanel::Open(float x) {
   engine::ui::RectTransform* button = RectOf(StatsButton);
   engine::ui::RectTransform* panel = RectOf(StatsPanel);
   if (button) {
-    engine::ui::TweenAnchorPosY(*button, kButtonOpenY, kSlideSeconds).SetEase(engine::Ease::kOutSine);
+    engine::ui::TweenAnchorPosY(*button, kButtonOpenY, kSlideSeconds)
+        .SetEase(engine::Ease::kOutSine);
   }
   engine::ui::TweenAnchorPosX(*panel, -x, kSlideSeconds);
   engine::Ref<SideStatPanel> self(this);
@@ -82,7 +83,8 @@ void SideStatPanel::Open(float x) {
     if (SideStatPanel* p = self.get()) p->StartTask(p->LoadBoxGameData());
   });
   if (button) {
-    engine::ui::TweenAnchorPosX(*button, kButtonOpenX, kSlideSeconds).SetEase(engine::Ease::kOutSine);
+    engine::ui::TweenAnchorPosX(*button, kButtonOpenX, kSlideSeconds)
+        .SetEase(engine::Ease::kOutSine);
   }
 }
 
@@ -111,7 +113,8 @@ engine::Task SideStatPanel::LoadBoxGameData() {
         controller->GetGameBoxURL() + engine::net::EncodePathSegment(controller->GAMEID),
         controller->requestOptions);
     co_await request;
-    if (request.TransportFailed() || request.HttpFailed()) throw std::runtime_error(request.Error());
+    if (request.TransportFailed() || request.HttpFailed())
+      throw std::runtime_error(request.Error());
     engine::xml::Document document;
     document.LoadXml(request.Text());
     LoadBoxGameView(feeds::ReadStatsBoxScore(document));
@@ -125,7 +128,8 @@ void SideStatPanel::LoadBoxGameView(const MarlBoxScore::BoxScore& box) {
   engine::GameObject* content = StatScrollContent.get();
   if (!content) throw std::runtime_error("no list for the statistics");
   engine::World& world = engine::World::Current();
-  for (engine::Transform* child : content->transform().children()) world.Destroy(child->gameObject());
+  for (engine::Transform* child : content->transform().children())
+    world.Destroy(child->gameObject());
   panels::SetText(HomeTriCodeText, box.Home.TriCode);
   panels::SetText(AwayTriCodeText, box.Away.TriCode);
   GameController* controller = GameController::Instance();

@@ -73,15 +73,13 @@ void TopGameInfoPanel::OnBoxScoreDataAvailable(GameController::BoxScoreRef box) 
   }
 }
 
-void TopGameInfoPanel::ShowPreGame(const MarlBoxScore::BoxScore& box,
-                                   GameController& controller) {
+void TopGameInfoPanel::ShowPreGame(const MarlBoxScore::BoxScore& box, GameController& controller) {
   controller.gameState = GameController::PREGAME;
   SetShown(PreGameState, true);
   if (::kiln::PreGameState* screen = PreGameState.get()) screen->SetPreGameData(box);
 }
 
-void TopGameInfoPanel::ShowPostGame(const MarlBoxScore::BoxScore& box,
-                                    GameController& controller) {
+void TopGameInfoPanel::ShowPostGame(const MarlBoxScore::BoxScore& box, GameController& controller) {
   ClearData();
   controller.gameState = GameController::POSTGAME;
   if (::kiln::PreGameState* screen = PreGameState.get()) screen->ClearBoxData();

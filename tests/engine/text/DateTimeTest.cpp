@@ -43,8 +43,8 @@ TEST(DateTimeTest, ReadsIsoAndTheCulturesOwnForms) {
 }
 
 TEST(DateTimeTest, RefusesWhatIsNoDate) {
-  for (const char* text : {"", "soon", "2019-13-45T99:00:00", "2019-09-08T15:25:00 and more",
-                           "15:25"}) {
+  for (const char* text :
+       {"", "soon", "2019-13-45T99:00:00", "2019-09-08T15:25:00 and more", "15:25"}) {
     EXPECT_FALSE(ParseDateTime(text, kEnglish)) << text;
   }
 }

@@ -73,7 +73,8 @@ TEST_F(ScrollRectTest, RowsStackFromTheTopAndTheListStaysInRange) {
     EXPECT_FLOAT_EQ(content->anchoredPosition.y, shown) << set;
   }
   // A list that fits does not move.
-  for (int i = 7; i >= 3; --i) world.DestroyImmediate(content->transform().GetChild(i)->gameObject());
+  for (int i = 7; i >= 3; --i)
+    world.DestroyImmediate(content->transform().GetChild(i)->gameObject());
   content->anchoredPosition.y = 30;
   UiLayout::Build(world, 1280, 720);
   EXPECT_FLOAT_EQ(content->anchoredPosition.y, 0);

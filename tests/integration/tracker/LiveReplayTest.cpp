@@ -79,8 +79,9 @@ TEST_F(LiveReplayTest, PreGameToFinalShowsEveryPlayOnceInOrder) {
   W().FindAnyByPath("PanelsCanvas/PostGameScreen/GameCenterButton")
       ->GetComponent<engine::ui::Button>()
       ->Press();
-  const auto centre = std::find_if(intents.begin(), intents.end(),
-                                   [](const nlohmann::json& j) { return j["intent"] == "gameCenter"; });
+  const auto centre = std::find_if(intents.begin(), intents.end(), [](const nlohmann::json& j) {
+    return j["intent"] == "gameCenter";
+  });
   ASSERT_NE(centre, intents.end());
   EXPECT_EQ((*centre)["url"], std::string("qx-lgx-zt://feature/GT_GAME_CENTER?id=") + kGameId);
 }

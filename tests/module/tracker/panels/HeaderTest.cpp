@@ -112,7 +112,7 @@ TEST_F(HeaderTest, DownAndScoresMoveOnOncePerNewPlay) {
 TEST_F(HeaderTest, TimeOutsPossessionAndLogos) {
   Load();
   ASSERT_EQ(header->TimeOutImages.size(), 4u);
-  const std::pair<const char*, int> timeouts[] = {{"0", 0}, {"4", 0}, {"3", 3}, {"", 3},
+  const std::pair<const char*, int> timeouts[] = {{"0", 0}, {"4", 0},  {"3", 3}, {"", 3},
                                                   {"2", 2}, {"02", 2}, {"1", 1}};
   for (auto [left, picture] : timeouts) {
     auto box = Box();

@@ -44,7 +44,8 @@ class SideStatPanelTest : public PanelsTest {
   std::vector<StatCard*> Rows() {
     std::vector<StatCard*> rows;
     for (engine::Transform* child : content->transform().children()) {
-      if (!child->gameObject()->destroying()) rows.push_back(child->gameObject()->GetComponent<StatCard>());
+      if (!child->gameObject()->destroying())
+        rows.push_back(child->gameObject()->GetComponent<StatCard>());
     }
     return rows;
   }
@@ -180,11 +181,12 @@ TEST_F(SideStatPanelTest, AFailureLeavesWhatWasBuiltBeforeIt) {
 
   // A statistic with a bad number: the rows before it are whole, its own row has what came
   // before the number, and nothing after it is built; the list stays where it was.
-  server.Set(BoxPath(),
-             WithStats("<Stats><Stat Name=\"TOTAL YARDS\" Home=\"22\" HomeValue=\"22\" Away=\"7\" "
-                       "AwayValue=\"7\" Max=\"29\"/><Stat Name=\"PASSING\" Home=\"9\" HomeValue=\"9\" "
-                       "Away=\"x\" AwayValue=\"x\" Max=\"18\"/><Stat Name=\"RUSHING\" Home=\"1\" "
-                       "HomeValue=\"1\" Away=\"1\" AwayValue=\"1\" Max=\"2\"/></Stats>"));
+  server.Set(
+      BoxPath(),
+      WithStats("<Stats><Stat Name=\"TOTAL YARDS\" Home=\"22\" HomeValue=\"22\" Away=\"7\" "
+                "AwayValue=\"7\" Max=\"29\"/><Stat Name=\"PASSING\" Home=\"9\" HomeValue=\"9\" "
+                "Away=\"x\" AwayValue=\"x\" Max=\"18\"/><Stat Name=\"RUSHING\" Home=\"1\" "
+                "HomeValue=\"1\" Away=\"1\" AwayValue=\"1\" Max=\"2\"/></Stats>"));
   content->GetComponent<engine::ui::RectTransform>()->anchoredPosition.y = 55;
   log.Clear();
   ClickAndWait();
