@@ -1,8 +1,7 @@
 #include "module/tracker/panels/TopGameInfoPanel.h"
 
-#include <cctype>
-
 #include "engine/core/Log.h"
+#include "engine/text/DateTime.h"
 #include "module/common/FormatTeamTitle.h"
 #include "module/tracker/panels/PanelElements.h"
 
@@ -12,11 +11,6 @@ using panels::SetShown;
 using panels::SetText;
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::vector<std::string> SplitAtCommas(const std::string& text) {
   std::vector<std::string> parts;
@@ -93,7 +87,8 @@ void TopGameInfoPanel::ShowInGame(const MarlBoxScore::BoxScore& box, GameControl
   SetShown(PreGameState, false);
   controller.gameState = GameController::INGAME;
   SetText(TimeAndDownText, box.Clock + " " + box.Quarter + "   " + box.DownDistance);
-  SetText(VenueText, Upper(box.Venue));
+  // Upper case by the device's rules, so a venue's accents are kept.
+  SetText(VenueText, engine::text::ToUpper(box.Venue, engine::text::Culture::Device()));
   SetText(HomeRecordText, box.Home.Record);
   SetText(AwayRecordText, box.Away.Record);
   SetText(AwayFullNameText, FormatTeamTitle(box.Away.FullName, box.Away.Record, &teamFullName));

@@ -57,8 +57,10 @@ TEST_F(HeaderTest, InGameFillsTheHeaderFromTheBoxScoreAndTheFieldsPlay) {
   Load();
   controller->Quarter = "Q2";
   controller->GameTime = "9:23";
-  header->OnBoxScoreDataAvailable(Box());
-  EXPECT_EQ(Text(header->VenueText), "ARROWHEAD STADIUM");
+  auto box = Box();
+  box->Venue = "Estádio Arrowhead";
+  header->OnBoxScoreDataAvailable(box);
+  EXPECT_EQ(Text(header->VenueText), "ESTÁDIO ARROWHEAD");
   EXPECT_EQ(Text(header->HomeRecordText), "10-6");
   EXPECT_EQ(Text(header->AwayRecordText), "9-7");
   EXPECT_EQ(Text(header->AwayFullNameText), "Tennessee  (9-7)\n<b>Titans</b>");
