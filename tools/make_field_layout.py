@@ -48,8 +48,13 @@ def yard_line(name, tag, x, color, sign):
                 obj("PlayDownData", children=[
                     mesh("Sign", "Quad", tex("DownSign"), scale=[9, 4.5, 1], order=2)])])]))
         fields["PlayDownData"] = name + "/LineObject/SignMount/DownSign/PlayDownData"
-    return obj(name, pos=[x, -1.96, 0], tag=tag,
-               extra=[{"type": "YardLine", "fields": fields}], children=ch)
+    extra = [{"type": "YardLine", "fields": fields}]
+    if sign:
+        # The sign's arrow turns to the side the ball goes.
+        turn = lambda op: [{"target": name, "component": "YardLine", "operation": op}]
+        extra.append({"type": "DirectionOfPlay", "fields": {
+            "onLeft": turn("RotatePlayDownLeft"), "onRight": turn("RotatePlayDownRight")}})
+    return obj(name, pos=[x, -1.96, 0], tag=tag, extra=extra, children=ch)
 
 points = obj("PlayPoints", tag="DontDelete", children=[
     obj("PlayPointA", pos=[0, -2, 0], active=False, children=[
