@@ -246,9 +246,8 @@ TEST_F(GameViewTest, DownSignArrowPointsTheWayTheOffenceGoes) {
     const char* type;
     int direction;
   };
-  const Case cases[] = {{"KC", "KC 25", "RUSH", -1},
-                        {"TEN", "TEN 30", "PASS", 1},
-                        {"KC", "TEN 45", "PASS", -1}};
+  const Case cases[] = {
+      {"KC", "KC 25", "RUSH", -1}, {"TEN", "TEN 30", "PASS", 1}, {"KC", "TEN 45", "PASS", -1}};
   int minute = 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.team);
