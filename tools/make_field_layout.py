@@ -48,8 +48,13 @@ def yard_line(name, tag, x, color, sign):
                 obj("PlayDownData", children=[
                     mesh("Sign", "Quad", tex("DownSign"), scale=[9, 4.5, 1], order=2)])])]))
         fields["PlayDownData"] = name + "/LineObject/SignMount/DownSign/PlayDownData"
-    return obj(name, pos=[x, -1.96, 0], tag=tag,
-               extra=[{"type": "YardLine", "fields": fields}], children=ch)
+    extra = [{"type": "YardLine", "fields": fields}]
+    if sign:
+        # The sign's arrow turns to the side the ball goes.
+        turn = lambda op: [{"target": name, "component": "YardLine", "operation": op}]
+        extra.append({"type": "DirectionOfPlay", "fields": {
+            "onLeft": turn("RotatePlayDownLeft"), "onRight": turn("RotatePlayDownRight")}})
+    return obj(name, pos=[x, -1.96, 0], tag=tag, extra=extra, children=ch)
 
 points = obj("PlayPoints", tag="DontDelete", children=[
     obj("PlayPointA", pos=[0, -2, 0], active=False, children=[
@@ -92,13 +97,17 @@ field = obj("Field", children=[
     mesh("SidelineAdvertisement", "Quad", tex("SidelineBoard"), pos=[0, 1.2, 51], rot=[40, 0, 0], scale=[150, 7.5, 1]),
 ])
 
-# The rig takes the places the screen's aspect ratio asks for (its height is the one the
-# square-ish screens get); the camera above it looks down on the whole field.
-camera = {"name": "CameraRig", "position": [0.5, 15, -54],
+# The rig takes the places the screen's aspect ratio asks for: on 16:9 it keeps the height
+# given here, on 4:3 it is raised to 15 and moved back, which takes the camera nearly straight back
+# along its line of sight (the camera looks down at 54 degrees), so the field stays centred
+# and only gets smaller, as the narrower screen needs. Both leave the top of the screen free
+# for the header, the far corners free for the head shots and the bottom-left corner free for
+# the down sign.
+camera = {"name": "CameraRig", "position": [0.5, -15, -54],
           "components": [{"type": "KeepObjectInCameraView"}],
-          "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 107, 0], "rotation": [65, 0, 0],
+          "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 196, -70], "rotation": [54, 0, 0],
                         "components": [
-                            {"type": "Camera", "fields": {"fieldOfView": 54, "nearClipPlane": 1, "farClipPlane": 600,
+                            {"type": "Camera", "fields": {"fieldOfView": 40, "nearClipPlane": 1, "farClipPlane": 600,
                                                            "backgroundColor": "#0F1B2D"}}]}]}
 
 doc = {"objects": [camera, field, play_line,

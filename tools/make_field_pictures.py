@@ -85,14 +85,23 @@ class Canvas:
             return -best if inside else best
         self.shape(min(xs), min(ys), max(xs), max(ys), d, color)
 
-    def save(self, name):
-        raw = b"".join(b"\x00" + bytes(r) for r in self.px)
+    def save(self, name, opaque=False):
+        """Writes RGBA, or RGB when `opaque`: a picture without an alpha channel is drawn
+        in the opaque pass, so whatever lies on it is never hidden by the blended sorting."""
+        def row(r):
+            if not opaque:
+                return bytes(r)
+            rgb = bytearray(3 * self.w)
+            for k in range(3):
+                rgb[k::3] = r[k::4]
+            return bytes(rgb)
+        raw = b"".join(b"\x00" + row(r) for r in self.px)
 
         def chunk(kind, data):
             c = struct.pack(">I", len(data)) + kind + data
             return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
         png = b"\x89PNG\r\n\x1a\n"
-        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
+        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2 if opaque else 6, 0, 0, 0))
         png += chunk(b"IDAT", zlib.compress(raw, 9))
         png += chunk(b"IEND", b"")
         with open(os.path.join(ROOT, name), "wb") as f:
@@ -199,7 +208,7 @@ def field_turf():
                 c.polygon([(tip, Z(fz)), (ax, Z(fz) - 0.7 * PX), (ax, Z(fz) + 0.7 * PX)], white)
     # The midfield spot.
     c.circle(X(0), Z(0), 1.2 * PX, white, ring=0.16 * PX)
-    c.save("FieldTurf.png")
+    c.save("FieldTurf.png", opaque=True)
 
 
 def marker():
@@ -281,7 +290,7 @@ def sideline_board():
         c.px[y] = bytearray(bytes(col) * w)
     c.rect(0, 0, w, 3, (255, 196, 40))
     c.rect(0, h - 3, w, h, (255, 196, 40))
-    c.save("SidelineBoard.png")
+    c.save("SidelineBoard.png", opaque=True)
 
 
 if __name__ == "__main__":

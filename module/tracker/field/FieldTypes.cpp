@@ -2,6 +2,7 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "module/tracker/field/Bezier_Spline.h"
+#include "module/tracker/field/DirectionOfPlay.h"
 #include "module/tracker/field/ImageAnimation.h"
 #include "module/tracker/field/PlayLine.h"
 #include "module/tracker/field/PointA.h"
@@ -20,5 +21,6 @@ void RegisterFieldTypes() {
   engine::TypeRegistry::Register<PointC>("PointC");
   engine::TypeRegistry::Register<TouchDown>("TouchDown");
   engine::TypeRegistry::Register<ImageAnimation>("ImageAnimation");
+  engine::TypeRegistry::Register<DirectionOfPlay>("DirectionOfPlay");
 }
 }  // namespace kiln

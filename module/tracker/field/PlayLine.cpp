@@ -202,6 +202,11 @@ void PlayLine::ClearPlay() {
 
 void PlayLine::ResetLines() {
   ClearPlay();
+  // A working straight line that was never drawn is not part of the chart and nothing
+  // uses it again: it goes, or every play would leave one more hidden object behind.
+  if (engine::GameObject* unused = Live(_stline); unused && !unused->activeSelf()) {
+    engine::World::Current().Destroy(unused);
+  }
   _cdline = MakeWorkingLine("CurvedLine");
   _stline = MakeWorkingLine("StraightLine");
 }

@@ -201,6 +201,36 @@ TEST_F(FieldPictureTest, DriveChartWithAPassInFlight) {
   EXPECT_LT(scrimmage.r, 0.4f);
 }
 
+// The flat layers on the turf show wherever they lie: both team logos in their end zones and
+// a dotted curve deep in one half, which is farther from the camera than the turf's middle.
+TEST_F(FieldPictureTest, LogosAndADottedCurveShowOnTheTurf) {
+  const float spot = 82.5f - 20 * kYard;  // the home team's 20
+  StartPlay(spot, 10);
+  Show(play_line->PlayPointB, spot + 20);
+  play_line->DrawCurvedDottedLine(kAway, false);
+  Run(80);
+  engine::Picture shot = Draw("field_logos_dotted.png");
+
+  for (auto [x, color] : {std::pair{90.75f, kHome}, {-90.75f, kAway}}) {
+    SCOPED_TRACE(color);
+    engine::Color want = HexToColor(color), got = At(shot, {x, -2.0f, 0});
+    EXPECT_NEAR(got.r, want.r, 0.1f);
+    EXPECT_NEAR(got.g, want.g, 0.1f);
+    EXPECT_NEAR(got.b, want.b, 0.1f);
+  }
+  // The dashes are red where the turf is green: count the samples along the curve that hit
+  // one.
+  const engine::Vec3 a{spot, -2, 0}, b{spot + 20, -2, 0}, control{spot + 10, 10, 0};
+  int red = 0;
+  const int samples = 40;
+  for (int i = 1; i < samples; ++i) {
+    float t = static_cast<float>(i) / samples, u = 1 - t;
+    engine::Color c = At(shot, a * (u * u) + control * (2 * t * u) + b * (t * t));
+    if (c.r > 0.6f && c.g < 0.35f) ++red;
+  }
+  EXPECT_GT(red, samples / 4);
+}
+
 TEST_F(FieldPictureTest, TouchdownRunLightsTheEndZone) {
   Run(82.5f - 12 * kYard, 12);
   Run(45, 1.0 / 60);

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -33,9 +34,13 @@ struct GameReplay {
   double virtual_seconds = 0;
 };
 
+// Called after every frame of the replay, for checks that watch the scene as it runs.
+using ReplayObserver = std::function<void(engine::World&)>;
+
 // Writes the play trace to `trace_file`. Throws std::runtime_error when the set-up fails.
 inline GameReplay ReplayWholeGame(const std::string& pbp_file, const std::string& game_id,
-                                  const std::filesystem::path& trace_file) {
+                                  const std::filesystem::path& trace_file,
+                                  const ReplayObserver& observe = {}) {
   constexpr double kFrame = 1.0 / 30;
   auto pbp = kilnfeed::PlayByPlay::Load(pbp_file);
   const kilnfeed::RecordedGame* game = pbp.Find(game_id);
@@ -77,6 +82,7 @@ inline GameReplay ReplayWholeGame(const std::string& pbp_file, const std::string
     double idle_until = -1;
     for (int frame = 0; frame < 200000; ++frame) {
       world.Step(kFrame);
+      if (observe) observe(world);
       if (!presented(*gc)) continue;
       double now = world.time().time;
       if (idle_until < 0) {

@@ -234,6 +234,37 @@ TEST_F(GameViewTest, LogosGoToTheirSide) {
   EXPECT_EQ(texture_of(view->HomeTeamLogo), home);
 }
 
+// The first-down line's sign carries an arrow that turns to the side with the ball: KC at
+// home goes toward -x, TEN away toward +x. The first case starts against the arrow's rest
+// direction, the others turn it back and forth.
+TEST_F(GameViewTest, DownSignArrowPointsTheWayTheOffenceGoes) {
+  engine::GameObject* arrow = view->DownYardLine->PlayDownData.get();
+  ASSERT_NE(arrow, nullptr);
+  struct Case {
+    const char* team;
+    const char* start;
+    const char* type;
+    int direction;
+  };
+  const Case cases[] = {
+      {"KC", "KC 25", "RUSH", -1}, {"TEN", "TEN 30", "PASS", 1}, {"KC", "TEN 45", "PASS", -1}};
+  int minute = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.team);
+    controller->TeamPossesionTriCode = c.team;
+    HandOver(MakePlay(c.type, c.start, "1-10", c.team, "The ball is carried for 4 yards.",
+                      std::to_string(minute--) + ":00"));
+    Run(2);
+    ASSERT_EQ(controller->leftRight, c.direction);
+    EXPECT_NEAR(arrow->transform().right().x, static_cast<float>(c.direction), 1e-4f);
+  }
+  // A play with no decided direction leaves the arrow as it was.
+  HandOver(MakePlay("TO", "KC 40", "1-10", "KC", "J.Doe FUMBLES, RECOVERED by TEN.", "5:00"));
+  Run(2);
+  ASSERT_EQ(controller->leftRight, 0);
+  EXPECT_NEAR(arrow->transform().right().x, -1.0f, 1e-4f);
+}
+
 TEST_F(GameViewTest, ResetClearsTheTextsLinesAndMarkers) {
   HandOver(MakePlay("RUSH", "TEN 25", "1-10", "TEN", "D.Henry for 6 yards."));
   Run(45);

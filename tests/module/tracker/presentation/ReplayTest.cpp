@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "engine/core/World.h"
 #include "engine/host_bridge/HostBridge.h"
 #include "engine/net/Request.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/settings/SharedSettings.h"
 #include "host/ModuleSetup.h"
 #include "module/common/BuildSettings.h"
@@ -119,6 +121,49 @@ TEST(ReplayTest, WholeGameInSimulationModePresentsEveryDrive) {
   for (std::string line; std::getline(in, line); ++count) CheckLine(nlohmann::json::parse(line));
   EXPECT_EQ(count, replay.expected_plays);
   EXPECT_GT(count, 100);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// Objects drawing a line, shown or not, anywhere in the scene.
+struct LineObjects {
+  int shown = 0;
+  int hidden = 0;
+};
+
+void CountLines(engine::GameObject* go, bool parent_shown, LineObjects& out) {
+  const bool shown = parent_shown && go->activeSelf();
+  if (!go->destroying() && go->GetComponent<engine::render::LineRenderer>()) {
+    ++(shown ? out.shown : out.hidden);
+  }
+  for (engine::Transform* child : go->transform().children()) {
+    CountLines(child->gameObject(), shown, out);
+  }
+}
+
+// Over a whole game the scene holds what the field draws and a fixed set of working lines:
+// the two yard lines' own lines and the play's working straight line and curve, however many
+// plays there were.
+TEST(ReplayTest, LineObjectsStayBoundedOverAWholeGame) {
+  engine::SetStderrLogging(getenv("KILN_LOG") != nullptr);
+  char pattern[] = "/tmp/kiln_trace_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  LineObjects peak;
+  int frames = 0;
+  const GameReplay replay =
+      ReplayWholeGame(KILN_PBP_FILE, kGame, dir / "trace.jsonl", [&](engine::World& world) {
+        if (++frames % 15 != 0) return;
+        LineObjects now;
+        for (engine::Transform* root : world.roots()) CountLines(root->gameObject(), true, now);
+        peak.shown = std::max(peak.shown, now.shown);
+        peak.hidden = std::max(peak.hidden, now.hidden);
+      });
+  EXPECT_GT(replay.expected_plays, 100);
+  EXPECT_LE(peak.hidden, 4);
+  // A drive's chart: one line a play at most, and no drive of this game is 30 plays long.
+  EXPECT_GT(peak.shown, 0);
+  EXPECT_LE(peak.shown, 30);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
