@@ -107,6 +107,7 @@ void FaceTracker::OnFrameStart() {
   }
   const double now = World::Current().time().time;
   if (auto frame = worker_->Take()) {
+    ++frames_received_;
     picture_ = std::move(frame->picture);
     if (frame->face.found) {
       face_ = std::move(frame->face);

@@ -56,6 +56,8 @@ class FaceTracker : public Component {
   const PictureRef& cameraPicture() const { return picture_; }
   // The face in that picture; `found` is false while there is none to show.
   const TrackedFace& face() const { return face_; }
+  // Tracked pictures taken from the worker so far.
+  long long framesReceived() const { return frames_received_; }
   // Whether the face objects are placed on a face this frame.
   bool faceVisible() const { return visible_; }
   // The landmarks in the scene, as the main camera sees them over the camera background,
@@ -106,6 +108,7 @@ class FaceTracker : public Component {
   render::MeshRef occluder_;
   float focal_per_height_ = 0;
   double last_seen_ = -1e9;
+  long long frames_received_ = 0;
   bool camera_failed_ = false;
   std::string camera_error_;
 };
