@@ -82,7 +82,9 @@ void FaceTracker::StartWorker() {
   if (worker_ || camera_failed_) return;
   const std::string& spec = source.empty() ? DefaultSource() : source;
   if (spec.empty()) {
-    Fail("no camera is set (kiln run --camera DEVICE|FILE)");
+    // Told at the next frame's start, like every other failure, so that components made
+    // with this one have subscribed by then.
+    no_camera_ = true;
     return;
   }
   worker_ = std::make_unique<TrackingWorker>(spec, FaceModelFiles::Find());
@@ -100,6 +102,11 @@ void FaceTracker::Fail(const std::string& reason) {
 }
 
 void FaceTracker::OnFrameStart() {
+  if (no_camera_) {
+    no_camera_ = false;
+    Fail("no camera is set (kiln run --camera DEVICE|FILE)");
+    return;
+  }
   if (!worker_) return;
   if (auto failure = worker_->failure()) {
     Fail(*failure);

@@ -239,7 +239,8 @@ TEST_F(FaceTrackerScene, RunsSourceTakesTheDefaultCamera) {
 }
 
 // The camera picture behind the scene, as drawn: a picture whose left half is red and
-// right half blue shows blue on the left of the screen with the front camera.
+// right half blue shows blue on the left of the screen with the front camera; its green top
+// stays at the top.
 TEST_F(FaceTrackerScene, BackgroundIsDrawnMirroredForTheFrontCamera) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   render::FrameRenderer frame;
@@ -251,6 +252,7 @@ TEST_F(FaceTrackerScene, BackgroundIsDrawnMirroredForTheFrontCamera) {
   const std::string picture = TempFile("halves.png");
   cv::Mat halves(240, 320, CV_8UC3, cv::Scalar(0, 0, 255));
   halves(cv::Rect(160, 0, 160, 240)).setTo(cv::Scalar(255, 0, 0));
+  halves(cv::Rect(0, 0, 320, 30)).setTo(cv::Scalar(0, 255, 0));
   ASSERT_TRUE(cv::imwrite(picture, halves));
   world.CreateGameObject("Background")->AddComponent<CameraBackground>();
   for (bool front : {true, false}) {
@@ -259,11 +261,15 @@ TEST_F(FaceTrackerScene, BackgroundIsDrawnMirroredForTheFrontCamera) {
     StepAndWait(t);
     frame.Render(world);
     const Picture screen = frame.ReadScreen();
+    ASSERT_TRUE(t->cameraPicture()->bottom_up);
     const std::uint8_t* left = screen.Pixel(40, 120);
     const std::uint8_t* right = screen.Pixel(280, 120);
     EXPECT_EQ(left[2] > 200 && left[0] < 50, front) << int(left[0]) << " " << int(left[2]);
     EXPECT_EQ(right[0] > 200 && right[2] < 50, front) << int(right[0]) << " " << int(right[2]);
     EXPECT_EQ(left[0] > 200, !front);
+    const std::uint8_t* top = screen.Pixel(160, 240 - 10);  // read-back rows go bottom-up
+    EXPECT_GT(top[1], 200);
+    EXPECT_LT(top[0], 50);
     world.DestroyImmediate(t->gameObject());
   }
 }
