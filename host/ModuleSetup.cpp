@@ -1,5 +1,6 @@
 #include "host/ModuleSetup.h"
 
+#include "engine/face/FaceTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "host/DemoTypes.h"
@@ -14,6 +15,7 @@ namespace kiln::host {
 void RegisterAllTypes() {
   engine::ui::RegisterUiTypes();
   engine::render::RegisterRenderTypes();
+  engine::face::RegisterFaceTypes();
   RegisterLaunchTypes();
   RegisterDisplayTypes();
   RegisterDemoTypes();

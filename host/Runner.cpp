@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
+#include "engine/face/FaceTracker.h"
 #include "engine/net/Request.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/PictureLibrary.h"
@@ -171,6 +172,7 @@ bool WriteJson(const std::string& file, const nlohmann::json& j) {
 
 int Run(const RunOptions& o) {
   if (!o.assets_dir.empty()) engine::Resources::SetAssetsRoot(o.assets_dir);
+  if (!o.camera.empty()) engine::face::FaceTracker::SetDefaultSource(o.camera);
   engine::UseSettingsFile(o.settings_file);
   try {
     WriteLaunchSettings(o);
