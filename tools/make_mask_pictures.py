@@ -454,9 +454,12 @@ class Model:
         self.faces.append(face)
 
 
-def ring_point(r, angle, y, z_squash=1.0):
-    # Angle 0 faces the camera (+z); the ring runs round the head.
-    return (r * math.sin(angle), y, r * math.cos(angle) * z_squash)
+HEAD_Z = -3.6  # the head's middle lies behind the face's surface
+
+
+def ring_point(r, angle, y):
+    # Angle 0 faces the camera (+z); the ring runs round the head, a little deeper than wide.
+    return (r * math.sin(angle), y, HEAD_Z + r * 1.08 * math.cos(angle))
 
 
 def head_piece():
@@ -493,7 +496,7 @@ def horn(m, side):
         # Centre line: out from the band at the temple, then up and slightly forward.
         cx = side * (8.6 + 4.2 * math.sin(t * math.pi * 0.55))
         cy = 6.0 + 7.5 * t * t
-        cz = 1.0 + 1.2 * t
+        cz = HEAD_Z + 2.0 + 1.2 * t
         radius = 1.45 * (1 - t) + 0.08
         # Direction of the centre line, for the ring's plane.
         dx = side * 4.2 * math.pi * 0.55 * math.cos(t * math.pi * 0.55)
@@ -530,7 +533,7 @@ def helmet_shell():
         for i in range(lon + 1):
             theta = 2 * math.pi * i / lon
             x = r * math.cos(phi) * math.sin(theta + math.pi)
-            z = r * 1.1 * math.cos(phi) * math.cos(theta + math.pi)
+            z = HEAD_Z + r * 1.1 * math.cos(phi) * math.cos(theta + math.pi)
             y = 1.5 + r * 1.02 * math.sin(phi)
             verts.append((x, y, z))
             uvs.append((i / lon, j / lat))
@@ -555,7 +558,7 @@ def helmet_shell():
             quad = []
             for a, dy in ((a0, -0.35), (a1, -0.35), (a1, 0.35), (a0, 0.35)):
                 quad.append((r * 1.05 * math.sin(a + math.pi), bar_y + dy,
-                             r * 1.18 * math.cos(a + math.pi)))
+                             HEAD_Z + r * 1.18 * math.cos(a + math.pi)))
             for p in quad:
                 verts.append(p)
             n = len(verts)
@@ -610,6 +613,32 @@ def fill_polygon(img, pts, color, size):
                 img[j][i] = over(img[j][i], color, a)
 
 
+# ------------------------------------------------------------------ scene pictures
+def sponsor_corner(size):
+    """The frame corners' own picture, shown until a bundle brings sponsor logos."""
+    out = bytearray(size * size * 4)
+    for j in range(size):
+        for i in range(size):
+            x, y = i + 0.5, j + 0.5
+            d = box(x, y, size / 2, size / 2, size / 2 - 3, size / 2 - 3, 16)
+            px = over(CLEAR, (255, 255, 255), 0.22 * cov(d, 1.0))
+            px = over(px, (255, 255, 255), 0.85 * cov(abs(d + 2) - 2, 1.0))
+            star = polygon(x, y, star_points(size / 2, size / 2, size * 0.24, size * 0.1))
+            px = over(px, (255, 255, 255), 0.85 * cov(star, 1.0))
+            out[(j * size + i) * 4:(j * size + i) * 4 + 4] = bytes(to_bytes(px))
+    return out
+
+
+def selection_ring(size):
+    out = bytearray(size * size * 4)
+    for j in range(size):
+        for i in range(size):
+            d = box(i + 0.5, j + 0.5, size / 2, size / 2, size / 2 - 2, size / 2 - 2, 18)
+            px = over(CLEAR, TEAM_SECONDARY, cov(abs(d + 3) - 3, 1.0))
+            out[(j * size + i) * 4:(j * size + i) * 4 + 4] = bytes(to_bytes(px))
+    return out
+
+
 # ------------------------------------------------------------------------- main
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -629,6 +658,8 @@ def main():
         write_png(os.path.join(BUNDLE, "images", "mask_icons", name + "_icon.png"), ICON, ICON,
                   render_icon(fn, ICON))
 
+    write_png(os.path.join(RESOURCES, "Masks", "sponsor_corner.png"), 110, 110, sponsor_corner(110))
+    write_png(os.path.join(RESOURCES, "Masks", "selection_ring.png"), 128, 128, selection_ring(128))
     piece = head_piece()
     write_obj(os.path.join(RESOURCES, "mask1_3d.obj"),
               "Team headband with horns, canonical face centimetres (made by make_mask_pictures.py)",
