@@ -4,6 +4,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "host/DemoTypes.h"
+#include "module/facepaint/FacePaintTypes.h"
 #include "module/launch/DisplayTypes.h"
 #include "module/launch/LaunchTypes.h"
 #include "module/sound/SoundTypes.h"
@@ -23,5 +24,6 @@ void RegisterAllTypes() {
   RegisterTrackerTypes();
   RegisterFieldTypes();
   RegisterPresentationTypes();
+  RegisterFacePaintTypes();
 }
 }  // namespace kiln::host
