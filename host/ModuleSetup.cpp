@@ -5,6 +5,7 @@
 #include "engine/ui/UiTypes.h"
 #include "host/DemoTypes.h"
 #include "module/facepaint/FacePaintTypes.h"
+#include "module/facepaint/PaintTypes.h"
 #include "module/launch/DisplayTypes.h"
 #include "module/launch/LaunchTypes.h"
 #include "module/sound/SoundTypes.h"
@@ -25,5 +26,6 @@ void RegisterAllTypes() {
   RegisterFieldTypes();
   RegisterPresentationTypes();
   RegisterFacePaintTypes();
+  RegisterPaintTypes();
 }
 }  // namespace kiln::host
