@@ -139,7 +139,7 @@ def share_panel():
         corner("TopRightCornerLogo", (1, 1), (1, 1), (-14, -14)),
         corner("BottomLeftCornerLogo", (0, 0), (0, 0), (14, 14)),
         corner("BottomRightCornerLogo", (1, 0), (1, 0), (-14, 14)),
-        obj("TaptoCaptureText", [rect((0.15, 0), (0.85, 0), pos=(0, 150), size=(0, 60)),
+        obj("TaptoCaptureText", [rect((0.15, 0), (0.85, 0), pos=(0, 36), size=(0, 60)),
                                  text("TAP THE CAMERA TO TAKE A PHOTO", 26)]),
     ])
 
@@ -238,13 +238,13 @@ def loading_panel():
 
 
 def camera_error():
-    """The camera-permission message, as the launch scene shows it."""
+    """The camera-permission message, as the launch scene shows it, over everything."""
     return obj("CameraError", [fill()], [
-        obj("ErrorScreen", [rect((0.06, 0.3), (0.94, 0.7)), image("UI/panel", "#000000E6", raycast=True)],
+        obj("ErrorScreen", [rect((0.06, 0.3), (0.94, 0.7)), image("UI/panel", "#0B1F3AFF", raycast=True)],
             active=False),
-        obj("ErrorText", [rect((0.1, 0.34), (0.9, 0.66)), text("", 30)]),
+        obj("ErrorText", [rect((0.1, 0.4), (0.9, 0.68)), text("", 30)]),
         obj("BackButton", [
-            rect((0, 1), (0, 1), pos=(16, -12), size=(76, 76), pivot=(0, 1)),
+            rect((0.5, 0.3), (0.5, 0.3), pos=(0, 28), size=(88, 88), pivot=(0.5, 0)),
             image("UI/back_button", raycast=True),
             button([call("CameraPermission", "CameraPermissionMessage", "Back")],
                    pressedSprite="UI/back_button_pressed"),

@@ -467,7 +467,7 @@ def head_piece():
     Canonical face centimetres: origin at the head's centre, y up, z toward the camera."""
     m = Model()
     seg = 36
-    r_in, r_out, y0, y1 = 8.3, 8.9, 4.6, 7.4
+    r_in, r_out, y0, y1 = 9.0, 9.6, 5.4, 8.2
     for i in range(seg):
         a0, a1 = 2 * math.pi * i / seg, 2 * math.pi * (i + 1) / seg
         m.add_quad(ring_point(r_out, a0, y0), ring_point(r_out, a1, y0),
@@ -479,7 +479,7 @@ def head_piece():
         m.add_quad(ring_point(r_in, a0, y0), ring_point(r_in, a1, y0),
                    ring_point(r_out, a1, y0), ring_point(r_out, a0, y0), "trim")
         # A trim stripe round the band's middle.
-        ym0, ym1 = 5.75, 6.25
+        ym0, ym1 = 6.55, 7.05
         m.add_quad(ring_point(r_out + 0.05, a0, ym0), ring_point(r_out + 0.05, a1, ym0),
                    ring_point(r_out + 0.05, a1, ym1), ring_point(r_out + 0.05, a0, ym1), "trim")
     for side in (-1, 1):
@@ -494,8 +494,8 @@ def horn(m, side):
     for k in range(steps + 1):
         t = k / steps
         # Centre line: out from the band at the temple, then up and slightly forward.
-        cx = side * (8.6 + 4.2 * math.sin(t * math.pi * 0.55))
-        cy = 6.0 + 7.5 * t * t
+        cx = side * (9.3 + 4.2 * math.sin(t * math.pi * 0.55))
+        cy = 6.8 + 7.5 * t * t
         cz = HEAD_Z + 2.0 + 1.2 * t
         radius = 1.45 * (1 - t) + 0.08
         # Direction of the centre line, for the ring's plane.
@@ -527,7 +527,7 @@ def helmet_shell():
     face guard samples the bottom strip (the bars' colour)."""
     verts, uvs, faces = [], [], []
     lon, lat = 40, 16
-    r = 10.4
+    r, cy = 12.6, 2.4
     for j in range(lat + 1):
         # From the rim (a little below the ears) to the crown.
         phi = -0.55 + (math.pi / 2 + 0.55) * j / lat
@@ -535,7 +535,7 @@ def helmet_shell():
             theta = 2 * math.pi * i / lon
             x = r * math.cos(phi) * math.sin(theta + math.pi)
             z = HEAD_Z + r * 1.1 * math.cos(phi) * math.cos(theta + math.pi)
-            y = 1.5 + r * 1.02 * math.sin(phi)
+            y = cy + r * 1.02 * math.sin(phi)
             verts.append((x, y, z))
             polar = math.pi / 2 - phi
             uvs.append((i / lon, 1 - 0.86 * polar / (math.pi / 2 + 0.55)))
@@ -545,21 +545,21 @@ def helmet_shell():
             # The face opening: the front quarter, from the chin to the brow.
             theta = 2 * math.pi * (i + 0.5) / lon
             phi = -0.55 + (math.pi / 2 + 0.55) * (j + 0.5) / lat
-            if abs(theta - math.pi) < 0.95 and phi < 0.62:
+            if abs(theta - math.pi) < 0.9 and phi < 0.4:
                 continue
             a = j * row + i
             faces.append([(a, a), (a + 1, a + 1), (a + row + 1, a + row + 1), (a + row, a + row)])
     # Face guard: two horizontal bars in front of the opening.
     mid_uv = len(uvs)
     uvs.append((0.5, 0.05))
-    for bar_y in (-3.2, -0.8):
+    for bar_y in (-6.2, -3.9):
         for i in range(12):
             a0 = math.pi - 1.0 + 2.0 * i / 12
             a1 = math.pi - 1.0 + 2.0 * (i + 1) / 12
             quad = []
             for a, dy in ((a0, -0.35), (a1, -0.35), (a1, 0.35), (a0, 0.35)):
                 quad.append((r * 1.05 * math.sin(a + math.pi), bar_y + dy,
-                             HEAD_Z + r * 1.18 * math.cos(a + math.pi)))
+                             HEAD_Z + r * 1.02 * math.cos(a + math.pi)))
             for p in quad:
                 verts.append(p)
             n = len(verts)

@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/render/PictureLibrary.h"
 #include "engine/render/RendererComponent.h"
+#include "module/facepaint/LoadAssetBundle.h"
 
 namespace kiln {
 namespace {
@@ -69,13 +70,21 @@ void UIController::MirrorHeadPiece() {
   model->localScale = s;
 }
 
+void UIController::TakeOffHelmet() {
+  // The team helmet is worn instead of any mask, never over one.
+  LoadAssetBundle* styler = LoadAssetBundle::Instance();
+  if (styler && styler->HelmetModel) styler->HelmetModel->SetActive(false);
+}
+
 void UIController::ShowHeadPiece() {
+  TakeOffHelmet();
   if (engine::GameObject* face = FirstFaceMesh()) face->SetActive(false);
   MirrorHeadPiece();
   if (engine::GameObject* head = HeadObject()) head->SetActive(true);
 }
 
 void UIController::ShowFlatMask(const std::string& maskname) {
+  TakeOffHelmet();
   if (engine::GameObject* head = HeadObject()) head->SetActive(false);
   engine::PictureRef texture =
       maskname.empty() ? nullptr : engine::render::PictureLibrary::Load(maskname);

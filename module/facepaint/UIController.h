@@ -52,6 +52,7 @@ class UIController : public engine::Component {
   void ShowHeadPiece();
   void ShowFlatMask(const std::string& maskname);
   void MirrorHeadPiece();
+  void TakeOffHelmet();
 
   int select_token_ = 0;
   int change_token_ = 0;

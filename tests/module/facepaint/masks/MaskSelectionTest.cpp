@@ -110,6 +110,16 @@ TEST_F(MaskSelectionTest, ABundleMaskTapLeavesTheCarouselWhereItIs) {
   EXPECT_EQ(FaceTextureName(), "mask2");
 }
 
+TEST_F(MaskSelectionTest, ACarouselMaskTakesTheHelmetOff) {
+  auto* helmet = Object("HelmetAnchor/HelmetModel");
+  for (const char* panel : {"1", "0"}) {
+    Press("Canvas/MaskRow/IconScrollPanel/HelmetButton");
+    ASSERT_TRUE(helmet->activeSelf());
+    Press(kPanels + panel);
+    EXPECT_FALSE(helmet->activeSelf()) << panel;
+  }
+}
+
 TEST_F(MaskSelectionTest, APanelWhoseNameIsNoNumberDoesNothing) {
   auto* panel = Object(kPanels + "3");
   panel->name = "three";
