@@ -11,8 +11,9 @@ namespace engine::face {
 // The face mesh: the canonical face's triangles with their texture layout, its vertices
 // moved every frame onto the tracked landmarks as the scene's main camera sees them over
 // the camera background. The object's MeshRenderer draws it with its material, so a flat
-// mask in "_MainTex" deforms with the face. The mesh also writes depth at the face's
-// distance, so what lies behind the head is hidden by it.
+// mask in "_MainTex" deforms with the face. The camera background writes the same face's
+// depth (FaceTracker::occluder), so what lies behind the head stays hidden even while this
+// mesh is not shown.
 class FaceMesh : public Component {
  public:
   Ref<FaceTracker> faceTracker;  // empty: the first live tracker

@@ -30,7 +30,7 @@ class FacePipeline {
   struct Options {
     float presence_threshold = 0.5f;
     float min_cutoff = 2.0f;  // Hz, for the landmark filters
-    float beta = 0.02f;       // per pixel a second, scaled by the face's size
+    float beta = 0.5f;       // per pixel a second, scaled by the face's size
     bool smooth = true;
     bool use_back_detector = true;  // the 256x256 model when the 128x128 one finds nothing
   };

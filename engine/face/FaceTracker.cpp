@@ -82,7 +82,9 @@ void FaceTracker::StartWorker() {
   if (worker_ || camera_failed_) return;
   const std::string& spec = source.empty() ? DefaultSource() : source;
   if (spec.empty()) {
-    Fail("no camera is set (kiln run --camera DEVICE|FILE)");
+    // Told at the next frame's start, like every other failure, so that components made
+    // with this one have subscribed by then.
+    no_camera_ = true;
     return;
   }
   worker_ = std::make_unique<TrackingWorker>(spec, FaceModelFiles::Find());
@@ -100,6 +102,11 @@ void FaceTracker::Fail(const std::string& reason) {
 }
 
 void FaceTracker::OnFrameStart() {
+  if (no_camera_) {
+    no_camera_ = false;
+    Fail("no camera is set (kiln run --camera DEVICE|FILE)");
+    return;
+  }
   if (!worker_) return;
   if (auto failure = worker_->failure()) {
     Fail(*failure);
@@ -107,6 +114,7 @@ void FaceTracker::OnFrameStart() {
   }
   const double now = World::Current().time().time;
   if (auto frame = worker_->Take()) {
+    ++frames_received_;
     picture_ = std::move(frame->picture);
     if (frame->face.found) {
       face_ = std::move(frame->face);

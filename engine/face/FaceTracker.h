@@ -41,7 +41,8 @@ class FaceTracker : public Component {
   // source (SetDefaultSource).
   std::string source;
 
-  // Called once with a readable reason when the camera cannot be opened.
+  // Called once, at the start of a frame, with a readable reason when the camera cannot be
+  // opened.
   Notification<const std::string&> CameraFailed;
 
   FaceTracker();
@@ -52,10 +53,13 @@ class FaceTracker : public Component {
   bool HasCameraFailed() const { return camera_failed_; }
   const std::string& cameraError() const { return camera_error_; }
 
-  // The newest camera picture, as captured (not mirrored); null before the first one.
+  // The newest camera picture, as captured (not mirrored; rows bottom-up, ready for
+  // drawing); null before the first one.
   const PictureRef& cameraPicture() const { return picture_; }
   // The face in that picture; `found` is false while there is none to show.
   const TrackedFace& face() const { return face_; }
+  // Tracked pictures taken from the worker so far.
+  long long framesReceived() const { return frames_received_; }
   // Whether the face objects are placed on a face this frame.
   bool faceVisible() const { return visible_; }
   // The landmarks in the scene, as the main camera sees them over the camera background,
@@ -106,7 +110,9 @@ class FaceTracker : public Component {
   render::MeshRef occluder_;
   float focal_per_height_ = 0;
   double last_seen_ = -1e9;
+  long long frames_received_ = 0;
   bool camera_failed_ = false;
+  bool no_camera_ = false;
   std::string camera_error_;
 };
 

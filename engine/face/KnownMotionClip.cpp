@@ -40,6 +40,16 @@ cv::Mat KnownMotionClip::Frame(const cv::Mat& photo, int i) const {
   cv::Mat out;
   cv::warpAffine(photo, out, cv::Mat(PhotoToFrame(i)), cv::Size(width, height),
                  cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  if (noise > 0) {
+    // The same noise for the same frame, every run.
+    cv::RNG rng(0x9e3779b9u + static_cast<unsigned>(i));
+    cv::Mat n(out.size(), CV_16SC3);
+    rng.fill(n, cv::RNG::NORMAL, 0, noise);
+    cv::Mat sum;
+    out.convertTo(sum, CV_16SC3);
+    sum += n;
+    sum.convertTo(out, CV_8UC3);
+  }
   return out;
 }
 

@@ -17,6 +17,7 @@ struct KnownMotionClip {
   int frames = 90;
   cv::Point2f centre;  // photo point placed at the frame's centre before the motion
   float zoom = 1.5f;   // photo pixels to frame pixels at rest
+  float noise = 0;     // standard deviation of the sensor noise added to every pixel
 
   struct Step {
     float angle_deg = 0;  // counter-clockwise as seen

@@ -13,10 +13,15 @@ namespace {
 // Pictures that fail to read in a row before the camera counts as gone.
 constexpr int kMaxFailedReads = 30;
 
+// RGBA with the rows bottom-up, as textures take them, so the main thread uploads the
+// pixels as they are.
 PictureRef ToPicture(const cv::Mat& bgr, std::uint64_t revision) {
   auto p = std::make_shared<Picture>(bgr.cols, bgr.rows);
   cv::Mat rgba(bgr.rows, bgr.cols, CV_8UC4, p->rgba.data());
-  cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+  cv::Mat converted;
+  cv::cvtColor(bgr, converted, cv::COLOR_BGR2RGBA);
+  cv::flip(converted, rgba, 0);
+  p->bottom_up = true;
   p->alpha = false;
   p->name = "camera";
   p->revision = revision;

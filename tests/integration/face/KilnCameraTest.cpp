@@ -1,0 +1,89 @@
+// `kiln run --camera` with the demo scene: the mask is drawn on the tracked face of the
+// clip, and a camera that is not there is reported without stopping the run.
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;
+  std::string output;
+};
+
+class KilnCameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kiln_camera_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    setenv("KILN_FACE_MODELS", FACE_TEST_MODELS, 1);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result Kiln(const std::string& args) const {
+    const std::string cmd = "cd '" + dir_.string() + "' && '" + KILN_BIN + "' run --headless " +
+                            "--settings '" + (dir_ / "settings.sqlite").string() + "' " + args +
+                            " 2>&1";
+    Result r;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    const int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+// Pixels of the test mask's eye rings (yellow), which nothing else in the clip has.
+int YellowPixels(const cv::Mat& bgr) {
+  int n = 0;
+  for (int y = 0; y < bgr.rows; ++y) {
+    for (int x = 0; x < bgr.cols; ++x) {
+      const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
+      if (p[2] > 200 && p[1] > 170 && p[0] < 90) ++n;
+    }
+  }
+  return n;
+}
+
+TEST_F(KilnCameraTest, DemoSceneDrawsTheMaskOnTheClipsFace) {
+  const fs::path shot = dir_ / "face.png";
+  const Result r = Kiln("--scene-file face_demo.json --camera '" + std::string(FACE_DEMO_CLIP) +
+                        "' --screen 640x480 --realtime --seconds 1.7 --screenshot '" +
+                        shot.string() + "@1.5'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("open, tracking"), std::string::npos) << r.output;
+  const cv::Mat picture = cv::imread(shot.string(), cv::IMREAD_COLOR);
+  ASSERT_FALSE(picture.empty());
+  // The camera picture fills the screen: no black left from the clear colour.
+  const cv::Vec3b corner = picture.at<cv::Vec3b>(5, 5);
+  EXPECT_GT(corner[0] + corner[1] + corner[2], 150);
+  // Both eye rings, each some hundreds of pixels, are on the screen.
+  EXPECT_GT(YellowPixels(picture), 300);
+}
+
+TEST_F(KilnCameraTest, MissingCameraIsLoggedAndTheRunGoesOn) {
+  const Result r = Kiln("--scene-file face_demo.json --camera /nonexistent/clip.avi "
+                        "--screen 320x240 --seconds 0.5");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("face: camera file /nonexistent/clip.avi is not there"),
+            std::string::npos)
+      << r.output;
+}
+
+}  // namespace
