@@ -88,8 +88,10 @@ class Canvas:
         self.d.text((cx * SS - tw / 2 - box[0], cy * SS - th / 2 - box[1]), text, font=f,
                     fill=fill)
 
-    def save(self, path):
-        self.img.resize((self.w, self.h), Image.LANCZOS).save(out(path), optimize=True)
+    def save(self, path, opaque=False):
+        img = self.img.resize((self.w, self.h), Image.LANCZOS)
+        # An opaque picture is stored without alpha, so it is drawn as a solid surface.
+        (img.convert("RGB") if opaque else img).save(out(path), optimize=True)
 
 
 def anchor_mark(c, cx, cy, r, color):
@@ -211,23 +213,25 @@ def helmet_texture():
     # The lower rim.
     c.rect(0, size * 0.80, size, size * 0.06, ORANGE + (255,))
     c.rect(0, size * 0.90, size, size * 0.10, SILVER + (255,))
-    c.save("assets/textures/FootballHelmet_albedo.png")
+    # The padding inside the shell.
+    c.rect(0, size * 0.92, size * 0.12, size * 0.08, (34, 38, 46, 255))
+    c.save("assets/textures/FootballHelmet_albedo.png", opaque=True)
 
 
 def helmet_icon():
     c = Canvas(128, 128)
-    # Side view: the shell, the ear hole and the face-mask bars.
-    pts = []
-    for i in range(41):
-        a = math.pi * (0.95 + 1.15 * i / 40)
-        pts.append((62 + math.cos(a) * 48, 70 + math.sin(a) * 46))
-    pts += [(84, 96), (40, 100), (22, 82)]
+    # Side view facing right: the shell, its rim, the ear hole and the face-mask bars.
+    cx, cy, r = 58, 64, 44
+    pts = [(cx + math.cos(a) * r, cy - math.sin(a) * r)
+           for a in [math.radians(-40 + 265 * i / 48) for i in range(49)]]
+    pts += [(cx - r * 0.55, cy + r * 0.95), (cx + r * 0.35, cy + r * 0.62)]
     c.poly(pts, NAVY + (255,))
-    c.line([(62, 24), (30, 40)], ORANGE + (255,), 5)
-    c.circle(62, 72, 8, SILVER + (255,))
-    c.line([(92, 64), (116, 66), (114, 96), (86, 96)], SILVER + (255,), 6)
-    c.line([(100, 66), (100, 96)], SILVER + (255,), 5)
-    c.line([(90, 80), (115, 81)], SILVER + (255,), 5)
+    c.line([(cx - r * 0.9, cy - r * 0.25), (cx + r * 0.2, cy - r * 0.98)], ORANGE + (255,), 6)
+    c.circle(cx + 2, cy + 6, 7, SILVER + (255,))
+    c.line([(cx + r * 0.78, cy + 2), (cx + r * 1.42, cy + 4), (cx + r * 1.36, cy + r * 0.78),
+            (cx + r * 0.45, cy + r * 0.8)], SILVER + (255,), 6)
+    c.line([(cx + r * 1.1, cy + 3), (cx + r * 1.06, cy + r * 0.79)], SILVER + (255,), 5)
+    c.line([(cx + r * 0.8, cy + r * 0.42), (cx + r * 1.4, cy + r * 0.42)], SILVER + (255,), 5)
     c.save("assets/images/helmet_icons/helmet_icon.png")
 
 
@@ -305,6 +309,21 @@ def helmet_model():
             a, b, c2, d = grid[i, j], grid[i + 1, j], grid[i + 1, j + 1], grid[i, j + 1]
             faces.append((a, b, c2))
             faces.append((a, c2, d))
+
+    # The padded inside: a slightly smaller shell facing inwards, seen through the opening.
+    inner = {}
+    for (i, j), k in grid.items():
+        x, y, z = verts[k - 1]
+        nx, ny, nz = norms[k - 1]
+        inner[i, j] = vertex((x * 0.95, (y - 0.08) * 0.95 + 0.08, z * 0.95), (0.06, 0.04),
+                             (-nx, -ny, -nz))
+    for i in range(lon_steps):
+        for j in range(lat_steps):
+            if open_face(i, j):
+                continue
+            a, b, c2, d = inner[i, j], inner[i + 1, j], inner[i + 1, j + 1], inner[i, j + 1]
+            faces.append((a, c2, b))
+            faces.append((a, d, c2))
 
     # Face-mask bars: tubes along arcs in front of the opening, and one down the middle.
     def tube(path, radius, sides=8):

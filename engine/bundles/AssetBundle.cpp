@@ -132,6 +132,28 @@ std::optional<std::string> AssetBundle::LoadText(std::string_view path) const {
 }
 
 PictureRef AssetBundle::LoadTexture(std::string_view path) const {
+  {
+    std::lock_guard<std::mutex> lock(preloaded_mutex_);
+    if (auto it = preloaded_.find(Key(path)); it != preloaded_.end()) return it->second;
+  }
+  return DecodeTexture(path);
+}
+
+std::shared_future<void> AssetBundle::PreloadTextures(std::vector<std::string> paths) {
+  std::shared_ptr<AssetBundle> self = shared_from_this();
+  return std::async(std::launch::async,
+                    [self, paths = std::move(paths)] {
+                      for (const std::string& path : paths) {
+                        PictureRef picture = self->DecodeTexture(path);
+                        if (!picture) continue;
+                        std::lock_guard<std::mutex> lock(self->preloaded_mutex_);
+                        self->preloaded_[Key(path)] = std::move(picture);
+                      }
+                    })
+      .share();
+}
+
+PictureRef AssetBundle::DecodeTexture(std::string_view path) const {
   const std::optional<std::string> bytes = LoadBytes(path);
   if (!bytes) return nullptr;
   std::string error;

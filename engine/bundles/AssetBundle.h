@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,7 +23,7 @@ namespace engine::bundles {
 // "assets/images/ui/a.png" are the same asset. Entries whose names would leave the bundle
 // (absolute, "..", back-slashes) are refused when it opens: they are logged and can never
 // be listed or loaded. Reads may come from any thread.
-class AssetBundle {
+class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
  public:
   // An entry larger than this is not unpacked (a damaged or hostile bundle could announce
   // any size).
@@ -56,6 +57,12 @@ class AssetBundle {
   // An OBJ model; null when missing or not a model.
   render::MeshRef LoadMesh(std::string_view path) const;
 
+  // Unpacks and decodes these pictures on a worker thread; later LoadTexture and LoadSprite
+  // calls for them return the decoded picture at once instead of decoding on the caller's
+  // thread. A large picture costs a frame or more to decode, so what is about to be shown
+  // is preloaded. Ready when the future is.
+  std::shared_future<void> PreloadTextures(std::vector<std::string> paths);
+
   // "assets/images/ui/mask_button.png" -> "mask_button".
   static std::string FileStem(std::string_view path);
   // Lower case, as names are kept.
@@ -73,6 +80,10 @@ class AssetBundle {
   std::vector<std::string> names_;
   std::map<std::string, std::uint64_t, std::less<>> index_;  // lower-case name -> entry
   mutable std::mutex mutex_;  // the archive's reads are not thread-safe
+  mutable std::mutex preloaded_mutex_;
+  std::map<std::string, PictureRef, std::less<>> preloaded_;  // lower-case name -> picture
+
+  PictureRef DecodeTexture(std::string_view path) const;
 };
 
 using AssetBundleRef = std::shared_ptr<AssetBundle>;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <future>
 
 #include "engine/app/Screen.h"
 #include "engine/bundles/BundleManager.h"
@@ -151,6 +153,12 @@ engine::Task GameManager::DownloadAssetBundle() {
         engine::Log("No face-paint scene is open to restyle");
       }
     } else {
+      // The splash is decoded off the main thread; a large one would stall the frame.
+      std::shared_future<void> decoded =
+          asset_bundle->PreloadTextures({ChooseSplash(aspectRatio).asset});
+      co_await engine::Until([decoded] {
+        return decoded.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+      });
       LoadSplashImage();
     }
   } else {

@@ -66,16 +66,18 @@ PackResult PackFolder(const fs::path& source, const fs::path& platform_dir,
   std::vector<fs::path> files;
   for (auto it = fs::recursive_directory_iterator(root, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory()) continue;
+    // Linked folders are not walked into; one that leads out is refused like a file would be.
+    if (it->is_directory() && !it->is_symlink()) continue;
     files.push_back(it->path());
   }
   if (ec) return Fail("cannot list " + root.string() + ": " + ec.message());
   for (const fs::path& file : files) {
-    const std::string relative = fs::relative(file, root, ec).generic_string();
+    const std::string relative = file.lexically_relative(root).generic_string();
     const fs::path real = fs::canonical(file, ec);
-    if (ec || !Inside(root, real) || !fs::is_regular_file(real)) {
+    if (ec || !Inside(root, real)) {
       return Fail("\"" + relative + "\" leads outside " + root.string() + "; refused");
     }
+    if (!fs::is_regular_file(real)) continue;
     std::optional<std::string> bytes = engine::bundles::ReadWholeFile(real);
     if (!bytes) return Fail("cannot read " + file.string());
     std::string error;

@@ -38,6 +38,15 @@ TEST(AssetBundleTest, NamesAreLowerCaseAndLookUpsIgnoreLetterCase) {
   ASSERT_TRUE(mesh);
   EXPECT_EQ(mesh->indices.size(), 3u);
 
+  // Preloaded pictures are decoded once, on a worker, and handed out from then on.
+  EXPECT_NE(bundle->LoadTexture("assets/images/ui/headline_bar.png"),
+            bundle->LoadTexture("assets/images/ui/headline_bar.png"));
+  bundle->PreloadTextures({"Assets/Images/UI/Headline_Bar.png", "assets/missing.png"}).wait();
+  const engine::PictureRef preloaded = bundle->LoadTexture("assets/images/ui/headline_bar.png");
+  ASSERT_TRUE(preloaded);
+  EXPECT_EQ(bundle->LoadSprite("ASSETS/images/ui/headline_bar.png").picture, preloaded);
+  EXPECT_EQ(preloaded->name, "headline_bar");
+
   // What the bundle does not hold, or holds as something else, loads as nothing.
   EXPECT_FALSE(bundle->Contains("assets/images/ui/missing.png"));
   EXPECT_TRUE(bundle->LoadSprite("assets/images/ui/missing.png").empty());
