@@ -123,23 +123,28 @@ def top_panel():
     ])
 
 
-CORNER = 110
+CORNER = (160, 66)  # the sponsor logos' proportions
+FRAME_TOP = 150      # where the team frame's window begins, from the top
+MARGIN = 34
 
 
 def corner(name, amin, pivot, pos):
-    return obj(name, [rect(amin, amin, pos=pos, size=(CORNER, CORNER), pivot=pivot),
+    return obj(name, [rect(amin, amin, pos=pos, size=CORNER, pivot=pivot),
                       image("Masks/sponsor_corner", preserve=True)])
 
 
 def share_panel():
-    """The framed camera view: what a snapshot keeps."""
-    return obj("SharePanel", [rect((0, frac(VIEW_BOTTOM)), (1, frac(H - TOP)))], [
-        obj("TeamFrame", [fill(), image(color="#FFFFFF00")]),
-        corner("TopLeftCornerLogo", (0, 1), (0, 1), (14, -14)),
-        corner("TopRightCornerLogo", (1, 1), (1, 1), (-14, -14)),
-        corner("BottomLeftCornerLogo", (0, 0), (0, 0), (14, 14)),
-        corner("BottomRightCornerLogo", (1, 0), (1, 0), (-14, 14)),
-        obj("TaptoCaptureText", [rect((0.15, 0), (0.85, 0), pos=(0, 36), size=(0, 60)),
+    """What a snapshot keeps: the whole screen, framed by the team's photo frame (drawn for a
+    full portrait screen: team bars above and below a window onto the camera). The sponsor
+    corners sit inside the window, above the mask rows."""
+    low = VIEW_BOTTOM + 12
+    return obj("SharePanel", [fill()], [
+        obj("TeamFrame", [fill(), image(color="#FFFFFFFF")]),
+        corner("TopLeftCornerLogo", (0, 1), (0, 1), (MARGIN, -(FRAME_TOP + 12))),
+        corner("TopRightCornerLogo", (1, 1), (1, 1), (-MARGIN, -(FRAME_TOP + 12))),
+        corner("BottomLeftCornerLogo", (0, 0), (0, 0), (MARGIN, low)),
+        corner("BottomRightCornerLogo", (1, 0), (1, 0), (-MARGIN, low)),
+        obj("TaptoCaptureText", [rect((0.1, 0), (0.9, 0), pos=(0, low + CORNER[1] + 40), size=(0, 50)),
                                  text("TAP THE CAMERA TO TAKE A PHOTO", 26)]),
     ])
 
@@ -196,7 +201,9 @@ def carousel():
 
 
 def bottom_panel():
-    return obj("BottomPanel", [rect((0, 0), (1, frac(BOTTOM)))], [
+    # Opaque, so the frame's own bottom band (shown in snapshots, with the bars hidden) stays
+    # out of the live view.
+    return obj("BottomPanel", [rect((0, 0), (1, frac(BOTTOM))), image(color="#0B1F3AFF")], [
         obj("BottomPanel1", [rect((0, 0), (0.5, 1)), image(color="#FFFFFFFF")]),
         obj("BottomPanel2", [rect((0.5, 0), (1, 1)), image(color="#FFFFFFFF")]),
         obj("TeamBottomImage", [rect((0, 0.5), (0, 0.5), pos=(28, 0), size=(100, 100), pivot=(0, 0.5)),
@@ -214,7 +221,7 @@ def share_screen():
     return obj("ShareScreen", [fill(), group(0, False, False), image(color="#000000E6")], [
         obj("ScreenshotImage", [rect((0.08, 0.2), (0.92, 0.86)),
                                 {"type": "RawImage", "fields": {"raycastTarget": False}}]),
-        obj("BorderFrame", [rect((0.08, 0.2), (0.92, 0.86)), image(color="#FFFFFF00")]),
+        obj("BorderFrame", [rect((0.08, 0.2), (0.92, 0.86)), image(color="#FFFFFFFF")]),
         obj("ShareOrClose", [rect((0, 0.05), (1, 0.17)), group(0, False, False)], [
             obj("ShareButton", [rect((0.5, 0.5), (0.5, 0.5), pos=(-90, 0), size=(120, 120)),
                                 image(color="#FFFFFFFF", raycast=True, preserve=True), button()]),

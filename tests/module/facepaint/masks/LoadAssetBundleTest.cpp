@@ -43,6 +43,14 @@ TEST_F(PaintSceneTest, BundleDressesTheScreenAndBuildsMaskButtonsInBundleOrder) 
   EXPECT_EQ(SpriteAt("Canvas/ShareScreen/ShareOrClose/ShareButton"), "share_button");
   EXPECT_EQ(SpriteAt("Canvas/TopPanel/BackButton"), "back_button");
   EXPECT_EQ(SpriteAt("Canvas/ShareScreen/ShareOrClose/CloseButton"), "back_button");
+  // What was dressed is drawn as it is, not tinted away.
+  for (const char* path : {"Canvas/TopPanel/HeadLineLogo", "Canvas/TopPanel/HeadLineLogoImageSponsor",
+                           "Canvas/SharePanel/TeamFrame", "Canvas/ShareScreen/BorderFrame",
+                           "Canvas/SharePanel/TopLeftCornerLogo", "Canvas/BottomPanel/ClickButton",
+                           "Canvas/BottomPanel/BottomPanel1", "Canvas/BottomPanel/TeamBottomImage",
+                           "Canvas/ShareScreen/ShareOrClose/ShareButton", "Canvas/TopPanel/BackButton"}) {
+    EXPECT_EQ(ImageAt(path)->color, engine::Color::White()) << path;
+  }
   EXPECT_EQ(loader->HashTagText, "#GoTeam #FacePaint");
   EXPECT_TRUE(log.Contains("Size is :" + std::to_string(FullBundle().size())));
 
