@@ -1,5 +1,8 @@
 #include "module/facepaint/LoadAssetBundle.h"
 
+#include <chrono>
+#include <future>
+
 #include "engine/bundles/AssetBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -54,7 +57,21 @@ void SetMainTexture(engine::GameObject* object, engine::PictureRef texture) {
 
 std::string NameOf(const engine::PictureRef& texture) { return texture ? texture->name : ""; }
 
+bool Contains(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
+
 }  // namespace
+
+std::vector<std::string> LoadAssetBundle::PicturesRead(const engine::bundles::AssetBundle& bundle) {
+  std::vector<std::string> out;
+  for (const std::string& name : bundle.GetAllAssetNames()) {
+    if (Contains(name, "images/mask_icons/") || Contains(name, "images/ui/") ||
+        Contains(name, "images/helmet_icons/") || Contains(name, "assets/textures/") ||
+        (Contains(name, "assets/resources/") && name.ends_with(".png"))) {
+      out.push_back(name);
+    }
+  }
+  return out;
+}
 
 LoadAssetBundle* LoadAssetBundle::Instance() { return InstanceRef().get(); }
 void LoadAssetBundle::SetInstance(LoadAssetBundle* instance) { InstanceRef() = instance; }
@@ -122,14 +139,25 @@ engine::Task LoadAssetBundle::LoadAssetsFromBundle(
     co_return;
   }
 
+  // The pictures are decoded on a worker while the loading panel shows, so the frame that
+  // dresses the scene does not stall on them.
+  std::shared_future<void> decoded = bundle->PreloadTextures(PicturesRead(*bundle));
+  co_await engine::Until([decoded] {
+    return decoded.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  if (!self) co_return;
+
   const auto& names = bundle->GetAllAssetNames();
   engine::Log("Size is :" + std::to_string(names.size()));
   masks_.clear();
+  bool styled = false;
   for (const std::string& name : names) {
     if (name.find("images/mask_icons/") != std::string::npos) {
       BuildMaskButton(*bundle, name);
-    } else if (name.find("images/ui/") != std::string::npos) {
+    } else if (name.find("images/ui/") != std::string::npos && !styled) {
+      // Styling again for every further artwork name gives the same screen; once is enough.
       StyleScreen(*bundle);
+      styled = true;
     }
     if (name.find("assets/textures/") != std::string::npos) LoadHelmetTexture(*bundle);
     if (name.find("images/helmet_icons/") != std::string::npos) ShowHelmetButton(*bundle);

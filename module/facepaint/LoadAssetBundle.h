@@ -81,6 +81,8 @@ class LoadAssetBundle : public engine::Component {
   // "assets/images/mask_icons/mask1_icon.png" -> "mask1": the fourth part of the path, up
   // to its first "_"; a file name without "_" is kept whole.
   static std::string MaskBaseName(const std::string& asset_name);
+  // The bundle's pictures that the reading may show.
+  static std::vector<std::string> PicturesRead(const engine::bundles::AssetBundle& bundle);
 
   static void Declare(engine::Declaration<LoadAssetBundle>& d) {
     d.Field("BackGroundImage", &LoadAssetBundle::BackGroundImage)

@@ -76,7 +76,8 @@ TEST_F(PaintSceneTest, BundleDressesTheScreenAndBuildsMaskButtonsInBundleOrder) 
     EXPECT_EQ(button->disabledSprite.name, "mask_button_tap");
     EXPECT_TRUE(button->selectedSprite.empty());
   }
-  // The buttons stand side by side, not on top of each other.
+  // The buttons stand side by side, not on top of each other, from the row's next frame.
+  Step();
   auto x = [&](int i) { return row[i]->GetComponent<engine::ui::RectTransform>()->anchoredPosition.x; };
   EXPECT_LT(x(0), x(1));
   EXPECT_LT(x(1), x(2));
@@ -140,7 +141,7 @@ TEST_F(PaintSceneTest, ReloadAddsANewSetOfButtonsAfterTheOnesThere) {
   loader->reloadedAssets = true;
   LoadAssetBundle::Instance()->StartTask(
       LoadAssetBundle::Instance()->LoadAssetsFromBundle(MakeBundle(next)));
-  Step(2);
+  ASSERT_TRUE(StepUntil([&] { return !loader->reloadedAssets; }));
 
   auto row = RowButtons();
   ASSERT_EQ(row.size(), 5u);

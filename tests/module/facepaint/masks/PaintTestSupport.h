@@ -31,6 +31,8 @@
 #include "module/common/BuildSettings.h"
 #include "module/facepaint/GameManager.h"
 #include "module/facepaint/LoadAssetBundle.h"
+#include "engine/ui/CanvasGroup.h"
+#include "tests/support/Eventually.h"
 
 namespace kiln::test {
 
@@ -133,6 +135,23 @@ class PaintSceneTest : public ::testing::Test {
     }
     world.LoadSceneFile(engine::Resources::ScenesRoot() / "facepaint.json");
     Step(2);
+    // The bundle's pictures are decoded on a worker before the scene is dressed.
+    if (loader && loader->asset_bundle) StepUntil([&] { return Dressed(); });
+  }
+
+  // Steps frames until the condition holds (or a deadline passes, for a broken run).
+  bool StepUntil(const std::function<bool()>& condition) {
+    return EventuallyTrue([&] {
+      if (condition()) return true;
+      Step();
+      return false;
+    });
+  }
+  // The loading panel has let go: the bundle was read.
+  bool Dressed() {
+    auto* panel = world.FindAnyByPath("Canvas/BackGroundImage");
+    auto* group = panel ? panel->GetComponent<engine::ui::CanvasGroup>() : nullptr;
+    return group && !group->blocksRaycasts;
   }
 
   void Step(int frames = 1) {
