@@ -46,6 +46,8 @@ bool CameraSource::Open(const std::string& spec) {
         error_ = "camera " + spec + " cannot be opened";
         return false;
       }
+      // Only the newest picture matters: a deep queue would show the past.
+      capture_.set(cv::CAP_PROP_BUFFERSIZE, 1);
       kind_ = Kind::kDevice;
       return true;
     }

@@ -81,17 +81,51 @@ TrackedFace FacePipeline::Process(const cv::Mat& bgr, double t, float focal) {
 }
 
 void FacePipeline::Smooth(std::vector<cv::Point3f>& points, double t) {
-  // Speeds are taken relative to the face's size, so the filter behaves the same near and
-  // far from the camera.
-  const float size = region_ ? std::max(region_->size, 1.0f) : 100.0f;
-  const float beta = options_.beta * 100.0f / size;
-  if (filters_.size() != points.size() * 3) {
-    filters_.assign(points.size() * 3, OneEuroFilter(options_.min_cutoff, beta));
+  // The face is split into where it is (centre, size and roll, from all points together)
+  // and its shape in its own frame. The placement is filtered lightly: it is the mean of
+  // many points, so already steady, and must follow the head without lag. The shape hardly
+  // moves when the head does, so its filter can be strong without dragging behind.
+  const size_t n = points.size();
+  if (n <= 263) return;
+  cv::Point2f c(0, 0);
+  for (const auto& p : points) c += cv::Point2f(p.x, p.y);
+  c *= 1.0f / n;
+  double ss = 0;
+  for (const auto& p : points) ss += (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y);
+  const float size = static_cast<float>(std::sqrt(ss / n));
+  if (!(size > 1e-3f)) return;
+  const cv::Point3f ea = points[33], eb = points[263];
+  const float angle = std::atan2(eb.y - ea.y, eb.x - ea.x);
+
+  if (filters_.size() != n * 3 + 4) {
+    filters_.clear();
+    // Placement: centre in pixels (speeds scaled by the face's size), size, roll.
+    const float beta = options_.beta * 100.0f / size;
+    filters_.assign(2, OneEuroFilter(options_.min_cutoff * 2, beta));
+    filters_.push_back(OneEuroFilter(options_.min_cutoff * 2, options_.beta));
+    filters_.push_back(OneEuroFilter(options_.min_cutoff * 2, options_.beta * 10));
+    // Shape, in units of the face's size.
+    filters_.resize(n * 3 + 4, OneEuroFilter(options_.min_cutoff * 0.5f, options_.beta));
+    last_angle_ = angle;
   }
-  for (size_t i = 0; i < points.size(); ++i) {
-    points[i].x = filters_[i * 3].Filter(points[i].x, t);
-    points[i].y = filters_[i * 3 + 1].Filter(points[i].y, t);
-    points[i].z = filters_[i * 3 + 2].Filter(points[i].z, t);
+  // Roll unwrapped, so a turn past ±180° does not jump.
+  float unwrapped = angle;
+  while (unwrapped - last_angle_ > 3.14159265f) unwrapped -= 2 * 3.14159265f;
+  while (unwrapped - last_angle_ < -3.14159265f) unwrapped += 2 * 3.14159265f;
+  last_angle_ = unwrapped;
+
+  const float co = std::cos(-angle), si = std::sin(-angle);
+  const cv::Point2f fc(filters_[0].Filter(c.x, t), filters_[1].Filter(c.y, t));
+  const float fs = filters_[2].Filter(size, t);
+  const float fa = filters_[3].Filter(unwrapped, t);
+  const float fco = std::cos(fa), fsi = std::sin(fa);
+  for (size_t i = 0; i < n; ++i) {
+    const float dx = (points[i].x - c.x) / size, dy = (points[i].y - c.y) / size;
+    OneEuroFilter* f = &filters_[4 + i * 3];
+    const float u = f[0].Filter(co * dx - si * dy, t);
+    const float v = f[1].Filter(si * dx + co * dy, t);
+    const float w = f[2].Filter(points[i].z / size, t);
+    points[i] = {fc.x + fs * (fco * u - fsi * v), fc.y + fs * (fsi * u + fco * v), w * fs};
   }
 }
 

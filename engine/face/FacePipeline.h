@@ -23,14 +23,16 @@ struct PipelineStats {
 // One face through a stream of pictures: the detector finds it, then every picture is
 // cropped around the last picture's landmarks (turned upright by the eye line) and the
 // landmark model runs on that crop alone; when its presence score drops, the detector looks
-// again. Landmarks are smoothed with One-Euro filters, and the head pose is solved from the
-// canonical face against them.
+// again. Landmarks are smoothed with One-Euro filters (the face's placement and its shape
+// apart), and the head pose is solved from the canonical face against them.
 class FacePipeline {
  public:
   struct Options {
     float presence_threshold = 0.5f;
-    float min_cutoff = 2.0f;  // Hz, for the landmark filters
-    float beta = 0.5f;       // per pixel a second, scaled by the face's size
+    // One-Euro filters: the face's placement gets twice `min_cutoff` (Hz), its shape half
+    // of it; `beta` raises the cut-off with speed (centre speeds per 100 pixels of face).
+    float min_cutoff = 2.0f;
+    float beta = 0.5f;
     bool smooth = true;
     bool use_back_detector = true;  // the 256x256 model when the 128x128 one finds nothing
   };
@@ -59,6 +61,7 @@ class FacePipeline {
   std::optional<CanonicalFace> canonical_;
   std::optional<FaceRegion> region_;
   std::vector<OneEuroFilter> filters_;
+  float last_angle_ = 0;
   bool have_pose_ = false;
   cv::Mat rvec_, tvec_;
   PipelineStats stats_;

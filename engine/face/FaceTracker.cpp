@@ -180,15 +180,33 @@ void FaceTracker::Place() {
   focal_per_height_ = focal_picture / face_.image_height;
 
   const float units = worldUnitsPerCm;
-  float distance = 50.0f * units;
-  if (face_.pose_valid) distance = face_.translation.z * units;
+  // The landmarks' own depth is relative and in picture pixels; it is placed so that the
+  // face's mean depth is where the head pose puts the canonical face, which keeps the face
+  // mesh and the head object at one distance.
+  float mean_z = 0;
+  for (const Vec3& p : face_.landmarks) mean_z += p.z;
+  mean_z /= static_cast<float>(face_.landmarks.size());
+  float distance = 50.0f * units;  // no pose yet: an arm's length
+  const CanonicalFace* canonical = CanonicalFace::Installed();
+  if (face_.pose_valid && canonical && canonical->positions.size() == face_.landmarks.size()) {
+    cv::Matx33f r;
+    cv::Rodrigues(cv::Vec3f(face_.rotation_vector.x, face_.rotation_vector.y,
+                            face_.rotation_vector.z), r);
+    double sum = 0;
+    for (const Vec3& c : canonical->positions) {
+      // Depth of the canonical vertex in the camera (model axes: y down, z away).
+      sum += r(2, 0) * c.x - r(2, 1) * c.y - r(2, 2) * c.z;
+    }
+    distance = (static_cast<float>(sum / canonical->positions.size()) + face_.translation.z) * units;
+  } else if (face_.pose_valid) {
+    distance = face_.translation.z * units;
+  }
   world_landmarks_.resize(face_.landmarks.size());
   for (size_t i = 0; i < face_.landmarks.size(); ++i) {
     const Vec3& p = face_.landmarks[i];
     const Vec2 s = fit.PictureToView({p.x, p.y});
-    // Landmark depth is in picture pixels; at the face's distance one pixel spans
-    // distance / focal scene units.
-    const float d = distance + p.z * distance / focal_picture;
+    // At the face's distance one picture pixel spans distance / focal scene units.
+    const float d = distance + (p.z - mean_z) * distance / focal_picture;
     world_landmarks_[i] = render::ScreenToWorld(
         data, tw, th, {s.x + static_cast<float>(view.x), s.y + static_cast<float>(view.y), d});
   }

@@ -25,10 +25,10 @@ class TrackingWorker;
 //     MeshRenderer whose material's "_MainTex" is the flat mask drawn on the face.
 //   - headObject: the 3D object anchored to the head; it takes the head's pose (its first
 //     child holds the model).
-// A face that is lost keeps its last placement for `lostHoldSeconds`, then the face
-// objects and the head object are hidden until a face is found again. What the module
-// shows or hides itself is kept: the tracker only hides objects while no face is there
-// and gives back the state they had.
+// A face that is lost keeps its last placement for `lostHoldSeconds`, then the renderers
+// of the face objects and the head object are switched off until a face is found again,
+// when the ones it switched off come back. Objects the module shows or hides itself stay
+// as the module left them.
 class FaceTracker : public Component {
  public:
   std::vector<Ref<GameObject>> faceObjects;

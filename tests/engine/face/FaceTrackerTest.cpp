@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/face/PictureFit.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/MaterialAsset.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SceneCamera.h"
 #include "tests/engine/face/FaceTestSupport.h"
@@ -238,17 +240,24 @@ TEST_F(FaceTrackerScene, RunsSourceTakesTheDefaultCamera) {
   EXPECT_FALSE(t->HasCameraFailed());
 }
 
+// An off-screen frame of the scene's size.
+std::unique_ptr<render::FrameRenderer> OpenFrame(int w, int h) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  auto frame = std::make_unique<render::FrameRenderer>();
+  render::DisplayOptions options;
+  options.width = w;
+  options.height = h;
+  options.mode = render::DisplayOptions::Mode::kOffscreen;
+  if (!frame->Open(options)) return nullptr;
+  return frame;
+}
+
 // The camera picture behind the scene, as drawn: a picture whose left half is red and
 // right half blue shows blue on the left of the screen with the front camera; its green top
 // stays at the top.
 TEST_F(FaceTrackerScene, BackgroundIsDrawnMirroredForTheFrontCamera) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  render::FrameRenderer frame;
-  render::DisplayOptions options;
-  options.width = 320;
-  options.height = 240;
-  options.mode = render::DisplayOptions::Mode::kOffscreen;
-  ASSERT_TRUE(frame.Open(options));
+  auto frame = OpenFrame(320, 240);
+  ASSERT_TRUE(frame);
   const std::string picture = TempFile("halves.png");
   cv::Mat halves(240, 320, CV_8UC3, cv::Scalar(0, 0, 255));
   halves(cv::Rect(160, 0, 160, 240)).setTo(cv::Scalar(255, 0, 0));
@@ -259,8 +268,8 @@ TEST_F(FaceTrackerScene, BackgroundIsDrawnMirroredForTheFrontCamera) {
     SCOPED_TRACE(front ? "front camera" : "back camera");
     FaceTracker* t = AddTracker(picture, front);
     StepAndWait(t);
-    frame.Render(world);
-    const Picture screen = frame.ReadScreen();
+    frame->Render(world);
+    const Picture screen = frame->ReadScreen();
     ASSERT_TRUE(t->cameraPicture()->bottom_up);
     const std::uint8_t* left = screen.Pixel(40, 120);
     const std::uint8_t* right = screen.Pixel(280, 120);
@@ -272,6 +281,41 @@ TEST_F(FaceTrackerScene, BackgroundIsDrawnMirroredForTheFrontCamera) {
     EXPECT_LT(top[0], 50);
     world.DestroyImmediate(t->gameObject());
   }
+}
+
+// The face in the picture hides what lies behind it: a red board through the middle of
+// the head shows around the face but not over it.
+TEST_F(FaceTrackerScene, FaceHidesWhatIsBehindTheHead) {
+  REQUIRE_FACE_MODELS();
+  auto frame = OpenFrame(640, 480);
+  ASSERT_TRUE(frame);
+  world.CreateGameObject("Background")->AddComponent<CameraBackground>();
+  mask->SetActive(false);  // only the camera picture and the board are drawn
+  GameObject* board = world.CreateGameObject("Board", &head->transform());
+  board->AddComponent<render::MeshFilter>()->meshName = "Quad";
+  auto* board_renderer = board->AddComponent<render::MeshRenderer>();
+  board_renderer->sharedMaterial = render::MaterialAsset::Create(render::kUnlitColor);
+  board_renderer->sharedMaterial->color = {1, 0, 0, 1};
+  board->transform().localScale = {3, 3, 1};  // 30 cm across, wider than the face
+  head_renderer->SetEnabled(false);
+  FaceTracker* t = AddTracker(std::string(FACE_TEST_DATA) + "/astronaut.png", true);
+  for (int i = 0; i < 3; ++i) StepAndWait(t);
+  ASSERT_TRUE(t->faceVisible());
+  frame->Render(world);
+  const Picture screen = frame->ReadScreen();
+  frame->Screenshot(std::string(FACE_TEST_OUTPUT) + "/face_hides_board.png");
+  auto red_at = [&](Vec3 world_point) {
+    const Vec2 s = ScreenOf(world_point);
+    const std::uint8_t* p = screen.Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
+    return p[0] > 200 && p[1] < 60 && p[2] < 60;
+  };
+  // Nose, between the eyes, forehead, upper lip, both cheeks: inside the face's outline.
+  for (int landmark : {4, 168, 151, 0, 50, 280}) {
+    EXPECT_FALSE(red_at(t->worldLandmarks()[landmark])) << landmark;
+  }
+  // 11 cm to either side of the head's centre: beside the face.
+  EXPECT_TRUE(red_at(board->transform().TransformPoint({1.1f / 3, 0, 0})));
+  EXPECT_TRUE(red_at(board->transform().TransformPoint({-1.1f / 3, 0, 0})));
 }
 
 }  // namespace

@@ -38,10 +38,10 @@ TEST(FaceTracking, FollowsTheKnownMotionClip) {
   }
   EXPECT_LT(raw.error, 1.0);
   EXPECT_LT(raw.jitter, 0.5);
-  // The filter takes out part of the noise and lags the motion by little.
-  EXPECT_LT(smoothed.jitter, raw_noisy.jitter);
-  EXPECT_LT(smoothed.error, 1.5);
-  EXPECT_LT(smoothed.max_error, 3.0);
+  // The filter takes out a good part of the noise and lags the motion by little.
+  EXPECT_LT(smoothed.jitter, raw_noisy.jitter * 0.75);
+  EXPECT_LT(smoothed.error, 1.0);
+  EXPECT_LT(smoothed.max_error, 2.0);
 }
 
 TEST(FaceTracking, DetectsOnceThenTracksFromTheLandmarks) {
