@@ -117,8 +117,8 @@ std::optional<std::string> AssetBundle::LoadBytes(std::string_view path) const {
     got += static_cast<std::size_t>(n);
   }
   // A short read or a checksum mismatch shows up as an error on the last read or the close.
-  const bool failed = got != out.size() || zip_fclose(file) != 0;
-  if (failed) {
+  const bool closed = zip_fclose(file) == 0;
+  if (got != out.size() || !closed) {
     Log("Bundle " + name_ + ": \"" + it->first + "\" is damaged");
     return std::nullopt;
   }
