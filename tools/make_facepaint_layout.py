@@ -185,13 +185,14 @@ def carousel():
             button([call(path, "MaskIconButton", "ClickMaskButton")], target=path + "/Mask"),
             {"type": "MaskIconButton"},
         ], [obj("Mask", [fill(), image(mask)])]))
-    first_x = W / 2 - PANEL / 2
     return obj("Carousel", [rect((0, frac(BOTTOM)), (1, frac(BOTTOM + CAROUSEL))),
                             image(color="#0000004D")], [
         obj("Viewport", [fill(), {"type": "SnappingCarousel", "fields": {
             "content": "Canvas/Carousel/Viewport/Content", "startingPanel": 2,
             "spacing": STEP_SPACING, "snapDuration": 0.25}}], [
-            obj("Content", [rect((0, 0), (0, 1), pos=(first_x, 0), size=(0, 0), pivot=(0, 0.5))],
+            # Anchored at the strip's middle, so the chosen panel sits under the ring on any
+            # screen width.
+            obj("Content", [rect((0.5, 0), (0.5, 1), pos=(-PANEL / 2, 0), size=(0, 0), pivot=(0, 0.5))],
                 panels),
         ]),
         # The selected panel sits in the middle, under this ring.
