@@ -3,6 +3,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -23,6 +24,7 @@ void RegisterUiTypes() {
   TypeRegistry::Register<SnappingCarousel>("SnappingCarousel");
   TypeRegistry::Register<ScrollRect>("ScrollRect");
   TypeRegistry::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
+  TypeRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
 }
 
 }  // namespace engine::ui
