@@ -3,7 +3,8 @@
 // deepest nesting a layout may have. Each run reports load_s (parse excluded: the document
 // is built beforehand), teardown_s (the world ending with everything in it), unload_s (every
 // top-level object destroyed and the frame that removes them, as a scene change does) and
-// the objects per second of load and teardown together.
+// the objects per second of load and teardown together. BM_TeardownAmongRunningWork ends a
+// world in which every tenth object runs a task, a repeating call and a tween.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Layout.h"
 #include "engine/core/Log.h"
+#include "engine/core/Tween.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 
@@ -26,6 +28,20 @@ class Counter : public engine::Component {
  public:
   int count = 0;
   static void Declare(engine::Declaration<Counter>& d) { d.Field("count", &Counter::count); }
+};
+
+// Keeps a task, a repeating call and an endless tween running from its start on.
+class Busy : public engine::Component {
+ public:
+  static engine::Task Loop() {
+    for (;;) co_await engine::NextFrame();
+  }
+  void Start() override {
+    StartTask(Loop());
+    InvokeRepeating([] {}, 1, 1);
+    engine::TweenScaleZ(transform(), 2, 1).SetLoops(-1);
+  }
+  static void Declare(engine::Declaration<Busy>&) {}
 };
 
 json Object(int i) {
@@ -90,6 +106,26 @@ void LoadAndTearDown(benchmark::State& state, Shape shape) {
   state.counters["objects_per_s"] = objects * n / (load + teardown);
 }
 
+void BM_TeardownAmongRunningWork(benchmark::State& state) {
+  engine::SetStderrLogging(false);
+  engine::TypeRegistry::Register<Counter>("Counter");
+  engine::TypeRegistry::Register<Busy>("Busy");
+  const int objects = static_cast<int>(state.range(0));
+  json doc = Document(Shape::kTopLevel, objects);
+  for (int i = 0; i < objects; i += 10) doc["objects"][i]["components"][0] = {{"type", "Busy"}};
+  double teardown = 0;
+  for (auto _ : state) {
+    auto world = std::make_unique<engine::World>();
+    engine::Layout::Load(doc, "bench.json");
+    world->Step(1.0 / 60);
+    world->Step(1.0 / 60);
+    auto start = Clock::now();
+    world.reset();
+    teardown += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["teardown_s"] = teardown / static_cast<double>(state.iterations());
+}
+
 void BM_TopLevel(benchmark::State& state) { LoadAndTearDown(state, Shape::kTopLevel); }
 void BM_UnderOneRoot(benchmark::State& state) { LoadAndTearDown(state, Shape::kUnderOneRoot); }
 void BM_DeepChains(benchmark::State& state) { LoadAndTearDown(state, Shape::kDeepChains); }
@@ -101,5 +137,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_TopLevel)->Apply(Sizes);
 BENCHMARK(BM_UnderOneRoot)->Apply(Sizes);
 BENCHMARK(BM_DeepChains)->Apply(Sizes);
+BENCHMARK(BM_TeardownAmongRunningWork)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
