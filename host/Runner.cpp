@@ -1,7 +1,6 @@
 #include "host/Runner.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,37 +26,25 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/UiPointer.h"
 #include "host/DesktopBridge.h"
+#include "host/FramePacer.h"
 #include "host/ModuleSetup.h"
+#include "host/RunChecks.h"
 #include "module/common/BuildSettings.h"
 #include "module/launch/LaunchSettings.h"
 #include "module/tracker/field/PlayTrace.h"
 
 namespace kiln::host {
 
-bool ParsePress(const std::string& text, RunOptions::Press* out) {
-  auto at = text.rfind('@');
-  if (at == std::string::npos || at == 0 || at + 1 == text.size()) return false;
-  try {
-    size_t used = 0;
-    double t = std::stod(text.substr(at + 1), &used);
-    if (used != text.size() - at - 1 || t < 0) return false;
-    *out = {text.substr(0, at), t};
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 namespace {
 
-// "<text>@<seconds>" -> text, seconds.
+// "<text>@<seconds>" -> text, seconds; the time must pass CheckTime.
 bool SplitAt(const std::string& text, std::string* before, double* at) {
   auto pos = text.rfind('@');
   if (pos == std::string::npos || pos == 0 || pos + 1 == text.size()) return false;
   try {
     size_t used = 0;
     double t = std::stod(text.substr(pos + 1), &used);
-    if (used != text.size() - pos - 1 || t < 0) return false;
+    if (used != text.size() - pos - 1 || !CheckTime(t).empty()) return false;
     *before = text.substr(0, pos);
     *at = t;
     return true;
@@ -67,6 +54,10 @@ bool SplitAt(const std::string& text, std::string* before, double* at) {
 }
 
 }  // namespace
+
+bool ParsePress(const std::string& text, RunOptions::Press* out) {
+  return SplitAt(text, &out->target, &out->at);
+}
 
 bool ParseScreen(const std::string& text, int* width, int* height) {
   auto x = text.find('x');
@@ -170,12 +161,33 @@ bool WriteJson(const std::string& file, const nlohmann::json& j) {
   return std::rename(tmp.c_str(), file.c_str()) == 0;
 }
 
+// The files a run reads and writes, checked before it starts; "" when all are fine.
+std::string CheckFiles(const RunOptions& o, std::filesystem::path* scene_file) {
+  if (!o.scene_file.empty()) {
+    std::string error;
+    *scene_file = ResolveSceneFile(o.scene_file, &error);
+    if (!error.empty()) return "--scene-file: " + error;
+  }
+  if (!o.dump_file.empty()) {
+    if (std::string why = CheckWritable(o.dump_file); !why.empty()) return "--dump: " + why;
+  }
+  for (const auto& shot : o.screenshots) {
+    if (std::string why = CheckWritable(shot.file); !why.empty()) return "--screenshot: " + why;
+  }
+  return {};
+}
+
 }  // namespace
 
 int Run(const RunOptions& o) {
   if (!o.assets_dir.empty()) engine::Resources::SetAssetsRoot(o.assets_dir);
   if (!o.camera.empty()) engine::face::FaceTracker::SetDefaultSource(o.camera);
   if (!o.bundle_cache_dir.empty()) engine::bundles::BundleCache::SetFolder(o.bundle_cache_dir);
+  std::filesystem::path scene_file;
+  if (std::string error = CheckFiles(o, &scene_file); !error.empty()) {
+    std::cerr << "kiln run: " << error << "\n";
+    return 2;
+  }
   engine::UseSettingsFile(o.settings_file);
   try {
     WriteLaunchSettings(o);
@@ -253,6 +265,7 @@ int Run(const RunOptions& o) {
 
     nlohmann::json snapshots = nlohmann::json::array();
     double next_dump = o.dump_every > 0 ? o.dump_every : -1;
+    bool written = true;  // every dump and screenshot asked for was written
     auto dump = [&](bool final_dump) {
       if (o.dump_file.empty()) return;
       nlohmann::json tree = world.Dump();
@@ -265,18 +278,20 @@ int Run(const RunOptions& o) {
       } else {
         ok = WriteJson(o.dump_file, tree);
       }
-      if (!ok) engine::Log("Cannot write the dump file " + o.dump_file);
+      if (!ok) {
+        engine::Log("Cannot write the dump file " + o.dump_file);
+        written = false;
+      }
     };
 
     try {
       if (o.scene_file.empty()) {
         world.LoadSceneImmediate(0);
       } else {
-        std::filesystem::path file = o.scene_file;
-        if (!std::filesystem::exists(file)) file = engine::Resources::ScenesRoot() / o.scene_file;
-        world.LoadSceneFile(file);
+        world.LoadSceneFile(scene_file);
       }
-    } catch (const engine::LayoutError& e) {
+    } catch (const std::exception& e) {
+      // A bad layout, or a file that turned out unreadable after the checks.
       engine::Log(std::string("The launch scene cannot be loaded: ") + e.what());
       code = 1;
     }
@@ -294,7 +309,7 @@ int Run(const RunOptions& o) {
       }
     }
     bool paced = !o.headless || o.realtime;
-    auto start = std::chrono::steady_clock::now();
+    FramePacer pacer(FramePacer::Clock::now());
     std::string reason = "limit reached";
     while (code == 0) {
       if (world.quitRequested()) {
@@ -315,7 +330,7 @@ int Run(const RunOptions& o) {
       for (auto& [shot, done] : shots) {
         if (done || world.time().time + 1e-9 < shot.at) continue;
         done = true;
-        frame.Screenshot(shot.file);
+        if (!frame.Screenshot(shot.file)) written = false;
       }
       frame.Present();
       if (next_dump > 0 && world.time().time + 1e-9 >= next_dump) {
@@ -323,9 +338,7 @@ int Run(const RunOptions& o) {
         next_dump += o.dump_every;
       }
       if (paced) {
-        std::this_thread::sleep_until(
-            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        std::chrono::duration<double>(world.time().time)));
+        std::this_thread::sleep_until(pacer.Due(world.time().time, FramePacer::Clock::now()));
       }
     }
     engine::Log("Run ended at " + std::to_string(world.time().time) + " s, frame " +
@@ -334,6 +347,7 @@ int Run(const RunOptions& o) {
       if (!done) engine::Log("Screenshot " + shot.file + " not taken: the run ended first");
     }
     dump(true);
+    if (code == 0 && !written) code = 1;
   }
   PlayTrace::Close();
   engine::host::AttachBridge(nullptr);

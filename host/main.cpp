@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "engine/core/Log.h"
+#include "host/RunChecks.h"
 #include "host/Runner.h"
 #include "host/SettingsCommand.h"
 #include "module/common/BuildSettings.h"
@@ -48,13 +49,15 @@ int main(int argc, char** argv) {
   run->add_flag("--headless", o.headless,
                 "No window: fixed frames on a virtual clock, as fast as possible");
   run->add_flag("--realtime", o.realtime, "With --headless: pace the frames by the wall clock");
-  run->add_option("--seconds", o.seconds,
-                  "Stop after this much (virtual) time; headless default 60");
-  run->add_option("--frames", o.frames, "Stop after this many frames");
-  run->add_option("--fps", o.fps, "Frames per second of the clock")->check(CLI::PositiveNumber);
+  auto* o_seconds =
+      run->add_option("--seconds", o.seconds,
+                      "Stop after this much (virtual) time, at most a week; headless default 60");
+  auto* o_frames = run->add_option("--frames", o.frames, "Stop after this many frames");
+  run->add_option("--fps", o.fps, "Frames per second of the clock, 1 to 1000 (default 60)");
   run->add_option("--dump", o.dump_file, "Write the scene tree as JSON at the end");
-  run->add_option("--dump-every", o.dump_every,
-                  "With --dump: a snapshot every S seconds (the file holds the list)");
+  auto* o_dump_every =
+      run->add_option("--dump-every", o.dump_every,
+                      "With --dump: a snapshot every S seconds (the file holds the list)");
   run->add_option("--press", presses,
                   "PATH@T presses the button at object PATH, or key:back|a|d, at virtual time T");
   run->add_option("--events", o.events_file,
@@ -86,6 +89,28 @@ int main(int argc, char** argv) {
   if (*set) return kiln::host::SettingsSet(store, key, value, as_text);
   if (*list) return kiln::host::SettingsList(store);
 
+  // Numbers that would never end the run, or end it at once by mistake, are refused.
+  auto refuse = [](const char* flag, const std::string& why) {
+    std::cerr << "kiln run: " << flag << " " << why << "\n";
+    return 2;
+  };
+  if (std::string why = kiln::host::CheckFps(o.fps); !why.empty()) return refuse("--fps", why);
+  if (*o_seconds) {
+    if (std::string why = kiln::host::CheckTime(o.seconds); !why.empty()) {
+      return refuse("--seconds", why);
+    }
+  }
+  if (*o_dump_every) {
+    if (std::string why = kiln::host::CheckTime(o.dump_every); !why.empty()) {
+      return refuse("--dump-every", why);
+    }
+  }
+  if (*o_frames) {
+    if (std::string why = kiln::host::CheckFrames(o.frames); !why.empty()) {
+      return refuse("--frames", why);
+    }
+  }
+
   if (*o_scene) o.scene_id = scene_id;
   if (*o_game) o.game_id = game_id;
   if (*o_sim) o.enable_sim = sim;
@@ -94,7 +119,7 @@ int main(int argc, char** argv) {
   for (const auto& p : presses) {
     kiln::host::RunOptions::Press press;
     if (!kiln::host::ParsePress(p, &press)) {
-      std::cerr << "kiln run: --press wants PATH@SECONDS, got " << p << "\n";
+      std::cerr << "kiln run: --press wants PATH@SECONDS (0 to a week), got " << p << "\n";
       return 2;
     }
     o.presses.push_back(press);
@@ -106,7 +131,7 @@ int main(int argc, char** argv) {
   for (const auto& s : shots) {
     kiln::host::RunOptions::Screenshot shot;
     if (!kiln::host::ParseScreenshot(s, &shot)) {
-      std::cerr << "kiln run: --screenshot wants FILE@SECONDS, got " << s << "\n";
+      std::cerr << "kiln run: --screenshot wants FILE@SECONDS (0 to a week), got " << s << "\n";
       return 2;
     }
     o.screenshots.push_back(shot);
@@ -114,7 +139,7 @@ int main(int argc, char** argv) {
   for (const auto& t : taps) {
     kiln::host::RunOptions::Tap tap;
     if (!kiln::host::ParseTap(t, &tap)) {
-      std::cerr << "kiln run: --tap wants X,Y@SECONDS, got " << t << "\n";
+      std::cerr << "kiln run: --tap wants X,Y@SECONDS (0 to a week), got " << t << "\n";
       return 2;
     }
     o.taps.push_back(tap);

@@ -2,9 +2,12 @@
 
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
@@ -23,8 +26,17 @@ class LayoutLoader {
   const std::string& file() const { return ctx_.file; }
   void SetFile(const std::string& file) { ctx_.file = file; }
 
-  GameObject* Create(const json& j, Transform* parent, const std::string& parent_path) {
+  // `depth` is 1 for the layout's top-level objects.
+  GameObject* Create(const json& j, Transform* parent, const std::string& parent_path, int depth) {
     ctx_.field.clear();
+    if (depth > Layout::kMaxDepth) {
+      // Refused before anything of that level is made, so the walk stays shallow.
+      std::string name =
+          j.is_object() ? j.value("name", std::string("GameObject")) : std::string("GameObject");
+      throw LayoutError(ctx_.file + ": object '" + name + "' is nested " + std::to_string(depth) +
+                        " levels deep; a layout may nest objects " +
+                        std::to_string(Layout::kMaxDepth) + " levels deep at most");
+    }
     if (!j.is_object()) {
       ctx_.object_path = parent_path;
       ctx_.Fail("expected an object description");
@@ -73,7 +85,7 @@ class LayoutLoader {
     if (j.contains("children")) {
       ctx_.field = "children";
       if (!j["children"].is_array()) ctx_.Fail("expected an array");
-      for (const auto& child : j["children"]) Create(child, &t, path);
+      for (const auto& child : j["children"]) Create(child, &t, path, depth + 1);
     }
     return go;
   }
@@ -122,9 +134,13 @@ class LayoutLoader {
   GameObject* Lookup(const json& ref) {
     if (ref.is_string()) {
       std::string path = ref.get<std::string>();
-      for (GameObject* go : created_) {
-        if (!go->destroying() && go->Path() == path) return go;
+      if (by_path_.empty()) {
+        // Built once: looking each reference up among all created objects is quadratic.
+        for (GameObject* go : created_) {
+          if (!go->destroying()) by_path_.emplace(go->Path(), go);  // the first one wins
+        }
       }
+      if (auto it = by_path_.find(path); it != by_path_.end()) return it->second;
       return World::Current().FindAnyByPath(path);
     }
     if (ref.is_object() && ref.contains("local") && !created_.empty()) {
@@ -143,14 +159,17 @@ class LayoutLoader {
   }
 
   void Abandon() {
-    // Nothing of a failed layout stays; no hook has run on any of it.
+    // Nothing of a failed layout stays; no hook has run on any of it. Only the tops of
+    // what was made are destroyed; their children go with them.
+    std::unordered_set<GameObject*> made(created_.begin(), created_.end());
     for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-      if ((*it)->transform().parent() == nullptr ||
-          !Contains((*it)->transform().parent()->gameObject())) {
+      Transform* parent = (*it)->transform().parent();
+      if (parent == nullptr || !made.count(parent->gameObject())) {
         World::Current().DestroyImmediate(*it);
       }
     }
     created_.clear();
+    by_path_.clear();
   }
 
   std::vector<GameObject*>& created() { return created_; }
@@ -163,15 +182,9 @@ class LayoutLoader {
     FieldCodec<V>::Read(j[key], out, ctx_);
     ctx_.field.clear();
   }
-  bool Contains(GameObject* go) const {
-    for (GameObject* c : created_) {
-      if (c == go) return true;
-    }
-    return false;
-  }
-
   LoadContext ctx_;
   std::vector<GameObject*> created_;
+  std::unordered_map<std::string, GameObject*> by_path_;  // created objects by path
 };
 
 namespace {
@@ -187,7 +200,7 @@ void AddObjects(LayoutLoader& loader, const json& objects, Transform* parent,
   for (const auto& j : objects) {
     if (!(j.is_object() && j.contains("include"))) {
       loader.SetFile(file);
-      roots.push_back(loader.Create(j, parent, parent_path));
+      roots.push_back(loader.Create(j, parent, parent_path, 1));
       continue;
     }
     const json& name = j["include"];
@@ -257,7 +270,25 @@ std::vector<GameObject*> Layout::LoadFile(const std::filesystem::path& file, Tra
   return Load(doc, file.string(), parent);
 }
 
-json Layout::Save(const GameObject& go, const SaveContext& ctx) {
+namespace {
+
+json Components(const GameObject& go, const SaveContext& ctx) {
+  json comps = json::array();
+  for (const auto& c : go.components()) {
+    json fields = json::object();
+    for (const auto& f : c->type().fields) fields[f.name] = f.write(*c, ctx);
+    comps.push_back({{"type", c->type().name}, {"enabled", c->enabled()}, {"fields", fields}});
+  }
+  return comps;
+}
+
+json SaveAt(const GameObject& go, const SaveContext& ctx, int depth) {
+  if (depth > Layout::kMaxDepth) {
+    // What a layout may not hold cannot be copied either; the walk ends here.
+    throw LayoutError("'" + go.name + "' is nested " + std::to_string(depth) +
+                      " levels deep in what is copied; at most " +
+                      std::to_string(Layout::kMaxDepth) + " levels can be");
+  }
   const Transform& t = go.transform();
   json j{
       {"name", go.name},
@@ -266,22 +297,18 @@ json Layout::Save(const GameObject& go, const SaveContext& ctx) {
       {"position", {t.localPosition.x, t.localPosition.y, t.localPosition.z}},
       {"rotationQ", {t.localRotation.x, t.localRotation.y, t.localRotation.z, t.localRotation.w}},
       {"scale", {t.localScale.x, t.localScale.y, t.localScale.z}}};
-  json comps = json::array();
-  for (const auto& c : go.components()) {
-    json fields = json::object();
-    for (const auto& f : c->type().fields) fields[f.name] = f.write(*c, ctx);
-    comps.push_back({{"type", c->type().name}, {"enabled", c->enabled()}, {"fields", fields}});
-  }
-  j["components"] = comps;
+  j["components"] = Components(go, ctx);
   json children = json::array();
   for (const Transform* child : t.children()) {
-    if (!child->gameObject()->destroying()) children.push_back(Save(*child->gameObject(), ctx));
+    if (!child->gameObject()->destroying()) {
+      children.push_back(SaveAt(*child->gameObject(), ctx, depth + 1));
+    }
   }
   j["children"] = children;
   return j;
 }
 
-json Layout::Dump(const GameObject& go) {
+json DumpAt(const GameObject& go, int depth) {
   SaveContext ctx;
   const Transform& t = go.transform();
   Vec3 wp = t.position();
@@ -303,11 +330,26 @@ json Layout::Dump(const GameObject& go) {
   }
   j["components"] = comps;
   json children = json::array();
-  for (const Transform* child : t.children()) {
-    if (!child->gameObject()->destroying()) children.push_back(Dump(*child->gameObject()));
+  if (depth >= Layout::kMaxDepth && t.childCount() > 0) {
+    // Deeper objects are counted, not written: the dump stays as deep as a layout may be.
+    j["childrenLeftOut"] = t.childCount();
+    Log("The dump leaves out what lies below '" + go.name + "': " + std::to_string(depth) +
+        " levels deep");
+  } else {
+    for (const Transform* child : t.children()) {
+      if (!child->gameObject()->destroying()) {
+        children.push_back(DumpAt(*child->gameObject(), depth + 1));
+      }
+    }
   }
   j["children"] = children;
   return j;
 }
+
+}  // namespace
+
+json Layout::Save(const GameObject& go, const SaveContext& ctx) { return SaveAt(go, ctx, 1); }
+
+json Layout::Dump(const GameObject& go) { return DumpAt(go, 1); }
 
 }  // namespace engine

@@ -31,6 +31,10 @@ class Transform;
 
 class Layout {
  public:
+  // The deepest nesting of objects a layout may have, counted from the top level of the
+  // layout (1) to its innermost child; deeper layouts are refused with a LayoutError.
+  static constexpr int kMaxDepth = 256;
+
   // Creates the layout's objects under `parent` (roots when null) and runs their creation
   // and enable hooks. Returns the top-level objects created.
   static std::vector<GameObject*> Load(const nlohmann::json& doc, const std::string& file,

@@ -57,6 +57,7 @@ TaskHandle Scheduler::Start(Task task, ObjectId owner) {
   r->root.promise().root = r.get();
   TaskRoot& ref = *r;
   roots_.push_back(std::move(r));
+  owners_.Add(owner);
   Resume(ref);
   Sweep();
   return TaskHandle(state);
@@ -137,6 +138,7 @@ void Scheduler::RunEndOfFrame(long long /*frame*/) {
 }
 
 void Scheduler::CancelOwner(ObjectId owner) {
+  if (!owners_.Has(owner)) return;
   for (auto& r : roots_) {
     if (r->owner == owner) r->cancelled = true;
   }
@@ -164,6 +166,7 @@ void Scheduler::Sweep() {
       // Destroying the root frame also destroys the frames of tasks it was awaiting.
       auto h = std::exchange(r.root, {});
       r.state->done = true;
+      owners_.Remove(r.owner);
       it = roots_.erase(it);
       if (h) h.destroy();
     } else {

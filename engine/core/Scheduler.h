@@ -3,6 +3,7 @@
 #include <list>
 #include <memory>
 
+#include "engine/core/OwnerCounts.h"
 #include "engine/core/Task.h"
 
 namespace engine {
@@ -45,6 +46,7 @@ class Scheduler {
   void Sweep();
 
   std::list<std::unique_ptr<TaskRoot>> roots_;
+  OwnerCounts owners_;  // of the tasks in roots_
   int depth_ = 0;
 };
 

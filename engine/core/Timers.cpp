@@ -11,10 +11,12 @@ namespace engine {
 int Timers::Schedule(ObjectId owner, std::function<void()> fn, double at, double period) {
   int id = next_id_++;
   entries_.push_back(Entry{id, owner, std::move(fn), at, period});
+  owners_.Add(owner);
   return id;
 }
 
 void Timers::CancelOwner(ObjectId owner) {
+  if (!owners_.Has(owner)) return;
   for (auto& e : entries_) {
     if (e.owner == owner) e.cancelled = true;
   }
@@ -51,7 +53,10 @@ void Timers::RunDue(double time) {
     }
   }
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [](const Entry& e) { return e.cancelled; }),
+                                [this](const Entry& e) {
+                                  if (e.cancelled) owners_.Remove(e.owner);
+                                  return e.cancelled;
+                                }),
                  entries_.end());
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/OwnerCounts.h"
 
 namespace engine {
 
@@ -27,6 +28,7 @@ class Timers {
     bool cancelled = false;
   };
   std::vector<Entry> entries_;
+  OwnerCounts owners_;  // of the entries
   int next_id_ = 1;
 };
 

@@ -44,6 +44,7 @@ void Transform::SetSiblingIndex(int index) {
   list.erase(it);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);
+  if (!parent_) World::Current().RootsReordered();
 }
 
 void Transform::DetachFromParent() {
@@ -60,9 +61,14 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
   if (parent == parent_ && (parent || World::Current().IsRoot(this))) return;
   if (parent && (parent == this || parent->IsChildOf(this))) return;  // would make a cycle
   bool was_shown = owner_->activeInHierarchy();
-  Vec3 wp = position();
-  Quat wr = rotation();
-  Vec3 ws = lossyScale();
+  // World values only when they are kept: each walks every parent up to the root.
+  Vec3 wp, ws;
+  Quat wr;
+  if (world_position_stays) {
+    wp = position();
+    wr = rotation();
+    ws = lossyScale();
+  }
   DetachFromParent();
   parent_ = parent;
   if (parent) {

@@ -60,9 +60,12 @@ class Transform {
   friend class World;
   void DetachFromParent();
 
+  static constexpr size_t kNotRoot = static_cast<size_t>(-1);
+
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  size_t root_index_ = kNotRoot;  // the slot in the world's roots, kept by the world
 };
 
 }  // namespace engine

@@ -47,6 +47,7 @@ Tweens::Entry* Tweens::Get(int id) {
 TweenHandle Tweens::Add(Entry e) {
   e.id = next_id_++;
   int id = e.id;
+  targets_.Add(e.target);
   tweens_.push_back(std::make_unique<Entry>(std::move(e)));
   return TweenHandle(this, id);
 }
@@ -136,12 +137,16 @@ void Tweens::Update(double dt) {
     }
   }
   tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
-                               [](const std::unique_ptr<Entry>& e) { return e->killed; }),
+                               [this](const std::unique_ptr<Entry>& e) {
+                                 if (e->killed) targets_.Remove(e->target);
+                                 return e->killed;
+                               }),
                 tweens_.end());
   for (auto& fn : completions) fn();
 }
 
 void Tweens::KillTarget(ObjectId target) {
+  if (!targets_.Has(target)) return;
   for (auto& e : tweens_) {
     if (e->target == target) e->killed = true;
   }

@@ -7,6 +7,7 @@
 #include "engine/core/Easing.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/OwnerCounts.h"
 
 namespace engine {
 
@@ -78,6 +79,7 @@ class Tweens {
   TweenHandle Add(Entry e);
 
   std::vector<std::unique_ptr<Entry>> tweens_;
+  OwnerCounts targets_;  // of the entries
   int next_id_ = 1;
 };
 

@@ -99,7 +99,7 @@ void World::RunPhysics() {
 void World::RunStarts() {
   // Starts may create components whose own start runs in this same pass.
   for (size_t i = 0; i < pending_start_.size(); ++i) {
-    Component* c = pending_start_[i];
+    auto* c = dynamic_cast<Component*>(Object::Find(pending_start_[i]));
     if (!c || c->started_ || !c->live_ || c->destroying_) continue;
     c->started_ = true;
     Guard(c, "Start", [c] { c->Start(); });
@@ -116,6 +116,7 @@ void World::RunUpdates() {
 }
 
 void World::Compact() {
+  CompactRoots();
   if (!components_dirty_) return;
   size_t out = 0;
   for (size_t i = 0; i < components_.size(); ++i) {
@@ -157,7 +158,7 @@ void World::SetLive(Component* c, bool live) {
   if (c->live_ == live || !c->awoken_) return;
   c->live_ = live;
   if (live) {
-    if (!c->started_) pending_start_.push_back(c);
+    if (!c->started_) pending_start_.push_back(c->id());
     Guard(c, "OnEnable", [c] { c->OnEnable(); });
   } else {
     Guard(c, "OnDisable", [c] { c->OnDisable(); });
@@ -195,21 +196,56 @@ GameObject* World::CreateGameObject(const std::string& name, Transform* parent) 
   return go;
 }
 
-std::vector<Transform*>& World::RootTransforms(GameObject*) { return roots_; }
+const std::vector<Transform*>& World::roots() const {
+  CompactRoots();
+  return roots_;
+}
+
+void World::CompactRoots() const {
+  if (!roots_dirty_) return;
+  size_t out = 0;
+  for (Transform* r : roots_) {
+    if (!r) continue;
+    r->root_index_ = out;
+    roots_[out++] = r;
+  }
+  roots_.resize(out);
+  roots_dirty_ = false;
+}
+
+std::vector<Transform*>& World::RootTransforms(GameObject*) {
+  CompactRoots();
+  return roots_;
+}
+
+void World::RootsReordered() {
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    if (roots_[i]) roots_[i]->root_index_ = i;
+  }
+}
 
 void World::AddRoot(Transform* t) {
-  if (!IsRoot(t)) roots_.push_back(t);
+  if (IsRoot(t)) return;
+  t->root_index_ = roots_.size();
+  roots_.push_back(t);
 }
 
 void World::RemoveRoot(Transform* t) {
-  roots_.erase(std::remove(roots_.begin(), roots_.end(), t), roots_.end());
   // A kept root that becomes a child goes with its new root's scene.
   t->gameObject()->keep_across_loads_ = false;
+  if (!IsRoot(t)) return;
+  const size_t index = std::exchange(t->root_index_, Transform::kNotRoot);
+  if (index + 1 == roots_.size()) {
+    // The last root (a teardown goes from the back): no gap is left behind.
+    roots_.pop_back();
+    while (!roots_.empty() && !roots_.back()) roots_.pop_back();
+  } else {
+    roots_[index] = nullptr;
+    roots_dirty_ = true;
+  }
 }
 
-bool World::IsRoot(const Transform* t) const {
-  return std::find(roots_.begin(), roots_.end(), t) != roots_.end();
-}
+bool World::IsRoot(const Transform* t) const { return t->root_index_ != Transform::kNotRoot; }
 
 void World::Destroy(GameObject* object) {
   if (!object || object->destroying_) return;
@@ -265,9 +301,6 @@ void World::DestroyComponentNow(Component* c) {
   if (c->slot_ < components_.size() && components_[c->slot_] == c) {
     components_[c->slot_] = nullptr;
     components_dirty_ = true;
-  }
-  for (auto& p : pending_start_) {
-    if (p == c) p = nullptr;
   }
   GameObject* owner = c->owner_;
   auto& list = owner->components_;
@@ -351,7 +384,7 @@ GameObject* World::FindFirstShown(P accept) const {
     if (accept(go)) found = go;
     return found != nullptr;
   };
-  for (Transform* r : roots_) {
+  for (Transform* r : roots()) {
     if (WalkShown(r, f)) break;
   }
   return found;
@@ -367,7 +400,7 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) {
     if (go->tag == tag) out.push_back(go);
     return false;
   };
-  for (Transform* r : roots_) WalkShown(r, f);
+  for (Transform* r : roots()) WalkShown(r, f);
   return out;
 }
 
@@ -384,7 +417,7 @@ GameObject* World::FindAnyByPath(const std::string& path) {
   if (!p.empty() && p[0] == '/') p = p.substr(1);
   size_t slash = p.find('/');
   std::string first = p.substr(0, slash);
-  for (Transform* r : roots_) {
+  for (Transform* r : roots()) {
     GameObject* go = r->gameObject();
     if (go->destroying() || go->name != first) continue;
     if (slash == std::string::npos) return go;
@@ -464,7 +497,7 @@ void World::LoadSceneFile(const std::filesystem::path& file) {
     throw LayoutError(file.string() + ": not valid JSON: " + e.what());
   }
   // Single mode: everything goes but the objects kept across loads.
-  for (Transform* r : std::vector<Transform*>(roots_)) {
+  for (Transform* r : std::vector<Transform*>(roots())) {
     GameObject* go = r->gameObject();
     if (!go->keptAcrossLoads() && Object::Find(go->id())) {
       Destroy(go);
@@ -517,7 +550,7 @@ void World::CollectGarbage() { ++collect_count_; }
 
 nlohmann::json World::Dump() const {
   nlohmann::json objects = nlohmann::json::array();
-  for (Transform* r : roots_) {
+  for (Transform* r : roots()) {
     if (!r->gameObject()->destroying()) objects.push_back(Layout::Dump(*r->gameObject()));
   }
   return {{"scene", active_scene_},

@@ -69,7 +69,7 @@ class World {
   // Any object, shown or not, by path from a root; for the runner and tests.
   GameObject* FindAnyByPath(const std::string& path);
 
-  const std::vector<Transform*>& roots() const { return roots_; }
+  const std::vector<Transform*>& roots() const;
 
   // A copy of `original` with its children, components and field values. References inside
   // the copied tree point into the copy; references to other objects are kept.
@@ -111,6 +111,8 @@ class World {
   void AddRoot(Transform* t);
   void RemoveRoot(Transform* t);
   bool IsRoot(const Transform* t) const;
+  // After the order of the roots changed in place.
+  void RootsReordered();
   void OnShownMaybeChanged(GameObject* object, bool was_shown);
   void RefreshLive(GameObject* object);
   void Register(Component* c);
@@ -137,9 +139,14 @@ class World {
   Tweens tweens_;
   Input input_;
 
-  std::vector<Transform*> roots_;
-  std::vector<Component*> components_;     // every registered component, in creation order
-  std::vector<Component*> pending_start_;  // cleared entries are null
+  // Removed roots leave a null slot, so that removing many is not quadratic; roots()
+  // closes the gaps before anyone sees the list.
+  mutable std::vector<Transform*> roots_;
+  mutable bool roots_dirty_ = false;
+  void CompactRoots() const;
+  std::vector<Component*> components_;  // every registered component, in creation order
+  // By id: a component destroyed before its start is simply not found.
+  std::vector<ObjectId> pending_start_;
   std::vector<ObjectId> destroy_queue_;
   bool components_dirty_ = false;
 

@@ -34,8 +34,9 @@ class KilnRunTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // A run that should end by itself is stopped after a minute (exit code 124).
   std::string Command(const std::string& args) const {
-    return "cd '" + dir_.string() + "' && '" + KILN_BINARY + "' " + args + " 2>&1";
+    return "cd '" + dir_.string() + "' && timeout 60 '" + KILN_BINARY + "' " + args + " 2>&1";
   }
   void ClearStore() const {
     for (const char* suffix : {"", "-wal", "-shm"})
@@ -165,6 +166,55 @@ TEST_F(KilnRunTest, StoreThatIsNotAStoreIsReportedAndKept) {
   std::ifstream in(bad);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "not a settings store\n");
+}
+
+// Arguments that would run forever, run nothing or write nowhere are refused before the run
+// starts, each with a line naming the flag. A time-out ends a run that was not refused.
+TEST_F(KilnRunTest, ArgumentsThatCannotWorkAreRefused) {
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"--seconds nan", "--seconds wants a time"},
+      {"--seconds inf", "--seconds wants a time"},
+      {"--seconds -1", "--seconds wants a time"},
+      {"--seconds 1e300", "--seconds wants a time"},
+      {"--dump-every inf --dump out.json", "--dump-every wants a time"},
+      {"--screenshot shot.png@inf", "--screenshot wants FILE@SECONDS"},
+      {"--screenshot shot.png@nan", "--screenshot wants FILE@SECONDS"},
+      {"--press Canvas/BackButton@inf", "--press wants PATH@SECONDS"},
+      {"--tap 10,10@-1", "--tap wants X,Y@SECONDS"},
+      {"--fps 1e9", "--fps wants from 1 to 1000"},
+      {"--fps 0", "--fps wants from 1 to 1000"},
+      {"--fps -5", "--fps wants from 1 to 1000"},
+      {"--fps nan", "--fps wants from 1 to 1000"},
+      {"--frames -1", "--frames wants from 0"},
+      {"--frames 99999999999999", "--frames wants from 0"},
+      {"--frames 1e30", "--frames"},
+      {"--scene-file folder", "--scene-file: "},
+      {"--scene-file no-such-layout.json", "is neither a file nor a layout"},
+      {"--dump folder", "--dump: folder is a folder"},
+      {"--dump no-such-folder/out.json", "--dump: the folder no-such-folder does not exist"},
+      {"--screenshot no-such-folder/shot.png@0.5", "--screenshot: the folder no-such-folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    Result r = Kiln("run --headless --no-render " + Store() + " --scene-id -2 " + c.args);
+    EXPECT_NE(r.code, 0) << r.output;
+    EXPECT_NE(r.code, 124) << "still running at the time-out";
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Loading scene"), std::string::npos) << r.output;
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+}
+
+TEST_F(KilnRunTest, AScreenshotThatIsNotWrittenFailsTheRun) {
+  Result r = Kiln("run --headless --no-render " + Store() +
+                  " --scene-id -2 --frames 5 --screenshot shot.png@0");
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("Screenshot shot.png skipped"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(dir_ / "shot.png"));
 }
 
 TEST_F(KilnRunTest, HostWriteDuringARealtimeRunOpensTheFeature) {

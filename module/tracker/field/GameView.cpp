@@ -1,7 +1,7 @@
 #include "module/tracker/field/GameView.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -422,8 +422,21 @@ engine::Task GameView::LoadImageFromURL(std::string url, engine::Ref<engine::ui:
 
 // --- the classification ---
 
-float GameView::Gain(const Classification& c, float yards) const {
-  return c.actualYardValue + offset * static_cast<float>(c.controller->leftRight) * yards;
+float GameView::Gain(const Classification& c, double yards) const {
+  return WithinReach(static_cast<double>(c.actualYardValue) +
+                         static_cast<double>(offset) * c.controller->leftRight * yards,
+                     "A play's end");
+}
+
+float GameView::WithinReach(double x, const char* what) const {
+  const double reach = 150.0 * std::fabs(static_cast<double>(offset));
+  if (x >= -reach && x <= reach) return static_cast<float>(x);
+  const double kept = x < 0 ? -reach : reach;
+  char text[160];
+  std::snprintf(text, sizeof text, "%s at x = %g lies beyond the field's reach; x = %g is used",
+                what, x, kept);
+  engine::Log(text);
+  return static_cast<float>(kept);
 }
 
 std::string GameView::SideColor(const Classification& c) const {
@@ -507,10 +520,12 @@ void GameView::DropMarker(Classification& c, const engine::Ref<engine::GameObjec
 
 void GameView::StartThePlay(Classification& c, const Play& play) {
   if (!play.Down.empty()) {
-    int d = PC::YardsToGo(play.Down);
+    const std::int64_t d = PC::YardsToGo(play.Down);
     if (YardLine* down_line = DownYardLine.get()) {
-      down_line->transform().localPosition.x =
-          c.actualYardValue + offset * static_cast<float>(d * c.controller->leftRight);
+      down_line->transform().localPosition.x = WithinReach(
+          static_cast<double>(c.actualYardValue) +
+              static_cast<double>(offset) * static_cast<double>(d) * c.controller->leftRight,
+          "The first-down line");
       down_line->AnimateDownLine();
     }
   }
@@ -528,7 +543,7 @@ void GameView::ShortSegment(Classification& c, const std::string& banner) {
   Banner(banner);
   Show(c.lines->PlayPointA);
   PlaceAt(c.lines->PlayPointB,
-          c.actualYardValue + 20.0f * static_cast<float>(c.controller->leftRight));
+          WithinReach(c.actualYardValue + 20.0 * c.controller->leftRight, "A short segment"));
 }
 
 void GameView::MoveLineOfScrimmage(Classification& c) {
@@ -539,16 +554,16 @@ void GameView::MoveLineOfScrimmage(Classification& c) {
   lastLeftRight = c.controller->leftRight;
 }
 
-void GameView::Spot(Classification& c, const Play& play, int* yard, std::string* team) {
+void GameView::Spot(Classification& c, const Play& play, std::int64_t* yard, std::string* team) {
   c.controller->leftRight = 0;
   PC::Spot spot = PC::ReadSpot(play.Start);
   *yard = spot.yard;
   *team = spot.team;
-  float n = static_cast<float>(spot.yard);
+  const double n = static_cast<double>(spot.yard);
   if (spot.team == c.controller->AwayTeamTriCode) {
-    c.actualYardValue = offset * n - fityyardsoffset;
+    c.actualYardValue = WithinReach(offset * n - fityyardsoffset, "The spot");
   } else if (spot.team == c.controller->HomeTeamTriCode) {
-    c.actualYardValue = fityyardsoffset - offset * n;
+    c.actualYardValue = WithinReach(fityyardsoffset - offset * n, "The spot");
   } else {
     c.actualYardValue = 0;
   }
@@ -569,7 +584,8 @@ void GameView::Turnover(Classification& c) {
   if (PC::Contains(PC::Lower(c.description), "intercepted")) Banner("INTERCEPTED!");
 }
 
-void GameView::Kick(Classification& c, const Play& play, int yard, const std::string& team) {
+void GameView::Kick(Classification& c, const Play& play, std::int64_t yard,
+                    const std::string& team) {
   GameController& gc = *c.controller;
   ::kiln::PlayLine& lines = *c.lines;
   const std::string& text = c.description;
@@ -604,12 +620,12 @@ void GameView::Kick(Classification& c, const Play& play, int yard, const std::st
   if (auto match = PC::FirstMatch(PC::Pattern::kKickToYardLine, text)) {
     engine::Log("match found!");
     auto parts = PC::Split(*match);
-    int k = PC::ToInt(PC::Part(parts, 0), "the kick's distance");
+    const std::int64_t k = PC::ToInt(PC::Part(parts, 0), "the kick's distance");
     std::string landing = PC::Part(parts, 3);
     bool p = PC::Matches(landing, gc.TeamPossesionTriCode, gc.GSISTriCodeMapping);
     bool h = PC::Matches(landing, gc.HomeTeamTriCode, gc.GSISTriCodeMapping);
     gc.leftRight = p == h ? -1 : 1;
-    PlaceAt(lines.PlayPointB, Gain(c, static_cast<float>(k)));
+    PlaceAt(lines.PlayPointB, Gain(c, static_cast<double>(k)));
     land(std::to_string(k) + " YARD KICK", false, false);
     DropMarker(c, lines.PlayPointB, false);
   }
@@ -617,9 +633,10 @@ void GameView::Kick(Classification& c, const Play& play, int yard, const std::st
   // 4. Kick from a spot, and 5. punt to a yard line.
   auto kick_from = [&](const std::string& matched) {
     auto parts = PC::Split(matched);
-    int k = PC::ToInt(PC::Part(parts, 1), "the kick's distance");
-    PlaceAt(lines.PlayPointB, Gain(c, static_cast<float>(k)));
-    PlaceAt(lines.lastPlayPointB, Gain(c, static_cast<float>(k)));
+    const std::int64_t k = PC::ToInt(PC::Part(parts, 1), "the kick's distance");
+    const float end = Gain(c, static_cast<double>(k));
+    PlaceAt(lines.PlayPointB, end);
+    PlaceAt(lines.lastPlayPointB, end);
     land(std::to_string(k) + " YARD KICK", false, false);
     if (point_a) point_a->SetColor(color);
     DropMarker(c, lines.PlayPointB, false);
@@ -641,7 +658,7 @@ void GameView::Kick(Classification& c, const Play& play, int yard, const std::st
   };
   if (auto match = PC::FirstMatch(PC::Pattern::kPuntToEndZone, text)) {
     engine::Log("match found!");
-    int k = PC::ToInt(PC::Part(PC::Split(*match), 1), "the punt's distance");
+    const std::int64_t k = PC::ToInt(PC::Part(PC::Split(*match), 1), "the punt's distance");
     to_end({end_x, -2, 10}, std::to_string(k) + " YARD KICK", false);
   }
   if (PC::Contains(text, "extra point is GOOD")) {
@@ -670,10 +687,11 @@ void GameView::Pass(Classification& c, const Play& play) {
   PointA* point_a = PointOf(lines);
 
   if (auto match = PC::FirstMatch(PC::Pattern::kGain, text)) {
-    int g = PC::ToInt(PC::Part(PC::Split(*match), 1), "the pass's gain");
-    PlaceAt(lines.PlayPointB, Gain(c, static_cast<float>(g)));
-    PlaceAt(lines.lastPlayPointB, Gain(c, static_cast<float>(g)));
-    Banner(std::to_string(std::abs(g)) + " YARD PASS");
+    const std::int64_t g = PC::ToInt(PC::Part(PC::Split(*match), 1), "the pass's gain");
+    const float end = Gain(c, static_cast<double>(g));
+    PlaceAt(lines.PlayPointB, end);
+    PlaceAt(lines.lastPlayPointB, end);
+    Banner(PC::Magnitude(g) + " YARD PASS");
     TouchdownCheck(c);
     Show(lines.PlayPointA);
     Show(lines.PlayPointB);
@@ -719,10 +737,11 @@ void GameView::Run(Classification& c, const Play& play) {
   PointA* point_a = PointOf(lines);
 
   if (auto match = PC::FirstMatch(PC::Pattern::kGain, text)) {
-    int g = PC::ToInt(PC::Part(PC::Split(*match), 1), "the run's gain");
-    PlaceAt(lines.PlayPointC, Gain(c, static_cast<float>(g)));
-    PlaceAt(lines.lastPlayPointB, Gain(c, static_cast<float>(g)));
-    Banner((g < 0 ? "-" : "") + std::to_string(std::abs(g)) + " YARD RUN");
+    const std::int64_t g = PC::ToInt(PC::Part(PC::Split(*match), 1), "the run's gain");
+    const float end = Gain(c, static_cast<double>(g));
+    PlaceAt(lines.PlayPointC, end);
+    PlaceAt(lines.lastPlayPointB, end);
+    Banner((g < 0 ? "-" : "") + PC::Magnitude(g) + " YARD RUN");
     color = SideColor(c);
     if (point_a) point_a->SetColor(color);
     TouchdownCheck(c);
@@ -755,7 +774,7 @@ engine::Task GameView::ReadPlayTypes(PlayRef play) {
   if (!c.controller || !c.lines) {
     engine::Log("No controller or play lines; the play is not classified");
   } else {
-    int yard = 0;
+    std::int64_t yard = 0;
     std::string team;
     Spot(c, *play, &yard, &team);
     PruneChart(c);

@@ -103,10 +103,11 @@ class GameView : public engine::Component {
   std::string TextOf(const engine::Ref<engine::ui::Text>& text) const;
 
   // Steps of the classification; each works on `c`.
-  void Spot(Classification& c, const MarlGamePlayTracker::Play& play, int* yard, std::string* team);
+  void Spot(Classification& c, const MarlGamePlayTracker::Play& play, std::int64_t* yard,
+            std::string* team);
   void PruneChart(Classification& c);
   void Turnover(Classification& c);
-  void Kick(Classification& c, const MarlGamePlayTracker::Play& play, int yard,
+  void Kick(Classification& c, const MarlGamePlayTracker::Play& play, std::int64_t yard,
             const std::string& team);
   void Pass(Classification& c, const MarlGamePlayTracker::Play& play);
   void Run(Classification& c, const MarlGamePlayTracker::Play& play);
@@ -116,7 +117,12 @@ class GameView : public engine::Component {
   void ShortSegment(Classification& c, const std::string& banner);
   void MoveLineOfScrimmage(Classification& c);
   void DropMarker(Classification& c, const engine::Ref<engine::GameObject>& at, bool show);
-  float Gain(const Classification& c, float yards) const;
+  // A gain of `yards` from the spot, kept within the field's reach.
+  float Gain(const Classification& c, double yards) const;
+  // A field x kept within the field's reach: a field's length beyond either goal line
+  // (150 yards from midfield). Farther places come only from hostile feed numbers; they are
+  // logged, naming `what`, and put at the edge of the reach.
+  float WithinReach(double x, const char* what) const;
   std::string SideColor(const Classification& c) const;
   std::string TeamColor(const Classification& c) const;
 

@@ -67,19 +67,27 @@ std::string PlayClassifier::Part(const std::vector<std::string>& parts, size_t i
   return index < parts.size() ? parts[index] : std::string();
 }
 
-int PlayClassifier::ToInt(std::string_view text, std::string_view what) {
+std::int64_t PlayClassifier::ToInt(std::string_view text, std::string_view what) {
   std::string trimmed = Trim(text);
   std::string_view digits = trimmed;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  int value = 0;
+  std::int64_t value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
       (!trimmed.empty() && trimmed.front() == '+' && digits.front() == '-')) {
-    engine::Log(std::string("Not a whole number in ") + std::string(what) + ": \"" +
-                std::string(text) + "\"; 0 is used");
+    const bool too_large = error == std::errc::result_out_of_range;
+    engine::Log(std::string(too_large ? "A number too large in " : "Not a whole number in ") +
+                std::string(what) + ": \"" + std::string(text) + "\"; 0 is used");
     return 0;
   }
   return value;
+}
+
+std::string PlayClassifier::Magnitude(std::int64_t value) {
+  // Negated as unsigned: the most negative value has no positive counterpart.
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  return std::to_string(magnitude);
 }
 
 std::string PlayClassifier::Trim(std::string_view text) {
@@ -111,7 +119,7 @@ PlayClassifier::Spot PlayClassifier::ReadSpot(std::string_view start) {
   return spot;
 }
 
-int PlayClassifier::YardsToGo(std::string_view down) {
+std::int64_t PlayClassifier::YardsToGo(std::string_view down) {
   size_t dash = down.find('-');
   std::string_view after =
       dash == std::string_view::npos ? std::string_view() : down.substr(dash + 1);

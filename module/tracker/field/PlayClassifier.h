@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ class PlayClassifier {
   // The spot of a play's `Start`: the team part S and the yard number N.
   struct Spot {
     std::string team;
-    int yard = 0;
+    std::int64_t yard = 0;
   };
 
   // The first match of the pattern in the text, if any.
@@ -37,9 +38,14 @@ class PlayClassifier {
   // Part `index` of a split text, or empty when there are fewer parts.
   static std::string Part(const std::vector<std::string>& parts, size_t index);
 
-  // An optionally signed integer, white space around it allowed. Anything else is 0 with
-  // a log line naming `what`.
-  static int ToInt(std::string_view text, std::string_view what);
+  // An optionally signed integer, white space around it allowed. Anything else, and a
+  // number beyond the 64-bit range, is 0 with a log line naming `what`. Feed numbers are
+  // read this wide so that the arithmetic on them (signs, products with the direction)
+  // cannot overflow.
+  static std::int64_t ToInt(std::string_view text, std::string_view what);
+
+  // The digits of |value|, without a sign; right for the most negative value too.
+  static std::string Magnitude(std::int64_t value);
 
   static std::string Trim(std::string_view text);
   static std::string Lower(std::string_view text);
@@ -51,7 +57,7 @@ class PlayClassifier {
   // is midfield, N 50 and an S that matches no team.
   static Spot ReadSpot(std::string_view start);
   // The yards to go: the integer after the first "-" of `Down`.
-  static int YardsToGo(std::string_view down);
+  static std::int64_t YardsToGo(std::string_view down);
 
   // X matches team T: X equals T's tricode or, failing that, T's entry in the mapping. A
   // team without an entry is logged once per call and does not match by its entry.

@@ -219,6 +219,60 @@ TEST_F(LayoutTest, UnreadableFilesFailWithTheirName) {
   EXPECT_EQ(world.roots().size(), 1u);
 }
 
+// A chain of `depth` objects "L", each the only child of the one before, as layout text.
+std::string Chain(int depth) {
+  std::string text = "{\"objects\": [";
+  for (int i = 0; i < depth; ++i) text += "{\"name\": \"L\", \"children\": [";
+  for (int i = 0; i < depth; ++i) text += "]}";
+  return text + "]}";
+}
+
+int DumpDepth(const json& object) {
+  int depth = 0;
+  for (const json* o = &object; o; ++depth) {
+    o = (*o)["children"].empty() ? nullptr : &(*o)["children"][0];
+  }
+  return depth;
+}
+
+TEST_F(LayoutTest, NestingDeeperThanALayoutMayBeIsRefusedByName) {
+  const std::size_t before = world.roots().size();
+  for (int depth : {Layout::kMaxDepth + 1, 3'000, 10'000, 100'000}) {
+    SCOPED_TRACE(depth);
+    try {
+      Layout::Load(json::parse(Chain(depth)), "deep.json");
+      ADD_FAILURE() << "loaded";
+    } catch (const LayoutError& e) {
+      std::string msg = e.what();
+      EXPECT_NE(msg.find("deep.json"), std::string::npos) << msg;
+      EXPECT_NE(msg.find("nested 257 levels deep"), std::string::npos) << msg;
+    }
+    EXPECT_EQ(world.roots().size(), before);
+  }
+  // The deepest a layout may be loads, dumps and copies whole.
+  auto roots = Layout::Load(json::parse(Chain(Layout::kMaxDepth)), "deepest.json");
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(DumpDepth(Layout::Dump(*roots[0])), Layout::kMaxDepth);
+  GameObject* copy = world.Instantiate(roots[0]);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(DumpDepth(Layout::Dump(*copy)), Layout::kMaxDepth);
+}
+
+TEST_F(LayoutTest, DeeperTreesMadeByCodeDumpCutAndAreNotCopied) {
+  GameObject* top = world.CreateGameObject("L");
+  Transform* last = &top->transform();
+  for (int i = 1; i < 10'000; ++i) last = &world.CreateGameObject("L", last)->transform();
+  json dump = world.Dump();
+  const json& object = dump["objects"].back();
+  EXPECT_EQ(DumpDepth(object), Layout::kMaxDepth);
+  const json* deepest = &object;
+  while (!(*deepest)["children"].empty()) deepest = &(*deepest)["children"][0];
+  EXPECT_EQ((*deepest)["childrenLeftOut"], 1);
+  EXPECT_TRUE(log.Contains("The dump leaves out what lies below 'L': 256 levels deep"));
+  EXPECT_THROW(world.Instantiate(top), LayoutError);
+  world.DestroyImmediate(top);
+}
+
 TEST_F(LayoutTest, IncludedLayoutsJoinTheSceneAndItsReferences) {
   TempAssets assets;
   assets.Write("scenes/part.json",

@@ -212,7 +212,7 @@ TEST_F(TrackerFeedTest, SimulationReplaysOneDriveOldestFirstAndNavigationMovesOn
 }
 
 // One failing request per case, spoiled by kiln-feed (or sent to a closed port): the poll
-// logs the Part's message and skips what it must, and the next poll recovers.
+// logs its message for that document and skips what it must, and the next poll recovers.
 TEST_F(TrackerFeedTest, EveryFailingDocumentOfAPollIsLoggedAndTheNextPollRecovers) {
   const std::string drives = std::string("V2/Game/Drives/") + kGameId;
   const std::string box = std::string("V2/Game/Box/") + kGameId;
@@ -297,7 +297,7 @@ TEST_F(TrackerFeedTest, EveryFailingDocumentOfAPollIsLoggedAndTheNextPollRecover
 
 // Start-up steps are not retried: a failing one leaves the loading screen and, when it
 // comes before the poll is armed, no poll ever runs.
-TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopWhereThePartSays) {
+TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopTheStartUpAtTheirStep) {
   const std::string store = "store/lgx/shared/lgx_zt/Kiln/GameTracker/";
   const std::string drives = std::string("V2/Game/Drives/") + kGameId;
   struct Case {

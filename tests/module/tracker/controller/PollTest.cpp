@@ -215,7 +215,7 @@ TEST_F(PollTest, SubscriberFailuresAreRetriedByTheNextPoll) {
   EXPECT_EQ(plays, Lines{"D2/3"});  // the same play again
 }
 
-// Every failure a poll can meet: the Part's message, what still arrives in that poll, and
+// Every failure a poll can meet: the line it logs, what still arrives in that poll, and
 // the next poll recovering.
 TEST_F(PollTest, FailuresAreLoggedAndTheNextPollRecovers) {
   using Fault = FeedServer::Fault;

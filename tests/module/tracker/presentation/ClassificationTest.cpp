@@ -265,6 +265,69 @@ TEST_F(PresentationTest, TeamsMissingFromTheMappingAreUnmatched) {
   EXPECT_NEAR(LocalX(lines->PlayPointC), -41.25f, 1e-3);
 }
 
+TEST_F(PresentationTest, ExtremeNumbersKeepTheirSignAndEveryPlaceStaysOnTheField) {
+  constexpr float kReach = 150 * kY;  // a field's length beyond either goal line
+  struct Extreme {
+    const char* type;
+    const char* start;
+    const char* down;
+    const char* description;
+    const char* banner;
+    const char* logged;  // a line the case must log, or empty
+  };
+  const Extreme cases[] = {
+      {"PASS", "TEN 25", "1-10", "pass to D.Murray for -2147483648 yards.", "2147483648 YARD PASS",
+       "beyond the field's reach"},
+      {"RUSH", "TEN 25", "1-10", "D.Henry for -2147483648 yards.", "-2147483648 YARD RUN",
+       "A play's end at x = "},
+      {"RUSH", "TEN 25", "1-10", "D.Henry for 2147483647 yards.", "2147483647 YARD RUN", ""},
+      {"RUSH", "TEN 25", "1-10", "D.Henry for 2147483648 yards.", "2147483648 YARD RUN", ""},
+      {"RUSH", "TEN 25", "1-10", "D.Henry for -9223372036854775808 yards.",
+       "-9223372036854775808 YARD RUN", ""},
+      {"PASS", "TEN 25", "1-10", "pass to D.Murray for -9223372036854775808 yards.",
+       "9223372036854775808 YARD PASS", ""},
+      {"RUSH", "TEN 25", "1-10", "D.Henry for 123456789012345678901234567890 yards.", "0 YARD RUN",
+       "A number too large in the run's gain"},
+      {"RUSH", "TEN 25", "3--2147483648", "D.Henry for 2 yards.", "2 YARD RUN",
+       "The first-down line at x = "},
+      {"PASS", "TEN 25", "3--9223372036854775808", "pass to D.Murray for 2 yards.", "2 YARD PASS",
+       "The first-down line"},
+      {"RUSH", "TEN 2147483647", "1-2147483647", "D.Henry for 2147483647 yards.",
+       "2147483647 YARD RUN", "The spot at x = "},
+      {"RUSH", "KC -2147483648", "1-10", "K.Hunt for -5 yards.", "-5 YARD RUN", "The spot"},
+      {"KICK", "TEN 20", "4-8", "B.Kern punts -2147483648 yards to KC 35.", "-2147483648 YARD KICK",
+       "A play's end"},
+      {"PASS", "TEN 25", "1-10", "pass incomplete for 2147483647 yards.", "PASS INCOMPLETE", ""},
+  };
+  for (const Extreme& e : cases) {
+    SCOPED_TRACE(std::string(e.start) + " / " + e.down + " / " + e.description);
+    log.Clear();
+    view->lastLeftRight = 0;  // no pruning from the case before
+    Classify(MakePlay(e.type, e.start, e.down, "TEN", e.description));
+    Run(45);
+    EXPECT_EQ(Banner(), e.banner);
+    EXPECT_EQ(Banner().find("--"), std::string::npos);
+    if (*e.logged) {
+      EXPECT_TRUE(log.Contains(e.logged));
+    }
+    std::vector<std::pair<const char*, float>> places = {
+        {"PlayPointA", LocalX(lines->PlayPointA)},
+        {"PlayPointB", LocalX(lines->PlayPointB)},
+        {"PlayPointC", LocalX(lines->PlayPointC)},
+        {"lastPlayPointB", LocalX(lines->lastPlayPointB)},
+        {"DownYardLine", view->DownYardLine->transform().localPosition.x},
+        {"ScrimmageYardLine", view->ScrimmageYardLine->transform().localPosition.x},
+        {"lastYardValue", view->lastYardValue}};
+    for (engine::GameObject* marker : Chart("Marker")) {
+      places.push_back({"Marker", marker->transform().localPosition.x});
+    }
+    for (const auto& [what, x] : places) {
+      EXPECT_TRUE(std::isfinite(x)) << what;
+      EXPECT_LE(std::fabs(x), kReach + 1e-3f) << what << " at " << x;
+    }
+  }
+}
+
 TEST_F(PresentationTest, MalformedNumbersAreLogged) {
   Classify(MakePlay("RUSH", "TEN x", "1-", "TEN", "D.Henry for 2 yards."));
   EXPECT_TRUE(log.Contains("Not a whole number in the spot"));
