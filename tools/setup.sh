@@ -13,6 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev ca-certificates
   libpugixml-dev libre2-dev libicu-dev
   libcpp-httplib-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
   sox
 )
 
