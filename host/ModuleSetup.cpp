@@ -1,8 +1,10 @@
 #include "host/ModuleSetup.h"
 
+#include "engine/face/FaceTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "host/DemoTypes.h"
+#include "module/capture/CaptureTypes.h"
 #include "module/launch/DisplayTypes.h"
 #include "module/launch/LaunchTypes.h"
 #include "module/sound/SoundTypes.h"
@@ -14,6 +16,7 @@ namespace kiln::host {
 void RegisterAllTypes() {
   engine::ui::RegisterUiTypes();
   engine::render::RegisterRenderTypes();
+  engine::face::RegisterFaceTypes();
   RegisterLaunchTypes();
   RegisterDisplayTypes();
   RegisterDemoTypes();
@@ -21,5 +24,6 @@ void RegisterAllTypes() {
   RegisterTrackerTypes();
   RegisterFieldTypes();
   RegisterPresentationTypes();
+  RegisterCaptureTypes();
 }
 }  // namespace kiln::host

@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
+#include "engine/face/FaceTracker.h"
 #include "engine/media/GallerySaver.h"
 #include "engine/media/Microphone.h"
 #include "engine/media/ShareSheet.h"
@@ -195,6 +196,7 @@ void ConfigureCapture(const RunOptions& o, DesktopBridge& bridge) {
 
 int Run(const RunOptions& o) {
   if (!o.assets_dir.empty()) engine::Resources::SetAssetsRoot(o.assets_dir);
+  if (!o.camera.empty()) engine::face::FaceTracker::SetDefaultSource(o.camera);
   engine::UseSettingsFile(o.settings_file);
   try {
     WriteLaunchSettings(o);

@@ -16,6 +16,7 @@ struct RunOptions {
   std::optional<std::string> facepaint_url;
 
   std::string settings_file;  // empty: the default store
+  std::string camera;         // face-tracking camera: a device or a video or picture file
   std::string assets_dir;     // empty: the packaged assets
 
   bool headless = false;

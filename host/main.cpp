@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
   auto* o_sim = run->add_option("--sim", sim, "Store enable_sim (1 on)");
   auto* o_ads = run->add_option("--ads", ads, "Store enable_ad (1 on)");
   auto* o_face = run->add_option("--facepaint-url", facepaint_url, "Store facepaint_url");
+  run->add_option("--camera", o.camera,
+                  "Face-tracking camera: a V4L2 device (/dev/video0, 0) or a video or picture file");
   run->add_flag("--headless", o.headless,
                 "No window: fixed frames on a virtual clock, as fast as possible");
   run->add_flag("--realtime", o.realtime, "With --headless: pace the frames by the wall clock");

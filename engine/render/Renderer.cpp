@@ -335,6 +335,7 @@ void Renderer::Flush() {
       program = s.program;
     }
     ApplyBlend(item.blend, true);
+    if (s.depth_only) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUniformMatrix4fv(s.mvp_location, 1, GL_FALSE, item.mvp.m);
     glUniform4f(s.color_location, item.color.r, item.color.g, item.color.b, item.color.a);
     if (s.dashed) {
@@ -345,6 +346,7 @@ void Renderer::Flush() {
     glBindVertexArray(item.vao != 0 ? item.vao : stream_vao_);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.index_count), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(item.first_index * sizeof(std::uint32_t)));
+    if (s.depth_only) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     CountDraw(item.index_count / 3);
   }
   glBindVertexArray(0);

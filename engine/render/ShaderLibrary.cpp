@@ -133,6 +133,8 @@ bool ShaderLibrary::Init() {
   add(kUnlitTransparent, basic_program_, BlendMode::kAlpha, true, false);
   add(kParticlesAdditive, basic_program_, BlendMode::kAdditive, true, false);
   add(kDottedLine, dotted_program_, BlendMode::kAlpha, true, true);
+  add(kDepthOnly, basic_program_, BlendMode::kOpaque, false, false);
+  shaders_[kDepthOnly].depth_only = true;
   return true;
 }
 

@@ -15,6 +15,7 @@ struct Shader {
   BlendMode blend = BlendMode::kOpaque;
   bool uses_texture = true;  // false: _MainTex is ignored and white is sampled
   bool dashed = false;
+  bool depth_only = false;  // writes depth, leaves the colour as it was
   int mvp_location = -1;
   int color_location = -1;
   int texture_location = -1;

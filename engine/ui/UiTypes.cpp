@@ -3,6 +3,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SnappingCarousel.h"
@@ -19,6 +20,7 @@ void RegisterUiTypes() {
   TypeRegistry::Register<RawImage>("RawImage");
   TypeRegistry::Register<Button>("Button");
   TypeRegistry::Register<SnappingCarousel>("SnappingCarousel");
+  TypeRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
 }
 
 }  // namespace engine::ui

@@ -1,0 +1,129 @@
+#include "engine/face/CameraSource.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+#include <opencv2/imgcodecs.hpp>
+
+namespace engine::face {
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+bool AllDigits(const std::string& s) {
+  return !s.empty() && s.size() < 4 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+}  // namespace
+
+bool CameraSource::IsPictureFile(const std::string& path) {
+  const std::string ext = Lower(std::filesystem::path(path).extension().string());
+  return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
+}
+
+bool CameraSource::Open(const std::string& spec) {
+  kind_ = Kind::kNone;
+  capture_.release();
+  picture_.release();
+  spec_ = spec;
+  error_.clear();
+  next_frame_ = 0;
+  last_index_ = -1;
+  last_.release();
+  if (spec.empty()) {
+    error_ = "no camera given";
+    return false;
+  }
+  try {
+    if (AllDigits(spec) || spec.rfind("/dev/video", 0) == 0) {
+      const int index = AllDigits(spec) ? std::stoi(spec) : -1;
+      const bool ok = index >= 0 ? capture_.open(index, cv::CAP_V4L2)
+                                 : capture_.open(spec, cv::CAP_V4L2);
+      if (!ok || !capture_.isOpened()) {
+        error_ = "camera " + spec + " cannot be opened";
+        return false;
+      }
+      kind_ = Kind::kDevice;
+      return true;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(spec, ec)) {
+      error_ = "camera file " + spec + " is not there";
+      return false;
+    }
+    if (IsPictureFile(spec)) {
+      picture_ = cv::imread(spec, cv::IMREAD_COLOR);
+      if (picture_.empty()) {
+        error_ = "camera picture " + spec + " cannot be decoded";
+        return false;
+      }
+      kind_ = Kind::kPicture;
+      return true;
+    }
+    if (!capture_.open(spec, cv::CAP_ANY) || !capture_.isOpened()) {
+      error_ = "camera video " + spec + " cannot be opened";
+      return false;
+    }
+    fps_ = capture_.get(cv::CAP_PROP_FPS);
+    if (!(fps_ > 0 && fps_ < 1000)) fps_ = 30;
+    frame_count_ = static_cast<long long>(capture_.get(cv::CAP_PROP_FRAME_COUNT));
+    kind_ = Kind::kVideo;
+    return true;
+  } catch (const cv::Exception& e) {
+    error_ = "camera " + spec + ": " + e.what();
+    kind_ = Kind::kNone;
+    return false;
+  }
+}
+
+bool CameraSource::Read(double t, cv::Mat& out) {
+  try {
+    switch (kind_) {
+      case Kind::kNone:
+        return false;
+      case Kind::kPicture:
+        picture_.copyTo(out);
+        return true;
+      case Kind::kDevice:
+        return capture_.read(out) && !out.empty();
+      case Kind::kVideo: {
+        long long want = static_cast<long long>(std::floor(std::max(0.0, t) * fps_));
+        if (frame_count_ > 0) want %= frame_count_;
+        if (want == last_index_) {
+          last_.copyTo(out);
+          return true;
+        }
+        if (want < next_frame_) {
+          // Looped (or asked for an earlier time): start over.
+          capture_.set(cv::CAP_PROP_POS_FRAMES, 0);
+          next_frame_ = 0;
+        }
+        // Skip the frames between; grabbing without decoding is cheap.
+        while (next_frame_ < want) {
+          if (!capture_.grab()) break;
+          ++next_frame_;
+        }
+        want = next_frame_;
+        if (!capture_.read(out) || out.empty()) {
+          // The count may overstate the frames; the end loops to the start.
+          capture_.set(cv::CAP_PROP_POS_FRAMES, 0);
+          next_frame_ = 0;
+          if (!capture_.read(out) || out.empty()) return false;
+          want = 0;
+        }
+        next_frame_ = want + 1;
+        last_index_ = want;
+        out.copyTo(last_);
+        return true;
+      }
+    }
+  } catch (const cv::Exception&) {
+    return false;
+  }
+  return false;
+}
+
+}  // namespace engine::face

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+namespace engine::face {
+
+// Where camera pictures come from: a V4L2 device ("/dev/video0" or its number), a video
+// file (played in a loop at its own frame rate) or a picture file (the same picture every
+// time).
+class CameraSource {
+ public:
+  // Opens the source; false with the reason in `error()`.
+  bool Open(const std::string& spec);
+  bool is_open() const { return kind_ != Kind::kNone; }
+  const std::string& error() const { return error_; }
+  bool is_device() const { return kind_ == Kind::kDevice; }
+
+  // The picture (BGR) for time `t` seconds since the source was opened: a device gives its
+  // newest picture, a video file the frame shown at that time, a picture file itself.
+  // False when none could be read.
+  bool Read(double t, cv::Mat& out);
+
+  double fps() const { return fps_; }
+
+  // True for names that open as a single picture.
+  static bool IsPictureFile(const std::string& path);
+
+ private:
+  enum class Kind { kNone, kDevice, kVideo, kPicture };
+  Kind kind_ = Kind::kNone;
+  cv::VideoCapture capture_;
+  cv::Mat picture_;
+  double fps_ = 30;
+  long long frame_count_ = 0;
+  long long next_frame_ = 0;  // index of the frame the capture reads next
+  long long last_index_ = -1;
+  cv::Mat last_;
+  std::string spec_;
+  std::string error_;
+};
+
+}  // namespace engine::face

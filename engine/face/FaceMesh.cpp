@@ -1,0 +1,33 @@
+#include "engine/face/FaceMesh.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/face/CanonicalFace.h"
+#include "engine/render/MeshFilter.h"
+
+namespace engine::face {
+
+void FaceMesh::Awake() {
+  const CanonicalFace* canonical = CanonicalFace::Installed();
+  if (!canonical) return;
+  mesh_ = std::make_shared<render::Mesh>();
+  mesh_->positions = canonical->positions;
+  mesh_->indices = canonical->triangles;
+  // Pictures are sampled with v up from the bottom row.
+  for (const Vec2& uv : canonical->uvs) mesh_->uvs.push_back({uv.x, 1 - uv.y});
+  render::MeshFilter* filter = GetComponent<render::MeshFilter>();
+  if (!filter) filter = gameObject()->AddComponent<render::MeshFilter>();
+  filter->SetMesh(mesh_);
+}
+
+void FaceMesh::Update() {
+  FaceTracker* tracker = faceTracker ? faceTracker.get() : FaceTracker::Active();
+  if (!tracker || !mesh_ || !tracker->faceVisible()) return;
+  const auto& points = tracker->worldLandmarks();
+  if (points.size() != mesh_->positions.size()) return;
+  // The vertices are in the scene already: the object's own placement is taken out.
+  const Mat4 to_local = transform().WorldToLocal();
+  for (size_t i = 0; i < points.size(); ++i) mesh_->positions[i] = to_local.MultiplyPoint(points[i]);
+  ++mesh_->revision;
+}
+
+}  // namespace engine::face

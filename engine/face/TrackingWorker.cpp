@@ -1,0 +1,125 @@
+#include "engine/face/TrackingWorker.h"
+
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/face/CameraSource.h"
+#include "engine/face/FacePipeline.h"
+
+namespace engine::face {
+namespace {
+// Pictures that fail to read in a row before the camera counts as gone.
+constexpr int kMaxFailedReads = 30;
+
+PictureRef ToPicture(const cv::Mat& bgr, std::uint64_t revision) {
+  auto p = std::make_shared<Picture>(bgr.cols, bgr.rows);
+  cv::Mat rgba(bgr.rows, bgr.cols, CV_8UC4, p->rgba.data());
+  cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+  p->alpha = false;
+  p->name = "camera";
+  p->revision = revision;
+  return p;
+}
+}  // namespace
+
+TrackingWorker::TrackingWorker(std::string source, FaceModelFiles models)
+    : source_(std::move(source)), models_(std::move(models)) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+TrackingWorker::~TrackingWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TrackingWorker::Request(double t, float focal_per_height) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_ = true;
+    pending_t_ = t;
+    pending_focal_ = focal_per_height;
+  }
+  wake_.notify_one();
+}
+
+std::optional<TrackedFrame> TrackingWorker::Take() {
+  std::lock_guard lock(mutex_);
+  std::optional<TrackedFrame> out;
+  out.swap(done_);
+  return out;
+}
+
+std::optional<std::string> TrackingWorker::failure() {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+void TrackingWorker::Run() {
+  CameraSource camera;
+  if (!camera.Open(source_)) {
+    std::lock_guard lock(mutex_);
+    failure_ = camera.error();
+    return;
+  }
+  std::unique_ptr<FacePipeline> pipeline;
+  if (const std::string missing = models_.FirstMissing(); !missing.empty()) {
+    Log("face: model " + missing + " is not there (run tools/fetch_face_models.sh); the "
+        "camera picture is shown without tracking");
+  } else {
+    try {
+      pipeline = std::make_unique<FacePipeline>(models_);
+      tracking_ = true;
+    } catch (const std::exception& e) {
+      Log(std::string("face: tracking is off: ") + e.what());
+    }
+  }
+  Log("face: camera " + source_ + " open" + (tracking_ ? ", tracking" : ""));
+  std::uint64_t revision = 0;
+  int failed_reads = 0;
+  cv::Mat frame;
+  for (;;) {
+    double t;
+    float focal;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stop_ || pending_; });
+      if (stop_) return;
+      pending_ = false;
+      t = pending_t_;
+      focal = pending_focal_;
+    }
+    if (!camera.Read(t, frame)) {
+      if (++failed_reads >= kMaxFailedReads) {
+        std::lock_guard lock(mutex_);
+        failure_ = "camera " + source_ + " stopped giving pictures";
+        return;
+      }
+      continue;
+    }
+    failed_reads = 0;
+    TrackedFrame out;
+    if (!(focal > 0)) focal = 0.5f / std::tan(30.0f * 3.14159265f / 180.0f);
+    if (pipeline) {
+      try {
+        out.face = pipeline->Process(frame, t, focal * frame.rows);
+      } catch (const std::exception& e) {
+        Log(std::string("face: tracking stopped: ") + e.what());
+        pipeline.reset();
+        tracking_ = false;
+      }
+    }
+    out.face.image_width = frame.cols;
+    out.face.image_height = frame.rows;
+    out.picture = ToPicture(frame, ++revision);
+    std::lock_guard lock(mutex_);
+    done_ = std::move(out);
+  }
+}
+
+}  // namespace engine::face
