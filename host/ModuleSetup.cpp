@@ -5,6 +5,8 @@
 #include "engine/ui/UiTypes.h"
 #include "host/DemoTypes.h"
 #include "module/capture/CaptureTypes.h"
+#include "module/facepaint/FacePaintTypes.h"
+#include "module/facepaint/PaintTypes.h"
 #include "module/launch/DisplayTypes.h"
 #include "module/launch/LaunchTypes.h"
 #include "module/sound/SoundTypes.h"
@@ -25,5 +27,7 @@ void RegisterAllTypes() {
   RegisterFieldTypes();
   RegisterPresentationTypes();
   RegisterCaptureTypes();
+  RegisterFacePaintTypes();
+  RegisterPaintTypes();
 }
 }  // namespace kiln::host

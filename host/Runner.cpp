@@ -12,6 +12,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/EventPump.h"
 #include "engine/app/Screen.h"
+#include "engine/bundles/BundleCache.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LayoutContext.h"
 #include "engine/core/Log.h"
@@ -197,6 +198,7 @@ void ConfigureCapture(const RunOptions& o, DesktopBridge& bridge) {
 int Run(const RunOptions& o) {
   if (!o.assets_dir.empty()) engine::Resources::SetAssetsRoot(o.assets_dir);
   if (!o.camera.empty()) engine::face::FaceTracker::SetDefaultSource(o.camera);
+  if (!o.bundle_cache_dir.empty()) engine::bundles::BundleCache::SetFolder(o.bundle_cache_dir);
   engine::UseSettingsFile(o.settings_file);
   try {
     WriteLaunchSettings(o);

@@ -18,6 +18,7 @@ struct RunOptions {
   std::string settings_file;  // empty: the default store
   std::string camera;         // face-tracking camera: a device or a video or picture file
   std::string assets_dir;     // empty: the packaged assets
+  std::string bundle_cache_dir;  // empty: $XDG_CACHE_HOME/kiln/bundles
 
   bool headless = false;
   bool realtime = false;  // headless, but paced by the wall clock

@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
                   "Also write the host intents (JSON lines) to this file");
   run->add_flag("--no-host", o.no_host, "Run with no host attached (as off the phone)");
   run->add_option("--assets", o.assets_dir, "Assets folder (default: the packaged assets)");
+  run->add_option("--bundle-cache", o.bundle_cache_dir,
+                  "Folder of downloaded asset bundles (default: $XDG_CACHE_HOME/kiln/bundles)");
   run->add_option("--set", sets, "key=value overrides a build setting");
   std::string screen;
   std::vector<std::string> shots, taps;

@@ -40,9 +40,9 @@ GEOMETRY = "geometry_pipeline_metadata_landmarks.binarypb"
 TEX = 512   # mask texture size
 ICON = 128  # mask icon size
 
-# Team colours of the sample bundle.
-TEAM_PRIMARY = (12, 74, 110)
-TEAM_SECONDARY = (242, 140, 40)
+# Team colours of the sample bundle's artwork.
+TEAM_PRIMARY = (11, 31, 58)
+TEAM_SECONDARY = (242, 106, 33)
 WHITE = (250, 250, 250)
 SKIN = (226, 178, 140)
 
@@ -522,8 +522,9 @@ def horn(m, side):
 
 def helmet_shell():
     """A football helmet's shell with ear holes' trim, a centre stripe and a face guard.
-    UVs: u round the head (0 at the back, 0.5 at the front), v up the shell, so a helmet
-    texture drawn as a wrapped strip lands with its front in the middle."""
+    UVs follow the team helmet textures: u round the head (0 at the back, 0.5 at the
+    front), v falling from 1 at the crown by 0.86 over the shell's reach to the rim; the
+    face guard samples the bottom strip (the bars' colour)."""
     verts, uvs, faces = [], [], []
     lon, lat = 40, 16
     r = 10.4
@@ -536,7 +537,8 @@ def helmet_shell():
             z = HEAD_Z + r * 1.1 * math.cos(phi) * math.cos(theta + math.pi)
             y = 1.5 + r * 1.02 * math.sin(phi)
             verts.append((x, y, z))
-            uvs.append((i / lon, j / lat))
+            polar = math.pi / 2 - phi
+            uvs.append((i / lon, 1 - 0.86 * polar / (math.pi / 2 + 0.55)))
     row = lon + 1
     for j in range(lat):
         for i in range(lon):
@@ -547,10 +549,9 @@ def helmet_shell():
                 continue
             a = j * row + i
             faces.append([(a, a), (a + 1, a + 1), (a + row + 1, a + row + 1), (a + row, a + row)])
-    # Face guard: two horizontal bars in front of the opening, sampled from the texture's
-    # front middle (the helmet colour).
+    # Face guard: two horizontal bars in front of the opening.
     mid_uv = len(uvs)
-    uvs.append((0.5, 0.3))
+    uvs.append((0.5, 0.05))
     for bar_y in (-3.2, -0.8):
         for i in range(12):
             a0 = math.pi - 1.0 + 2.0 * i / 12

@@ -15,6 +15,8 @@ struct Request::State {
   Response response;
   PictureRef picture;
   bool done = false;
+  std::uint64_t received = 0;  // once done
+  std::uint64_t expected = 0;
   bool wants_picture = false;
   std::size_t max_picture_pixels = 0;
   // Present while the transfer runs; dropped as soon as it ends.
@@ -85,7 +87,9 @@ Request::State::~State() {
 }
 
 void Request::State::Complete(CURLcode code) {
+  expected = transfer->expected();
   response = transfer->Finish(code);
+  received = response.body.size();
   transfer.reset();
   if (wants_picture && !response.transport_failed && !response.http_failed) {
     std::string error;
@@ -144,5 +148,11 @@ int Request::Status() const { return state_->response.status; }
 const std::string& Request::Error() const { return state_->response.error; }
 const std::string& Request::Text() const { return state_->response.body; }
 PictureRef Request::Picture() const { return state_->picture; }
+std::uint64_t Request::BytesReceived() const {
+  return state_->transfer ? state_->transfer->received() : state_->received;
+}
+std::uint64_t Request::BytesExpected() const {
+  return state_->transfer ? state_->transfer->expected() : state_->expected;
+}
 
 }  // namespace engine::net

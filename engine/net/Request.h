@@ -13,6 +13,7 @@
 //   if (request.TransportFailed()) engine::Log(request.Error());
 //   else if (auto picture = request.Picture()) Show(picture);
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,10 @@ class Request {
   // The decoded picture (RGBA8, rows from the top); null for a text request, a failure or
   // an HTTP error status.
   PictureRef Picture() const;
+  // The body bytes received so far and the length the server announced (0 when it did not
+  // say); a download's progress reads these while the request runs.
+  std::uint64_t BytesReceived() const;
+  std::uint64_t BytesExpected() const;
 
   struct State;
 

@@ -1,6 +1,9 @@
 #include "engine/net/Transfer.h"
 
+#include <strings.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
@@ -69,6 +72,7 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
     return 0;  // anything short of n makes curl abort the transfer
   }
   t->body_.append(data, n);
+  t->received_.store(t->body_.size(), std::memory_order_relaxed);
   return n;
 }
 
@@ -81,6 +85,10 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     t->status_line_ = std::move(line);
     t->body_.clear();
+    t->received_.store(0, std::memory_order_relaxed);
+    t->expected_.store(0, std::memory_order_relaxed);
+  } else if (line.size() > 15 && strncasecmp(line.c_str(), "content-length:", 15) == 0) {
+    t->expected_.store(std::strtoull(line.c_str() + 15, nullptr, 10), std::memory_order_relaxed);
   }
   return n;
 }

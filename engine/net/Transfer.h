@@ -6,7 +6,9 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/net/Options.h"
@@ -29,6 +31,9 @@ class Transfer {
   Transfer& operator=(const Transfer&) = delete;
 
   CURL* easy() const { return easy_; }
+  // Read while the transfer runs, possibly from another thread than the one receiving.
+  std::uint64_t received() const { return received_.load(std::memory_order_relaxed); }
+  std::uint64_t expected() const { return expected_.load(std::memory_order_relaxed); }
 
   // Turns curl's result for this transfer into a response; the body moves out.
   Response Finish(CURLcode code);
@@ -42,6 +47,8 @@ class Transfer {
   std::string status_line_;
   std::size_t max_body_bytes_;
   bool over_limit_ = false;
+  std::atomic<std::uint64_t> received_{0};
+  std::atomic<std::uint64_t> expected_{0};
   char error_[CURL_ERROR_SIZE] = {};
 };
 

@@ -15,7 +15,7 @@ namespace {
 const std::map<std::string, std::string> kDefaults = {
     {"gameDataBaseUrl", "http://127.0.0.1:8765/"},
     {"resourceStoreBaseUrl", "http://127.0.0.1:8765/store/"},
-    {"faceBundleFolder", "http://127.0.0.1:8765/store/facepaint/"},
+    {"faceBundleFolder", "http://127.0.0.1:8765/store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/"},
     {"redirectServiceBaseUrl", "http://127.0.0.1:8765/redirect/"},
     {"analyticsServiceClass", "app.kiln.host.analytics.ARNativeAnalyticsService"},
     {"dispatcherActivityClass", "app.kiln.host.player.KilnDispatcherActivity"},

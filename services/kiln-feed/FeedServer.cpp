@@ -15,6 +15,7 @@ namespace kilnfeed {
 namespace {
 
 constexpr char kGameTracker[] = "/store/lgx/shared/lgx_zt/Kiln/GameTracker/";
+constexpr char kBundleFolder[] = "/store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/";
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -57,6 +58,16 @@ int FeedServer::Start() {
       options_.step, options_.speed, options_.pregame,
       ReplayClock::DueTimes(documents_->elapsed(), options_.play_seconds), options_.now);
   Route();
+  if (!options_.access_log.empty()) {
+    access_.open(options_.access_log, std::ios::app);
+    if (!access_) throw std::runtime_error("cannot write the access log " + options_.access_log);
+    // "GET /path 200 1234": what a client asked for and what it got.
+    server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(access_mutex_);
+      access_ << req.method << ' ' << req.path << ' ' << res.status << ' ' << res.body.size()
+              << std::endl;
+    });
+  }
   // Every open connection holds a worker while it is kept alive, and the tracker keeps
   // several (pictures in parallel, the blocking documents on their own): enough workers
   // and a short keep-alive so a poll never waits behind idle picture connections.
@@ -254,7 +265,7 @@ void FeedServer::Route() {
     }
     Respond(req, res, png(artwork_.HeadShot(req.matches[3], 400, size == "400x600" ? 600 : 400)));
   });
-  server_.Get(R"(/store/facepaint/(.+))", [this](const auto& req, auto& res) {
+  server_.Get(std::string(kBundleFolder) + "(.+)", [this](const auto& req, auto& res) {
     Respond(req, res, FacePaintFile(req.matches[1]));
   });
   server_.Get(R"(/redirect/(.*))", [this](const auto& req, auto& res) {
@@ -323,6 +334,7 @@ void FeedServer::Route() {
         "  store/lgx/shared/lgx_zt/Kiln/GameTracker/{team_list_teams.xml,game_id.txt,"
         "sideline_advertisement.png,timeout_advertisement.png,Helmets/...}\n"
         "  store/lgx/logos/lgx_{tri}_light.png  store/headshots/w_400,h_600/{player}.png\n"
+        "  store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/Android/{Android,facepaintbundle}\n"
         "  admin/state  admin/step?count=N  admin/seek?position=N  "
         "admin/faults/add?path=P&fault=KIND"
         "  admin/faults/clear\n",

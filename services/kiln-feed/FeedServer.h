@@ -7,7 +7,8 @@
 //     sideline_advertisement.png, timeout_advertisement.png,
 //     Helmets/HOME/{TRI}_HOME.png, Helmets/AWAY/{TRI}_AWAY.png
 //   store/lgx/logos/lgx_{tri}_light.png, store/headshots/w_400,h_600/{player}.png
-//   store/facepaint/... (files of the bundle folder, when one is given)
+//   store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/... (the files of the bundle folder, when
+//     one is given: Android/Android, the manifest bundle, and Android/{bundle})
 //   redirect/... (a small page standing in for the advertisement link)
 //   admin/state, admin/step[?count=N], admin/seek?position=N, admin/faults,
 //   admin/faults/add?path=PATTERN&fault=KIND[:ARG][#COUNT] (or rule=, see FaultTable.h),
@@ -16,7 +17,9 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +40,8 @@ struct ServerOptions {
   double play_seconds = 20.0;  // replay seconds each row takes besides its game time
   bool simulation = false;     // the game id file's two switches
   bool ads = false;
-  std::string bundle_dir;  // served under store/facepaint/; empty: nothing there
+  std::string bundle_dir;  // served as the bundle folder; empty: nothing there
+  std::string access_log;  // one line per request appended here; empty: none
   bool progress = true;    // a line on stderr whenever the replay moves
   DocumentOptions documents;
   ReplayClock::Now now;  // for tests; null: the steady clock
@@ -88,6 +92,8 @@ class FeedServer {
   std::thread thread_;
   std::thread progress_;
   std::atomic<bool> stopping_{false};
+  std::mutex access_mutex_;
+  std::ofstream access_;
   int port_ = 0;
 };
 

@@ -45,8 +45,12 @@ int main(int argc, char** argv) {
   app.add_option("--fault", fault_rules,
                  "PATTERN=KIND[:ARG][#COUNT], KIND one of status:CODE delay:MS truncate "
                  "malformed missing:NAME (repeatable)");
-  app.add_option("--bundle-dir", options.bundle_dir, "folder served under store/facepaint/")
+  app.add_option("--bundle-dir", options.bundle_dir,
+                 "bundle folder (holding Android/) served under "
+                 "store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/")
       ->check(CLI::ExistingDirectory);
+  app.add_option("--access-log", options.access_log,
+                 "append one line per request to this file: METHOD PATH STATUS BYTES");
   app.add_option("--week", options.documents.week, "week text of the documents");
   app.add_option("--venue", options.documents.venue, "venue text of the box score");
   app.add_option("--kickoff", options.documents.kickoff,

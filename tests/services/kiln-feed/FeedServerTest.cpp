@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "engine/net/Http.h"
 #include "engine/net/PictureDecoder.h"
@@ -289,7 +291,7 @@ TEST_F(FeedServerTest, EachFaultKindSpoilsTheNextFetchOnly) {
   EXPECT_EQ(Get(std::string("V2/Game/Drives/") + kGame).status, 200);
 }
 
-TEST_F(FeedServerTest, FacePaintFilesStayInsideTheirFolder) {
+TEST_F(FeedServerTest, BundleFilesStayInsideTheirFolderAndEveryRequestIsLogged) {
   namespace fs = std::filesystem;
   const fs::path root =
       fs::temp_directory_path() / ("kiln_feed_test_" + std::to_string(::getpid()));
@@ -299,13 +301,22 @@ TEST_F(FeedServerTest, FacePaintFilesStayInsideTheirFolder) {
   fs::create_symlink(root / "secret.txt", root / "bundles" / "link.txt");
   kilnfeed::ServerOptions options;
   options.bundle_dir = (root / "bundles").string();
+  options.access_log = (root / "access.log").string();
   Serve(options);
-  EXPECT_EQ(Get("store/facepaint/masks.bundle").body, "bundle bytes");
+  const std::string folder = "store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/";
+  EXPECT_EQ(Get(folder + "masks.bundle").body, "bundle bytes");
   for (const char* escape :
-       {"store/facepaint/%2E%2E/secret.txt", "store/facepaint/..%2Fsecret.txt",
-        "store/facepaint/link.txt", "store/facepaint/%2Fetc%2Fpasswd", "store/facepaint/"}) {
-    EXPECT_EQ(Get(escape).status, 404) << escape;
+       {"%2E%2E/secret.txt", "..%2Fsecret.txt", "link.txt", "%2Fetc%2Fpasswd", ""}) {
+    EXPECT_EQ(Get(folder + escape).status, 404) << escape;
   }
+  // The line is written once the answer has gone out, so it may trail the answer a little.
+  std::string first;
+  for (int i = 0; i < 200 && first.empty(); ++i) {
+    std::ifstream log(root / "access.log");
+    std::getline(log, first);
+    if (first.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(first, "GET /" + folder + "masks.bundle 200 12");
   fs::remove_all(root);
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Picture.h"
+#include "engine/render/Mesh.h"
+#include "engine/ui/Sprite.h"
+
+struct zip;
+
+namespace engine::bundles {
+
+// A loaded bundle: a zip of assets addressed by their paths inside it. Names are kept in
+// lower case and look-ups ignore letter case, so "assets/Images/ui/a.png" and
+// "assets/images/ui/a.png" are the same asset. Entries whose names would leave the bundle
+// (absolute, "..", back-slashes) are refused when it opens: they are logged and can never
+// be listed or loaded. Reads may come from any thread.
+class AssetBundle {
+ public:
+  // An entry larger than this is not unpacked (a damaged or hostile bundle could announce
+  // any size).
+  static constexpr std::uint64_t kMaxEntryBytes = 64ull << 20;
+
+  // Opens zip bytes; the bundle keeps them. Null with `error` set when they are not a zip.
+  static std::shared_ptr<AssetBundle> FromBytes(std::string bytes, std::string name,
+                                                std::string* error);
+  ~AssetBundle();
+  AssetBundle(const AssetBundle&) = delete;
+  AssetBundle& operator=(const AssetBundle&) = delete;
+
+  const std::string& name() const { return name_; }
+  std::size_t sizeBytes() const { return bytes_.size(); }
+  // The zip as it was opened.
+  std::string_view bytes() const { return bytes_; }
+
+  // Every asset's full path in lower case, in the bundle's own order.
+  const std::vector<std::string>& GetAllAssetNames() const { return names_; }
+  bool Contains(std::string_view path) const;
+
+  // The asset's bytes; nothing when the bundle does not hold it or it cannot be unpacked.
+  std::optional<std::string> LoadBytes(std::string_view path) const;
+  // The asset as UTF-8 text (a leading byte-order mark dropped).
+  std::optional<std::string> LoadText(std::string_view path) const;
+  // A PNG or JPEG asset as a picture named after its file ("mask1" for
+  // ".../mask1.png"); null when missing or not a picture.
+  PictureRef LoadTexture(std::string_view path) const;
+  // The same picture as a sprite of that name; an empty sprite when missing.
+  ui::Sprite LoadSprite(std::string_view path) const;
+  // An OBJ model; null when missing or not a model.
+  render::MeshRef LoadMesh(std::string_view path) const;
+
+  // "assets/images/ui/mask_button.png" -> "mask_button".
+  static std::string FileStem(std::string_view path);
+  // Lower case, as names are kept.
+  static std::string Key(std::string_view path);
+  // False for names that would leave the bundle's own tree: empty, absolute, with a drive
+  // letter, a back-slash, a NUL, or an empty, "." or ".." step.
+  static bool IsSafeName(std::string_view name);
+
+ private:
+  AssetBundle() = default;
+
+  std::string name_;
+  std::string bytes_;
+  zip* archive_ = nullptr;
+  std::vector<std::string> names_;
+  std::map<std::string, std::uint64_t, std::less<>> index_;  // lower-case name -> entry
+  mutable std::mutex mutex_;  // the archive's reads are not thread-safe
+};
+
+using AssetBundleRef = std::shared_ptr<AssetBundle>;
+
+}  // namespace engine::bundles

@@ -1,0 +1,68 @@
+#include "engine/bundles/BundleManifest.h"
+
+#include <nlohmann/json.hpp>
+
+namespace engine::bundles {
+
+std::shared_ptr<BundleManifest> BundleManifest::FromBundle(const AssetBundle& bundle,
+                                                           std::string* error) {
+  const std::optional<std::string> text = bundle.LoadText(kEntryName);
+  if (!text) {
+    if (error) *error = "bundle " + bundle.name() + " holds no " + kEntryName;
+    return nullptr;
+  }
+  return Parse(*text, error);
+}
+
+std::shared_ptr<BundleManifest> BundleManifest::Parse(std::string_view json, std::string* error) {
+  const auto fail = [&](const std::string& why) -> std::shared_ptr<BundleManifest> {
+    if (error) *error = "manifest: " + why;
+    return nullptr;
+  };
+  const nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  const auto bundles = j.find("bundles");
+  if (bundles == j.end() || !bundles->is_object()) return fail("no \"bundles\" object");
+  auto manifest = std::make_shared<BundleManifest>();
+  for (const auto& [name, value] : bundles->items()) {
+    if (!value.is_object() || !value.contains("hash") || !value["hash"].is_string()) {
+      return fail("bundle \"" + name + "\" has no hash");
+    }
+    std::optional<BundleHash> hash = BundleHash::Parse(value["hash"].get<std::string>());
+    if (!hash) return fail("bundle \"" + name + "\" has a hash that is not 64 hex digits");
+    Item item{*hash, 0};
+    if (value.contains("size") && value["size"].is_number_unsigned()) {
+      item.size = value["size"].get<std::uint64_t>();
+    }
+    manifest->items_[name] = item;
+  }
+  return manifest;
+}
+
+std::string BundleManifest::ToJson() const {
+  nlohmann::json bundles = nlohmann::json::object();
+  for (const auto& [name, item] : items_) {
+    bundles[name] = {{"hash", item.hash.ToString()}, {"size", item.size}};
+  }
+  return nlohmann::json{{"bundles", bundles}}.dump(2) + "\n";
+}
+
+std::vector<std::string> BundleManifest::GetAllAssetBundles() const {
+  std::vector<std::string> names;
+  for (const auto& [name, item] : items_) names.push_back(name);
+  return names;
+}
+
+BundleHash BundleManifest::GetAssetBundleHash(const std::string& name) const {
+  const Item* item = Find(name);
+  return item ? item->hash : BundleHash();
+}
+
+const BundleManifest::Item* BundleManifest::Find(const std::string& name) const {
+  const auto it = items_.find(name);
+  return it == items_.end() ? nullptr : &it->second;
+}
+
+void BundleManifest::Set(const std::string& name, Item item) { items_[name] = item; }
+
+}  // namespace engine::bundles

@@ -1,0 +1,108 @@
+#include "engine/bundles/AssetBundle.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/bundles/BundleHash.h"
+#include "engine/core/Log.h"
+#include "tests/engine/bundles/BundleFixtures.h"
+
+namespace {
+using engine::bundles::AssetBundle;
+using engine::bundles::BundleHash;
+using kiln::test::Pack;
+using kiln::test::PngBytes;
+using kiln::test::RawZip;
+
+TEST(AssetBundleTest, NamesAreLowerCaseAndLookUpsIgnoreLetterCase) {
+  std::string error;
+  auto bundle = AssetBundle::FromBytes(
+      Pack({{"Assets/Images/UI/Headline_Bar.png", PngBytes(4, 2, 200)},
+            {"assets/resources/file/hashtags.txt", "\xEF\xBB\xBF#Team #GameDay\n"},
+            {"assets/models/cube.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}}),
+      "facepaintbundle", &error);
+  ASSERT_TRUE(bundle) << error;
+  EXPECT_EQ(bundle->GetAllAssetNames(),
+            (std::vector<std::string>{"assets/images/ui/headline_bar.png", "assets/models/cube.obj",
+                                      "assets/resources/file/hashtags.txt"}));
+  for (const char* path : {"assets/Images/ui/headline_bar.png", "ASSETS/IMAGES/UI/HEADLINE_BAR.PNG",
+                           "assets/images/ui/headline_bar.png"}) {
+    EXPECT_TRUE(bundle->Contains(path)) << path;
+    engine::ui::Sprite sprite = bundle->LoadSprite(path);
+    ASSERT_TRUE(sprite.picture) << path;
+    EXPECT_EQ(sprite.name, "headline_bar");
+    EXPECT_EQ(sprite.picture->width, 4);
+    EXPECT_EQ(sprite.picture->Pixel(3, 1)[0], 200);
+  }
+  EXPECT_EQ(bundle->LoadText("assets/resources/file/HASHTAGS.txt"), "#Team #GameDay\n");
+  auto mesh = bundle->LoadMesh("assets/models/cube.obj");
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->indices.size(), 3u);
+
+  // What the bundle does not hold, or holds as something else, loads as nothing.
+  EXPECT_FALSE(bundle->Contains("assets/images/ui/missing.png"));
+  EXPECT_TRUE(bundle->LoadSprite("assets/images/ui/missing.png").empty());
+  EXPECT_FALSE(bundle->LoadTexture("assets/resources/file/hashtags.txt"));
+  EXPECT_FALSE(bundle->LoadMesh("assets/images/ui/headline_bar.png"));
+  EXPECT_FALSE(bundle->LoadText("assets/images"));
+}
+
+TEST(AssetBundleTest, EntriesThatWouldLeaveTheBundleAreRefused) {
+  engine::LogCapture log;
+  std::string error;
+  auto bundle = AssetBundle::FromBytes(RawZip({{"../outside.txt", "x"},
+                                               {"/etc/passwd", "x"},
+                                               {"assets/../../up.txt", "x"},
+                                               {"assets\\win.txt", "x"},
+                                               {"C:/drive.txt", "x"},
+                                               {"assets/./dot.txt", "x"},
+                                               {"assets/ok.txt", "fine"},
+                                               {"Assets/OK.txt", "second copy"}}),
+                                       "hostile", &error);
+  ASSERT_TRUE(bundle) << error;
+  EXPECT_EQ(bundle->GetAllAssetNames(), std::vector<std::string>{"assets/ok.txt"});
+  EXPECT_EQ(bundle->LoadText("assets/ok.txt"), "fine");
+  EXPECT_FALSE(bundle->Contains("../outside.txt"));
+  EXPECT_TRUE(log.Contains("\"../outside.txt\" would leave the bundle"));
+  EXPECT_TRUE(log.Contains("repeats another name"));
+
+  engine::bundles::BundleWriter writer;
+  for (const char* name : {"../x", "/x", "a/../x", "a//x", ""}) {
+    EXPECT_FALSE(writer.Add(name, "x", &error)) << name;
+  }
+  EXPECT_TRUE(writer.Add("A/x", "x", &error));
+  EXPECT_FALSE(writer.Add("a/X", "x", &error)) << "same name in another case";
+}
+
+TEST(AssetBundleTest, DamagedBytesAreNotABundle) {
+  std::string good = Pack({{"assets/a.txt", std::string(5000, 'a')}});
+  std::string error;
+  EXPECT_FALSE(AssetBundle::FromBytes("not a zip at all", "x", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(AssetBundle::FromBytes(good.substr(0, good.size() / 2), "x", &error));
+  // A flipped byte inside the deflated data: the bundle opens but that asset does not load.
+  std::string flipped = good;
+  flipped[60] = static_cast<char>(flipped[60] ^ 0x55);
+  auto bundle = AssetBundle::FromBytes(flipped, "x", &error);
+  if (bundle) {
+    EXPECT_FALSE(bundle->LoadText("assets/a.txt"));
+  }
+}
+
+TEST(AssetBundleTest, PackingIsDeterministicAndTheHashIsTheBytesSha256) {
+  const std::map<std::string, std::string> entries = {{"b.txt", "bee"}, {"a.png", PngBytes(2, 2, 9)}};
+  const std::string first = Pack(entries), second = Pack(entries);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(BundleHash::Of("abc").ToString(),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  const BundleHash h = BundleHash::Of(first);
+  EXPECT_EQ(BundleHash::Parse(h.ToString()), h);
+  EXPECT_EQ(BundleHash::Parse(
+                "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"),
+            BundleHash::Of("abc"));
+  for (const char* bad : {"", "ba78", "zz7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}) {
+    EXPECT_FALSE(BundleHash::Parse(bad)) << bad;
+  }
+  EXPECT_FALSE(BundleHash().isValid());
+}
+
+}  // namespace
