@@ -51,7 +51,7 @@ void NativeShareController::Awake() {
 
 void NativeShareController::Start() { SetGroup(shareScreenCG.get(), false); }
 
-void NativeShareController::FixedUpdate() {
+void NativeShareController::Update() {
   if (!engine::World::Current().input().GetKeyDown(engine::Key::kBack)) return;
   if (shareScreenOrClose && shareScreenOrClose->alpha >= kPreviewBarShown) {
     Close();

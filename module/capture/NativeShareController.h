@@ -49,7 +49,8 @@ class NativeShareController : public engine::Component {
 
   void Awake() override;
   void Start() override;
-  void FixedUpdate() override;
+  // The back key, once a frame: a key press lasts one frame, which may have no physics step.
+  void Update() override;
 
   void ShareScreenshotWithText(const std::string& text);
   void Share();

@@ -1,5 +1,7 @@
 #include "module/capture/Recorder.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -90,7 +92,8 @@ engine::Task Recorder::BeginRecording(std::uint64_t attempt) {
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
   s.path = (std::filesystem::path(RecordingsFolder()) /
-            ("recording-" + std::to_string(stamp) + "-" + std::to_string(attempt) + ".mp4"))
+            ("recording-" + std::to_string(stamp) + "-" + std::to_string(::getpid()) + "-" +
+             std::to_string(attempt) + ".mp4"))
                .string();
   engine::Ref<Recorder> self(this);
   videoRecorder = std::make_shared<engine::media::Mp4Recorder>(s, [self](std::string path) {

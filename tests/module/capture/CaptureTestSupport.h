@@ -4,6 +4,9 @@
 // and the data folder in a temporary folder, stepped on the virtual clock.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <memory>
@@ -26,7 +29,7 @@ namespace kiln::test {
 class CaptureTest : public ::testing::Test {
  protected:
   void Open(int width, int height) {
-    engine::SetStderrLogging(false);
+    engine::SetStderrLogging(std::getenv("KILN_TEST_LOG") != nullptr);
     kiln::host::RegisterAllTypes();
     engine::media::GallerySaver::SetFolder(dir_.path / "Pictures" / "Kiln");
     engine::app::Application::SetPersistentDataPath((dir_.path / "data").string());
@@ -49,10 +52,14 @@ class CaptureTest : public ::testing::Test {
       frame_.Present();
     }
   }
-  // Steps until `done` holds or `frames` frames have passed.
+  // Steps until `done` holds or `frames` frames have passed; each frame also gives the
+  // worker threads (gallery, encoder) a millisecond of wall time.
   template <typename F>
   bool StepUntil(F done, int frames) {
-    for (int i = 0; i < frames && !done(); ++i) Step();
+    for (int i = 0; i < frames && !done(); ++i) {
+      Step();
+      usleep(1000);
+    }
     return done();
   }
   std::vector<std::filesystem::path> Gallery(const std::string& ext) const {

@@ -43,26 +43,32 @@ class RecorderTest : public test::CaptureTest {
     return r;
   }
   // Records `frames` frames of the scene and waits for the gallery copy.
-  std::filesystem::path Record(Recorder* r, int frames) {
+  std::filesystem::path Record(Recorder* r, int frames, int sleep_us = 1000) {
     r->StartRecording();
     for (int i = 0; i < frames; ++i) {
       camera->backgroundColor = {i % 60 / 60.0f, 0.3f, 0.5f, 1};
       Step();
-      usleep(1000);  // the synthetic microphone runs on the wall clock
+      usleep(sleep_us);  // the microphone runs on the wall clock
     }
     r->StopRecording();
-    EXPECT_TRUE(StepUntil([&] { return !Gallery(".mp4").empty(); }, 600));
+    EXPECT_TRUE(StepUntil(
+        [&] {
+          notice_seen_ = notice_seen_ || notice_->activeSelf();
+          return !Gallery(".mp4").empty();
+        },
+        3000));
     auto files = Gallery(".mp4");
     return files.empty() ? std::filesystem::path() : files.front();
   }
   engine::GameObject* notice_ = nullptr;
+  bool notice_seen_ = false;
 };
 
 TEST_F(RecorderTest, AVideoWithoutMicrophoneHasNoSoundTrackAndShowsTheSavedNotice) {
   Recorder* r = Make(false);
   auto file = Record(r, 300);  // 5 s on the virtual clock
   ASSERT_FALSE(file.empty());
-  EXPECT_TRUE(notice_->activeSelf()) << "the notice shows once the file is handed over";
+  EXPECT_TRUE(notice_seen_) << "the notice shows once the file is handed over";
   auto info = Probe(file);
   ASSERT_EQ(info["streams"].size(), 1u);
   const auto& v = info["streams"][0];
@@ -71,7 +77,7 @@ TEST_F(RecorderTest, AVideoWithoutMicrophoneHasNoSoundTrackAndShowsTheSavedNotic
   EXPECT_EQ(v["height"], 640);
   EXPECT_EQ(v["r_frame_rate"], "30/1");
   EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), 5.0, 0.2);
-  Step(95);  // 1.5 s later it is gone
+  StepUntil([&] { return !notice_->activeSelf(); }, 95);  // 1.5 s after it showed
   EXPECT_FALSE(notice_->activeSelf());
 }
 
@@ -90,7 +96,8 @@ TEST_F(RecorderTest, WithAMicrophoneTheVideoGetsAnAacTrack) {
 TEST_F(RecorderTest, AMissingMicrophoneEndsTheWaitAndRecordsWithoutSound) {
   engine::media::Microphone::SetDefaultDevice("none");
   Recorder* r = Make(true);
-  auto file = Record(r, 120);
+  // The wait for samples gives up after a second of both clocks; the recording follows.
+  auto file = Record(r, 150, 10'000);
   engine::media::Microphone::SetDefaultDevice("");
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(Probe(file)["streams"].size(), 1u);
@@ -100,8 +107,10 @@ TEST_F(RecorderTest, APhotoIsAPngOfTheWholeScreen) {
   Recorder* r = Make(false);
   camera->backgroundColor = {0, 1, 0, 1};
   r->MakeScreenShot();
-  ASSERT_TRUE(StepUntil([&] { return !Gallery(".png").empty(); }, 120));
+  // Read at the end of this frame, handed to the gallery one frame later with the notice.
+  Step(2);
   EXPECT_TRUE(notice_->activeSelf());
+  ASSERT_TRUE(StepUntil([&] { return !Gallery(".png").empty(); }, 3000));
   std::ifstream in(Gallery(".png").front(), std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());

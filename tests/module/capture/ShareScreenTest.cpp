@@ -10,6 +10,7 @@
 #include "engine/media/ShareSheet.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -42,25 +43,25 @@ class ShareScreenTest : public test::CaptureTest {
     engine::GameObject* canvas = world.CreateGameObject("Canvas");
     canvas->AddComponent<engine::ui::RectTransform>();
     canvas->AddComponent<engine::ui::Canvas>();
-    auto* panel = world.CreateGameObject("SharePanel", canvas->transform())
+    auto* panel = world.CreateGameObject("SharePanel", &canvas->transform())
                       ->AddComponent<engine::ui::RectTransform>();
     panel->anchorMin = {0, 0.1f};
     panel->anchorMax = {1, 0.9f};
-    auto* shot = world.CreateGameObject("ScreenshotImage", canvas->transform());
+    auto* shot = world.CreateGameObject("ScreenshotImage", &canvas->transform());
     shot->AddComponent<engine::ui::RectTransform>();
     shot->AddComponent<engine::ui::RawImage>();
-    auto* bar = world.CreateGameObject("ShareOrClose", canvas->transform());
+    auto* bar = world.CreateGameObject("ShareOrClose", &canvas->transform());
     bar->AddComponent<engine::ui::RectTransform>();
     bar_ = bar->AddComponent<engine::ui::CanvasGroup>();
     bar_->alpha = 0;
-    auto* screen = world.CreateGameObject("ShareScreen", canvas->transform());
+    auto* screen = world.CreateGameObject("ShareScreen", &canvas->transform());
     screen->AddComponent<engine::ui::RectTransform>();
     screen_ = screen->AddComponent<engine::ui::CanvasGroup>();
     screen_->alpha = 0;
-    top_ = world.CreateGameObject("TopPanel", canvas->transform());
-    bottom_ = world.CreateGameObject("BottomPanel", canvas->transform());
-    click_ = world.CreateGameObject("Click", canvas->transform())->AddComponent<engine::ui::Button>();
-    back_ = world.CreateGameObject("Back", canvas->transform())->AddComponent<engine::ui::Button>();
+    top_ = world.CreateGameObject("TopPanel", &canvas->transform());
+    bottom_ = world.CreateGameObject("BottomPanel", &canvas->transform());
+    click_ = world.CreateGameObject("Click", &canvas->transform())->AddComponent<engine::ui::Button>();
+    back_ = world.CreateGameObject("Back", &canvas->transform())->AddComponent<engine::ui::Button>();
 
     controller_ = world.CreateGameObject("Share")->AddComponent<NativeShareController>();
     controller_->shareScreenCG = screen_;
@@ -153,6 +154,7 @@ TEST_F(ShareScreenTest, BackClosesAVisiblePreviewAndOtherwiseLeavesTheFeature) {
   Capture();
   world.input().Press(engine::Key::kBack);
   Step(2);
+  world.input().Release(engine::Key::kBack);
   EXPECT_FLOAT_EQ(bar_->alpha, 0) << "the preview closed";
   EXPECT_TRUE(top_->activeSelf());
   EXPECT_NE(world.activeSceneIndex(), 0);
