@@ -1,5 +1,10 @@
 #include "host/DesktopBridge.h"
 
+#include <vector>
+
+#include "engine/media/GallerySaver.h"
+#include "engine/media/ShareSheet.h"
+
 namespace kiln::host {
 
 using engine::host::BridgeArgs;
@@ -58,8 +63,27 @@ void DesktopBridge::Emitted(nlohmann::json line) {
   if (emit_) emit_(line);
 }
 
+void DesktopBridge::SetShareSheet(std::string class_name, std::string outbox) {
+  share_class_ = std::move(class_name);
+  outbox_ = std::move(outbox);
+}
+
 BridgeValue DesktopBridge::CallStatic(const std::string& class_name, const std::string& method,
                                       const BridgeArgs& args) {
+  if (!share_class_.empty() && class_name == share_class_ &&
+      method == engine::media::ShareSheet::kMethod) {
+    ExpectCount(args, 4, method);
+    const std::string& png = Text(args, 0, method);
+    std::vector<std::uint8_t> bytes(png.begin(), png.end());
+    auto file = engine::media::WriteNewFile(outbox_, "share", ".png", bytes);
+    if (!file) throw BridgeError("the shared picture could not be stored in " + outbox_);
+    Emitted({{"intent", "share"},
+             {"file", file->string()},
+             {"subject", Text(args, 1, method)},
+             {"message", Text(args, 2, method)},
+             {"target", Text(args, 3, method)}});
+    return std::monostate{};
+  }
   if (class_name != analytics_class_) throw BridgeError("no class " + class_name);
   ExpectActivity(args, method);
   if (method == "getIntentForStartPageView") {

@@ -30,6 +30,10 @@ class DesktopBridge : public engine::host::HostBridge {
   engine::host::HostObject CurrentActivity() override;
   void OpenURL(const std::string& url) override;
 
+  // The share sheet: pictures the module shares go into `outbox` as PNG files, each
+  // reported as a "share" intent.
+  void SetShareSheet(std::string class_name, std::string outbox);
+
   // Set once the module asked the host to take over (game centre, quit activity).
   bool endRequested() const { return end_requested_; }
   const std::string& endReason() const { return end_reason_; }
@@ -42,6 +46,8 @@ class DesktopBridge : public engine::host::HostBridge {
   std::string analytics_class_;
   std::string dispatcher_class_;
   std::string quit_method_;
+  std::string share_class_;
+  std::string outbox_;
   Emit emit_;
   long long next_handle_ = 1;
   std::map<long long, nlohmann::json> intents_;

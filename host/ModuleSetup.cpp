@@ -4,6 +4,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "host/DemoTypes.h"
+#include "module/capture/CaptureTypes.h"
 #include "module/facepaint/FacePaintTypes.h"
 #include "module/facepaint/PaintTypes.h"
 #include "module/launch/DisplayTypes.h"
@@ -27,6 +28,7 @@ void RegisterAllTypes() {
   RegisterFieldTypes();
   RegisterPresentationTypes();
   RegisterPanelTypes();
+  RegisterCaptureTypes();
   RegisterFacePaintTypes();
   RegisterPaintTypes();
 }

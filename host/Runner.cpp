@@ -18,9 +18,13 @@
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
 #include "engine/face/FaceTracker.h"
+#include "engine/media/GallerySaver.h"
+#include "engine/media/Microphone.h"
+#include "engine/media/ShareSheet.h"
 #include "engine/net/Request.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/PictureLibrary.h"
+#include "engine/settings/SettingsStore.h"
 #include "engine/settings/SharedSettings.h"
 #include "engine/text/Culture.h"
 #include "engine/ui/Button.h"
@@ -179,6 +183,26 @@ std::string CheckFiles(const RunOptions& o, std::filesystem::path* scene_file) {
 
 }  // namespace
 
+namespace {
+
+// Where photos, videos and shared pictures go, and which microphone records.
+void ConfigureCapture(const RunOptions& o, DesktopBridge& bridge) {
+  std::string gallery = o.gallery_dir.empty() ? BuildSettings::Get("galleryFolder") : o.gallery_dir;
+  engine::media::GallerySaver::SetFolder(gallery);
+  std::string outbox = o.outbox_dir;
+  if (outbox.empty()) {
+    outbox = (std::filesystem::path(engine::SettingsStore::DefaultPath()).parent_path() /
+              "outbox")
+                 .string();
+  }
+  const std::string share_class = BuildSettings::Get("shareSheetClass");
+  engine::media::ShareSheet::SetHostClass(share_class);
+  bridge.SetShareSheet(share_class, outbox);
+  engine::media::Microphone::SetDefaultDevice(o.microphone);
+}
+
+}  // namespace
+
 int Run(const RunOptions& o) {
   if (!o.assets_dir.empty()) engine::Resources::SetAssetsRoot(o.assets_dir);
   if (!o.camera.empty()) engine::face::FaceTracker::SetDefaultSource(o.camera);
@@ -216,6 +240,7 @@ int Run(const RunOptions& o) {
                          if (events.is_open()) events << line << std::endl;
                        });
   if (!o.no_host) engine::host::AttachBridge(&bridge);
+  ConfigureCapture(o, bridge);
 
   if (!o.trace_plays_file.empty() && !PlayTrace::Open(o.trace_plays_file)) return 1;
   if (!o.locale.empty()) engine::text::Culture::SetDeviceLocale(o.locale);

@@ -58,6 +58,13 @@ struct RunOptions {
     double at = 0;
   };
   std::vector<Tap> taps;
+
+  // Capture: where photos and videos go (empty: the gallery setting, else the user's
+  // pictures folder), where the host keeps what is shared with it (empty: the data
+  // folder's outbox), and which microphone records ("" the default, "tone", "none").
+  std::string gallery_dir;
+  std::string outbox_dir;
+  std::string microphone;
 };
 
 // "1080x1920" -> 1080, 1920; false when malformed or not positive.

@@ -78,6 +78,12 @@ int main(int argc, char** argv) {
       "--scene-file", o.scene_file,
       "Open this layout (a path, or a file under assets/scenes) instead of the launch scene");
   run->add_flag("--no-render", o.no_render, "Draw nothing (headless runs that need no pictures)");
+  run->add_option("--gallery", o.gallery_dir,
+                  "Folder for saved photos and videos (default: $XDG_PICTURES_DIR/Kiln)");
+  run->add_option("--outbox", o.outbox_dir,
+                  "Folder where the host keeps shared pictures (default: the data folder's outbox)");
+  run->add_option("--microphone", o.microphone,
+                  "Microphone: the default input, \"tone\" (a synthetic 440 Hz one) or \"none\"");
   run->add_option("--trace-plays", o.trace_plays_file,
                   "Write one JSON line per play that reaches the field to FILE");
   run->add_option("--locale", o.locale,

@@ -14,6 +14,7 @@ PACKAGES=(
   libzip-dev
   libpugixml-dev libre2-dev libicu-dev
   libcpp-httplib-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
   libopencv-core-dev libopencv-imgproc-dev libopencv-dnn-dev libopencv-calib3d-dev
   libopencv-videoio-dev libopencv-imgcodecs-dev
   python3-onnx python3-numpy

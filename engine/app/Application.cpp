@@ -1,6 +1,9 @@
 #include "engine/app/Application.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "engine/core/Log.h"
 
@@ -10,7 +13,28 @@ int& Rate() {
   static int rate = -1;
   return rate;
 }
+std::string& DataPath() {
+  static std::string path;
+  return path;
+}
 }  // namespace
+
+std::string Application::persistentDataPath() {
+  std::filesystem::path folder = DataPath();
+  if (folder.empty()) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    folder = xdg && *xdg ? std::filesystem::path(xdg)
+                         : std::filesystem::path(home && *home ? home : ".") / ".local" / "share";
+    folder /= "kiln";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) Log("The data folder " + folder.string() + " cannot be made: " + ec.message());
+  return folder.string();
+}
+
+void Application::SetPersistentDataPath(const std::string& folder) { DataPath() = folder; }
 
 int Application::targetFrameRate() { return Rate(); }
 

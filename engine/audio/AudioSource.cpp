@@ -34,6 +34,10 @@ void AudioSource::Stop() {
   voice_ = {};
 }
 
+void AudioSource::SetTimeSamples(int64_t frame) {
+  if (voice_) Mixer::Instance().SetPosition(voice_, frame);
+}
+
 bool AudioSource::isPlaying() const { return voice_ && Mixer::Instance().IsPlaying(voice_); }
 
 void AudioSource::SetMute(bool m) {

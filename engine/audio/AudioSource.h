@@ -29,6 +29,10 @@ class AudioSource : public Component {
   void Play();
   void Stop();
   bool isPlaying() const;
+  // The playing voice (null when nothing plays), for taps on what this source plays.
+  VoiceId voice() const { return voice_; }
+  // Moves the play position, in sample frames of the clip.
+  void SetTimeSamples(int64_t frame);
 
   void SetMute(bool m);
   void SetVolume(float v);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -126,14 +127,17 @@ void Mixer::AdvanceClockLocked() {
 }
 
 void Mixer::AdvanceVoice(Voice& voice, int64_t frames, float* out) {
+  // A tap that takes the voice for itself keeps it from the speaker.
+  if (voice.tap != nullptr && voice.tap->mute_speaker()) out = nullptr;
   while (frames > 0) {
     if (voice.position >= voice.frames) {
       if (!voice.loop || voice.frames == 0) break;
       voice.position = 0;
     }
     const int64_t n = std::min(frames, voice.frames - voice.position);
+    const float* src = voice.samples + voice.position * AudioClip::kChannels;
+    if (voice.tap != nullptr) voice.tap->Push(src, n, voice.volume);
     if (out != nullptr) {
-      const float* src = voice.samples + voice.position * AudioClip::kChannels;
       const int64_t count = n * AudioClip::kChannels;
       for (int64_t i = 0; i < count; ++i) out[i] += src[i] * voice.volume;
       out += count;
@@ -159,6 +163,7 @@ void Mixer::MixLocked(float* out, int64_t frames) {
 
 VoiceId Mixer::Play(AudioClipPtr clip, bool loop, float volume, bool mute) {
   if (!clip) return {};
+  std::shared_ptr<AudioTap> released_tap;  // freed after the lock is dropped
   std::lock_guard<std::mutex> lock(mutex_);
   AdvanceClockLocked();
   // Round robin, so the slot of a voice that just ended is taken last and its id can
@@ -175,6 +180,8 @@ VoiceId Mixer::Play(AudioClipPtr clip, bool loop, float volume, bool mute) {
     voice.volume = ClampVolume(volume);
     voice.loop = loop;
     voice.mute = mute;
+    voice.tap = nullptr;
+    released_tap = std::move(taps_[static_cast<size_t>(index)]);
     voice.playing = voice.frames > 0;
     ++voice.generation;
     return VoiceId{(static_cast<uint32_t>(voice.generation) << 16) |
@@ -235,6 +242,41 @@ void Mixer::StopAll() {
     voices_[i].playing = false;
     voices_[i].samples = nullptr;
     released[i] = std::move(voices_[i].clip);
+  }
+}
+
+void Mixer::SetTap(VoiceId id, std::shared_ptr<AudioTap> tap) {
+  std::shared_ptr<AudioTap> released;  // freed after the lock is dropped
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+  Voice* voice = Find(id);
+  if (voice == nullptr) return;
+  const auto index = static_cast<size_t>(voice - voices_.data());
+  voice->tap = tap.get();
+  released = std::exchange(taps_[index], std::move(tap));
+}
+
+void Mixer::SetPosition(VoiceId id, int64_t frame) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+  if (Voice* voice = Find(id)) {
+    voice->position = voice->frames > 0 ? std::clamp<int64_t>(frame, 0, voice->frames - 1) : 0;
+  }
+}
+
+void Mixer::WriteClip(const AudioClipPtr& clip, int64_t at, const float* stereo,
+                      int64_t frames) {
+  if (!clip || clip->frame_count() == 0 || frames <= 0) return;
+  const int64_t length = clip->frame_count();
+  // Clips are made mutable and only shared as const; this is their one writer.
+  auto* samples = const_cast<float*>(clip->samples());
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+  for (int64_t i = 0; i < frames; ++i) {
+    const int64_t f = ((at + i) % length + length) % length;
+    for (int c = 0; c < AudioClip::kChannels; ++c) {
+      samples[f * AudioClip::kChannels + c] = stereo[i * AudioClip::kChannels + c];
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioTap.h"
 #include "engine/audio/VoiceId.h"
 
 namespace engine::audio {
@@ -54,6 +55,14 @@ class Mixer {
   // the id is stale (stopped, or its slot was taken by a later Play): play the clip anew.
   bool Restart(VoiceId id);
   void StopAll();
+  // Hands what the voice plays to `tap` as well (null: no longer); see AudioTap.
+  void SetTap(VoiceId id, std::shared_ptr<AudioTap> tap);
+  // Moves a voice's play position (in sample frames, within its clip).
+  void SetPosition(VoiceId id, int64_t frame);
+  // Writes interleaved stereo frames into a live clip (a microphone's) from frame `at`,
+  // wrapping at its end. The only way a clip changes after it is made: the lock keeps the
+  // device callback from reading the frames meanwhile.
+  void WriteClip(const AudioClipPtr& clip, int64_t at, const float* stereo, int64_t frames);
   // While paused nothing advances and the output is silent.
   void SetPaused(bool paused);
   bool paused();
@@ -76,6 +85,7 @@ class Mixer {
     bool mute = false;
     bool playing = false;
     uint16_t generation = 0;
+    AudioTap* tap = nullptr;  // kept alive by taps_
   };
 
   static void DeviceCallback(void* mixer, uint8_t* stream, int bytes);
@@ -88,6 +98,7 @@ class Mixer {
 
   std::mutex mutex_;
   std::array<Voice, kMaxVoices> voices_;
+  std::array<std::shared_ptr<AudioTap>, kMaxVoices> taps_;
   int next_slot_ = 0;
   bool paused_ = false;
 

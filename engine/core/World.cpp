@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Layout.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/Resources.h"
 
 namespace engine {
@@ -68,6 +69,8 @@ void World::Step(double dt) {
   time_.realtimeSinceStartup += dt;
   ++time_.frameCount;
 
+  // Callbacks of platform threads run first, so they may start tasks like any frame code.
+  MainThreadQueue::Drain();
   GuardHook("A frame-start hook", [&] { onFrameStart(); });
   RunPhysics();
   RunStarts();

@@ -6,7 +6,20 @@
 
 namespace engine::render {
 
+namespace {
+FrameRenderer* g_current = nullptr;
+}  // namespace
+
 FrameRenderer::~FrameRenderer() { Close(); }
+
+FrameRenderer* FrameRenderer::Current() { return g_current; }
+
+int FrameRenderer::AddCameraTap(std::function<void(FrameRenderer&)> tap) {
+  camera_taps_[next_tap_] = std::move(tap);
+  return next_tap_++;
+}
+
+void FrameRenderer::RemoveCameraTap(int token) { camera_taps_.erase(token); }
 
 bool FrameRenderer::Open(const DisplayOptions& options) {
   Close();
@@ -21,10 +34,12 @@ bool FrameRenderer::Open(const DisplayOptions& options) {
   app::Screen::SetSize(display_.width(), display_.height());
   // The module turning the screen resizes the window with it.
   resize_token_ = app::Screen::onResize().Add([this](int w, int h) { display_.Resize(w, h); });
+  g_current = this;
   return true;
 }
 
 void FrameRenderer::Close() {
+  if (g_current == this) g_current = nullptr;
   if (resize_token_ != 0) {
     app::Screen::onResize().Remove(resize_token_);
     resize_token_ = 0;
@@ -40,6 +55,12 @@ void FrameRenderer::Render(World& world) {
   if (!is_open()) return;
   renderer_->BeginFrame();
   world_pass_.Render(world, *renderer_);
+  if (!camera_taps_.empty()) {
+    // A tap may remove itself (a recording that ends), so walk a copy.
+    auto taps = camera_taps_;
+    for (auto& [token, tap] : taps) tap(*this);
+    display_.BindScreen();
+  }
   draw2d_->Begin();
   ui_.Render(world, *draw2d_, display_.width(), display_.height());
   draw2d_->End();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,6 +39,14 @@ class FrameRenderer {
   // Shows the frame and releases what the frame no longer uses.
   void Present();
 
+  // Called every frame after the cameras have drawn and before the UI goes over them, with
+  // the screen framebuffer holding the cameras' picture (video capture reads it there).
+  int AddCameraTap(std::function<void(FrameRenderer&)> tap);
+  void RemoveCameraTap(int token);
+
+  // The open frame renderer of the running module, or nullptr when nothing is drawn.
+  static FrameRenderer* Current();
+
   // The whole screen as drawn, rows bottom-up.
   Picture ReadScreen();
   bool Screenshot(const std::string& png_path);
@@ -54,6 +64,8 @@ class FrameRenderer {
   WorldRenderer world_pass_;
   UiRenderer ui_;
   int resize_token_ = 0;
+  std::map<int, std::function<void(FrameRenderer&)>> camera_taps_;
+  int next_tap_ = 1;
 };
 
 }  // namespace engine::render

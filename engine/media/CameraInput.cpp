@@ -1,0 +1,64 @@
+#include "engine/media/CameraInput.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/render/FrameRenderer.h"
+
+namespace engine::media {
+
+CameraInput::CameraInput(std::shared_ptr<Mp4Recorder> recorder,
+                         std::shared_ptr<RecordingClock> clock)
+    : recorder_(std::move(recorder)), clock_(std::move(clock)) {
+  frame_ = render::FrameRenderer::Current();
+  if (!frame_ || !frame_->is_open()) {
+    frame_ = nullptr;
+    Log("Recorder: nothing is drawn, so the video gets no frames");
+    return;
+  }
+  tap_ = frame_->AddCameraTap([this](render::FrameRenderer& f) { OnCameras(f); });
+}
+
+CameraInput::~CameraInput() { Dispose(); }
+
+void CameraInput::Hand(const std::uint8_t* rgba, int w, int h, double time) {
+  if (recorder_->CommitFrame(rgba, w, h, true, time)) {
+    ++sent_;
+  } else {
+    ++missed_;  // the recorder logs the drop
+  }
+}
+
+void CameraInput::OnCameras(render::FrameRenderer& frame) {
+  readback_.Poll([this](const std::uint8_t* rgba, int w, int h, double t) { Hand(rgba, w, h, t); });
+  const double now = clock_->Now();
+  const int fps = recorder_->settings().frame_rate;
+  const auto slot = static_cast<std::int64_t>(std::floor(now * fps + 1e-6));
+  if (slot < next_slot_) return;
+  next_slot_ = slot + 1;
+  auto& display = frame.display();
+  const auto& s = recorder_->settings();
+  if (!readback_.Start(display.screen_framebuffer(), display.width(), display.height(), s.width,
+                       s.height, static_cast<double>(slot) / fps)) {
+    ++missed_;
+    Log("Recorder: the frame at " + std::to_string(now) +
+        " s was not read back: earlier reads are still in flight (" + std::to_string(missed_) +
+        " missed so far)");
+  }
+}
+
+void CameraInput::Dispose() {
+  if (!frame_) return;
+  // After the display has closed there is no context left to finish the reads in.
+  if (render::FrameRenderer::Current() == frame_) {
+    frame_->RemoveCameraTap(tap_);
+    readback_.Poll([this](const std::uint8_t* rgba, int w, int h, double t) { Hand(rgba, w, h, t); },
+                   true);
+    readback_.Release();
+  }
+  frame_ = nullptr;
+}
+
+}  // namespace engine::media

@@ -1,0 +1,388 @@
+#include "engine/media/Mp4Recorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace engine::media {
+
+namespace {
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+// Everything FFmpeg; touched only by the constructor and then the recorder's thread.
+struct Mp4Recorder::Encoder {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* video = nullptr;
+  AVStream* video_stream = nullptr;
+  AVFrame* picture = nullptr;
+  SwsContext* scaler = nullptr;
+  int scaler_width = 0, scaler_height = 0;
+  std::int64_t last_pts = -1;
+
+  AVCodecContext* audio = nullptr;
+  AVStream* audio_stream = nullptr;
+  AVFrame* sound = nullptr;
+  std::int64_t audio_pts = -1;  // next sample frame's stamp in the sound track
+  AVPacket* packet = nullptr;
+  bool header_written = false;
+
+  ~Encoder() {
+    sws_freeContext(scaler);
+    av_frame_free(&picture);
+    av_frame_free(&sound);
+    av_packet_free(&packet);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    if (format) {
+      if (format->pb) avio_closep(&format->pb);
+      avformat_free_context(format);
+    }
+  }
+
+  // Sends one frame (or the end, with nullptr) and writes what the encoder gives back.
+  bool Send(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error) {
+    int r = avcodec_send_frame(codec, frame);
+    if (r < 0 && r != AVERROR_EOF) {
+      error = "the encoder refused a frame: " + AvError(r);
+      return false;
+    }
+    for (;;) {
+      r = avcodec_receive_packet(codec, packet);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+      if (r < 0) {
+        error = "encoding failed: " + AvError(r);
+        return false;
+      }
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      r = av_interleaved_write_frame(format, packet);
+      if (r < 0) {
+        error = "writing the file failed: " + AvError(r);
+        return false;
+      }
+    }
+  }
+};
+
+Mp4Recorder::Mp4Recorder(RecorderSettings settings, std::function<void(std::string)> on_complete)
+    : settings_(std::move(settings)), on_complete_(std::move(on_complete)) {
+  // 4:2:0 pictures need even sizes.
+  settings_.width = std::max(2, settings_.width & ~1);
+  settings_.height = std::max(2, settings_.height & ~1);
+  settings_.frame_rate = std::clamp(settings_.frame_rate, 1, 240);
+  settings_.queue_frames = std::max(1, settings_.queue_frames);
+  const bool with_sound = settings_.sample_rate > 0 && settings_.channels > 0;
+  if (!with_sound) settings_.sample_rate = settings_.channels = 0;
+
+  auto e = std::make_unique<Encoder>();
+  Open(*e, with_sound);
+  if (!error_.empty()) {
+    Log("Recorder: cannot record " + settings_.path + ": " + error_);
+    return;
+  }
+  encoder_ = std::move(e);
+  ok_ = true;
+  worker_ = std::thread([this] { Run(); });
+}
+
+void Mp4Recorder::Fail(const std::string& why) { error_ = why; }
+
+void Mp4Recorder::Open(Encoder& e, bool with_sound) {
+  // The encoders' own reports would fill the module's log; failures come back as codes.
+  av_log_set_level(AV_LOG_ERROR);
+
+  int r = avformat_alloc_output_context2(&e.format, nullptr, "mp4", settings_.path.c_str());
+  if (r < 0 || !e.format) return Fail("no MP4 muxer: " + AvError(r));
+
+  const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+  if (!h264) return Fail("no H.264 encoder");
+  e.video = avcodec_alloc_context3(h264);
+  e.video->width = settings_.width;
+  e.video->height = settings_.height;
+  e.video->pix_fmt = AV_PIX_FMT_YUV420P;
+  e.video->time_base = AVRational{1, settings_.frame_rate};
+  e.video->framerate = AVRational{settings_.frame_rate, 1};
+  const int gop = std::max(1, static_cast<int>(std::lround(settings_.key_frame_interval *
+                                                           settings_.frame_rate)));
+  e.video->gop_size = gop;
+  e.video->keyint_min = gop;
+  e.video->bit_rate = settings_.video_bit_rate;
+  e.video->rc_max_rate = settings_.video_bit_rate;
+  e.video->rc_min_rate = settings_.video_bit_rate;
+  e.video->rc_buffer_size = static_cast<int>(settings_.video_bit_rate);
+  e.video->thread_count = 2;
+  if (e.format->oformat->flags & AVFMT_GLOBALHEADER) {
+    e.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  }
+  av_opt_set(e.video->priv_data, "preset", "veryfast", 0);
+  // Key frames only at the interval (no scene-cut ones), and a constant bit rate that holds
+  // even for a still picture.
+  av_opt_set(e.video->priv_data, "x264-params", "scenecut=0:nal-hrd=cbr:force-cfr=1", 0);
+  r = avcodec_open2(e.video, h264, nullptr);
+  if (r < 0) return Fail("the H.264 encoder did not open: " + AvError(r));
+  e.video_stream = avformat_new_stream(e.format, nullptr);
+  e.video_stream->time_base = e.video->time_base;
+  e.video_stream->avg_frame_rate = e.video->framerate;
+  avcodec_parameters_from_context(e.video_stream->codecpar, e.video);
+
+  if (with_sound) {
+    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!aac) return Fail("no AAC encoder");
+    e.audio = avcodec_alloc_context3(aac);
+    e.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    e.audio->sample_rate = settings_.sample_rate;
+    av_channel_layout_default(&e.audio->ch_layout, settings_.channels);
+    e.audio->bit_rate = 128000;
+    e.audio->time_base = AVRational{1, settings_.sample_rate};
+    if (e.format->oformat->flags & AVFMT_GLOBALHEADER) {
+      e.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    r = avcodec_open2(e.audio, aac, nullptr);
+    if (r < 0) return Fail("the AAC encoder did not open: " + AvError(r));
+    e.audio_stream = avformat_new_stream(e.format, nullptr);
+    e.audio_stream->time_base = e.audio->time_base;
+    avcodec_parameters_from_context(e.audio_stream->codecpar, e.audio);
+    e.sound = av_frame_alloc();
+    e.sound->format = AV_SAMPLE_FMT_FLTP;
+    e.sound->sample_rate = settings_.sample_rate;
+    av_channel_layout_copy(&e.sound->ch_layout, &e.audio->ch_layout);
+    e.sound->nb_samples = e.audio->frame_size > 0 ? e.audio->frame_size : 1024;
+    if (av_frame_get_buffer(e.sound, 0) < 0) return Fail("no memory for sound");
+  }
+
+  e.picture = av_frame_alloc();
+  e.picture->format = AV_PIX_FMT_YUV420P;
+  e.picture->width = settings_.width;
+  e.picture->height = settings_.height;
+  if (av_frame_get_buffer(e.picture, 0) < 0) return Fail("no memory for pictures");
+  e.packet = av_packet_alloc();
+
+  r = avio_open(&e.format->pb, settings_.path.c_str(), AVIO_FLAG_WRITE);
+  if (r < 0) return Fail("the file cannot be written: " + AvError(r));
+  r = avformat_write_header(e.format, nullptr);
+  if (r < 0) return Fail("the file header cannot be written: " + AvError(r));
+  e.header_written = true;
+
+}
+
+Mp4Recorder::~Mp4Recorder() {
+  Dispose();
+  if (worker_.joinable()) worker_.join();
+}
+
+bool Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int width, int height, bool bottom_up,
+                              double time) {
+  if (!ok_ || !rgba || width <= 0 || height <= 0) return false;
+  std::unique_lock lock(mutex_);
+  if (disposing_) return false;
+  if (static_cast<int>(frames_.size()) >= settings_.queue_frames) {
+    ++stats_.frames_dropped;
+    const auto dropped = stats_.frames_dropped;
+    lock.unlock();
+    Log("Recorder: the encoder is behind, a frame at " + std::to_string(time) +
+        " s was dropped (" + std::to_string(dropped) + " so far)");
+    return false;
+  }
+  Frame frame;
+  if (!spare_.empty()) {
+    frame = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  frame.rgba.resize(bytes);
+  std::memcpy(frame.rgba.data(), rgba, bytes);
+  frame.width = width;
+  frame.height = height;
+  frame.bottom_up = bottom_up;
+  frame.time = time;
+  frames_.push_back(std::move(frame));
+  ++stats_.frames_queued;
+  lock.unlock();
+  wake_.notify_one();
+  return true;
+}
+
+void Mp4Recorder::CommitSamples(const float* samples, int frames, int channels, double time) {
+  if (!ok_ || settings_.channels == 0 || !samples || frames <= 0 || channels <= 0) return;
+  const int out = settings_.channels;
+  {
+    std::lock_guard lock(mutex_);
+    if (disposing_) return;
+    if (samples_start_ < 0) samples_start_ = std::max(0.0, time);
+    const std::size_t at = samples_.size();
+    samples_.resize(at + static_cast<std::size_t>(frames) * out);
+    for (int f = 0; f < frames; ++f) {
+      for (int c = 0; c < out; ++c) {
+        // Extra output channels repeat the last input channel; extra input ones are left out.
+        samples_[at + static_cast<std::size_t>(f) * out + c] =
+            samples[static_cast<std::size_t>(f) * channels + std::min(c, channels - 1)];
+      }
+    }
+  }
+  wake_.notify_one();
+}
+
+void Mp4Recorder::Dispose() {
+  {
+    std::lock_guard lock(mutex_);
+    if (disposing_) return;
+    disposing_ = true;
+  }
+  wake_.notify_one();
+  if (!ok_) {
+    // Nothing was started: the caller still hears that the recording ended without a file.
+    finished_ = true;
+    auto done = on_complete_;
+    if (done) MainThreadQueue::Post([done] { done(std::string()); });
+  }
+}
+
+void Mp4Recorder::Wait() {
+  std::unique_lock lock(mutex_);
+  done_cv_.wait(lock, [&] { return finished_.load() || !ok_; });
+}
+
+RecorderStats Mp4Recorder::stats() const {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+void Mp4Recorder::Run() {
+  Encoder& e = *encoder_;
+  std::string error;
+  bool good = true;
+  const int chunk = e.sound ? e.sound->nb_samples : 0;
+  const int channels = settings_.channels;
+  std::vector<float> sound;  // interleaved samples taken from the queue
+
+  // Encodes whole sound frames of `sound`; with `last`, the remainder too.
+  auto encode_sound = [&](bool last) {
+    std::size_t used = 0;
+    const std::size_t per = static_cast<std::size_t>(chunk) * channels;
+    while (good && (sound.size() - used >= per || (last && sound.size() > used))) {
+      const int n = static_cast<int>(std::min(per, sound.size() - used) / channels);
+      if (av_frame_make_writable(e.sound) < 0) {
+        good = false;
+        error = "no memory for sound";
+        break;
+      }
+      e.sound->nb_samples = n;
+      for (int c = 0; c < channels; ++c) {
+        auto* plane = reinterpret_cast<float*>(e.sound->data[c]);
+        for (int i = 0; i < n; ++i) plane[i] = sound[used + static_cast<std::size_t>(i) * channels + c];
+      }
+      e.sound->pts = e.audio_pts;
+      e.audio_pts += n;
+      good = e.Send(e.audio, e.audio_stream, e.sound, error);
+      used += static_cast<std::size_t>(n) * channels;
+      std::lock_guard lock(mutex_);
+      stats_.audio_frames += n;
+    }
+    sound.erase(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(used));
+  };
+
+  for (;;) {
+    Frame frame;
+    bool have_frame = false, ending = false;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return disposing_ || !frames_.empty() || !samples_.empty(); });
+      if (!frames_.empty()) {
+        frame = std::move(frames_.front());
+        frames_.pop_front();
+        have_frame = true;
+      }
+      if (!samples_.empty()) {
+        if (e.audio_pts < 0) e.audio_pts = std::llround(samples_start_ * settings_.sample_rate);
+        sound.insert(sound.end(), samples_.begin(), samples_.end());
+        samples_.clear();
+      }
+      ending = disposing_ && frames_.empty() && !have_frame;
+    }
+    if (good && e.sound) encode_sound(false);
+    if (good && have_frame) {
+      const std::int64_t pts = std::llround(frame.time * settings_.frame_rate);
+      if (pts <= e.last_pts) {
+        std::lock_guard lock(mutex_);
+        ++stats_.frames_late;
+      } else {
+        if (!e.scaler || e.scaler_width != frame.width || e.scaler_height != frame.height) {
+          sws_freeContext(e.scaler);
+          e.scaler = sws_getContext(frame.width, frame.height, AV_PIX_FMT_RGBA, settings_.width,
+                                    settings_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                    nullptr, nullptr);
+          e.scaler_width = frame.width;
+          e.scaler_height = frame.height;
+        }
+        const int stride = frame.width * 4;
+        const std::uint8_t* top = frame.rgba.data();
+        int src_stride = stride;
+        if (frame.bottom_up) {
+          // The first row in memory is the lowest on screen: start from the last one.
+          top = frame.rgba.data() + static_cast<std::size_t>(frame.height - 1) * stride;
+          src_stride = -stride;
+        }
+        if (!e.scaler || av_frame_make_writable(e.picture) < 0) {
+          good = false;
+          error = "the picture converter could not be made";
+        } else {
+          sws_scale(e.scaler, &top, &src_stride, 0, frame.height, e.picture->data,
+                    e.picture->linesize);
+          e.picture->pts = pts;
+          e.last_pts = pts;
+          good = e.Send(e.video, e.video_stream, e.picture, error);
+          std::lock_guard lock(mutex_);
+          ++stats_.frames_encoded;
+        }
+      }
+      std::lock_guard lock(mutex_);
+      if (spare_.size() < 4) spare_.push_back(std::move(frame));
+    }
+    if (ending) break;
+  }
+  if (good && e.sound) encode_sound(true);
+  if (good) good = e.Send(e.video, e.video_stream, nullptr, error);
+  if (good && e.audio) good = e.Send(e.audio, e.audio_stream, nullptr, error);
+  if (e.header_written) {
+    int r = av_write_trailer(e.format);
+    if (good && r < 0) {
+      good = false;
+      error = "the file could not be finished: " + AvError(r);
+    }
+  }
+  if (e.format->pb) avio_closep(&e.format->pb);
+  if (!good) Log("Recorder: " + settings_.path + ": " + error);
+  Finish(good);
+}
+
+void Mp4Recorder::Finish(bool ok) {
+  std::string path = ok ? settings_.path : std::string();
+  auto done = on_complete_;
+  if (done) MainThreadQueue::Post([done, path] { done(path); });
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  done_cv_.notify_all();
+}
+
+}  // namespace engine::media

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine::media {
+
+struct RecorderSettings {
+  int width = 720;
+  int height = 1280;
+  int frame_rate = 30;
+  int sample_rate = 0;  // 0: no sound track
+  int channels = 0;     // 0: no sound track
+  std::int64_t video_bit_rate = 5909760;
+  double key_frame_interval = 3;  // seconds
+  std::string path;               // the MP4 file to write
+  // Video frames waiting for the encoder; a frame beyond that is dropped and counted.
+  int queue_frames = 8;
+};
+
+struct RecorderStats {
+  std::int64_t frames_queued = 0;
+  std::int64_t frames_encoded = 0;
+  std::int64_t frames_dropped = 0;  // the queue was full
+  std::int64_t frames_late = 0;     // stamped at or before the previous frame's slot
+  std::int64_t audio_frames = 0;    // sample frames written to the sound track
+};
+
+// An MP4 file of H.264 video (libx264 at a fixed bit rate with a key frame at exact
+// intervals) and, when asked, AAC sound. Frames and samples are handed over from the main
+// and the audio thread with their time stamps; conversion, scaling and encoding run on the
+// recorder's own thread. Dispose() finishes the file there and then hands `on_complete`
+// the file's path on the main thread (through the main-thread queue); a recording that
+// failed calls it with an empty path.
+class Mp4Recorder {
+ public:
+  Mp4Recorder(RecorderSettings settings, std::function<void(std::string)> on_complete);
+  ~Mp4Recorder();
+  Mp4Recorder(const Mp4Recorder&) = delete;
+  Mp4Recorder& operator=(const Mp4Recorder&) = delete;
+
+  // False when the file or the encoders could not be set up; error() says why.
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  const RecorderSettings& settings() const { return settings_; }
+
+  // One RGBA frame of any size (scaled to the video size), rows bottom-up when
+  // `bottom_up`. `time` is seconds on the recording clock. False when the frame was
+  // dropped because the encoder is behind, or the recorder is finished or failed.
+  bool CommitFrame(const std::uint8_t* rgba, int width, int height, bool bottom_up, double time);
+  // Interleaved float samples with `channels` per frame at the recorder's sample rate; the
+  // first call fixes where the sound track starts. Ignored without a sound track.
+  void CommitSamples(const float* samples, int frames, int channels, double time);
+
+  // Finishes the file asynchronously; later calls do nothing.
+  void Dispose();
+  // Blocks until the file is finished (tests and shutdown).
+  void Wait();
+  bool finished() const { return finished_; }
+
+  RecorderStats stats() const;
+
+ private:
+  struct Frame {
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    bool bottom_up = false;
+    double time = 0;
+  };
+  struct Encoder;
+
+  // Sets up the file and the encoders; on failure error_ says why.
+  void Open(Encoder& e, bool with_sound);
+  void Fail(const std::string& why);
+  void Run();
+  void Finish(bool ok);
+
+  RecorderSettings settings_;
+  std::function<void(std::string)> on_complete_;
+  std::unique_ptr<Encoder> encoder_;
+  bool ok_ = false;
+  std::string error_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_cv_;
+  std::deque<Frame> frames_;
+  std::vector<Frame> spare_;  // buffers reused so a steady recording does not allocate
+  std::vector<float> samples_;
+  double samples_start_ = -1;
+  bool disposing_ = false;
+  std::atomic<bool> finished_{false};
+  RecorderStats stats_;
+  std::thread worker_;
+};
+
+}  // namespace engine::media

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Mixer.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/World.h"
+#include "engine/media/AudioInput.h"
+#include "engine/media/CameraInput.h"
+#include "engine/media/Microphone.h"
+#include "engine/render/FrameRenderer.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/SceneCamera.h"
+#include "tests/engine/media/MediaTestSupport.h"
+
+namespace {
+
+using namespace engine;
+using kiln::test::Probe;
+using kiln::test::TempFolder;
+
+// The picture of video frame at `seconds`, through ffmpeg.
+PictureRef FrameAt(const std::string& video, double seconds, const std::string& png) {
+  std::string cmd = "ffmpeg -v error -y -ss " + std::to_string(seconds) + " -i '" + video +
+                    "' -frames:v 1 '" + png + "'";
+  if (std::system(cmd.c_str()) != 0) return nullptr;
+  std::ifstream in(png, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  return render::DecodeImage(bytes).picture;
+}
+
+// A world on the virtual clock whose one camera clears to red for the first half second
+// and to blue after it, drawn off-screen at 320x240 and recorded at 160x120.
+TEST(CameraInput, RecordsWhatTheCamerasDrawAtTheVideoRateOnTheRunsClock) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  SetStderrLogging(false);
+  TempFolder dir;
+  std::string done;
+  {
+    render::FrameRenderer frame;
+    render::DisplayOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.mode = render::DisplayOptions::Mode::kOffscreen;
+    ASSERT_TRUE(frame.Open(options));
+    World world;
+    world.onRender.Add([&] { frame.Render(world); });
+    GameObject* cam = world.CreateGameObject("Main Camera");
+    auto* camera = cam->AddComponent<render::SceneCamera>();
+
+    media::RecorderSettings s;
+    s.width = 160;
+    s.height = 120;
+    s.path = (dir.path / "camera.mp4").string();
+    auto recorder = std::make_shared<media::Mp4Recorder>(s, [&](std::string p) { done = p; });
+    auto clock = std::make_shared<media::RecordingClock>([&] { return world.time().time; });
+    auto input = std::make_unique<media::CameraInput>(recorder, clock);
+    for (int i = 0; i < 60; ++i) {
+      camera->backgroundColor = i < 30 ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1};
+      world.Step(1.0 / 60);
+      frame.Present();
+    }
+    input->Dispose();
+    EXPECT_EQ(input->frames_missed(), 0);
+    EXPECT_EQ(input->frames_sent(), 31);  // slots 0 to 30: 1/60 s to 1 s
+    recorder->Dispose();
+    recorder->Wait();
+    world.Step(1.0 / 60);  // the completion arrives at the start of a frame
+  }
+  ASSERT_EQ(done, (dir.path / "camera.mp4").string());
+  auto info = Probe(done);
+  ASSERT_EQ(info["streams"].size(), 1u);
+  EXPECT_EQ(info["streams"][0]["width"], 160);
+  EXPECT_EQ(info["streams"][0]["nb_frames"], "31");
+  auto early = FrameAt(done, 0.2, (dir.path / "early.png").string());
+  auto late = FrameAt(done, 0.8, (dir.path / "late.png").string());
+  ASSERT_TRUE(early && late);
+  const std::uint8_t* e = early->Pixel(80, 60);
+  const std::uint8_t* l = late->Pixel(80, 60);
+  EXPECT_GT(e[0], 200);
+  EXPECT_LT(e[2], 60);
+  EXPECT_LT(l[0], 60);
+  EXPECT_GT(l[2], 200);
+}
+
+// The synthetic microphone played muted through a source: its samples reach the recorder
+// and the file gets a sound track of about the recording's length.
+TEST(AudioInput, TakesASourcesSamplesForTheRecording) {
+  SetStderrLogging(false);
+  TempFolder dir;
+  audio::Mixer::Shutdown();
+  {
+    World world;
+    GameObject* mic = world.CreateGameObject("Microphone");
+    auto* source = mic->AddComponent<audio::AudioSource>();
+    audio::AudioClipPtr clip = media::Microphone::Start("tone", true, 60, 44100);
+    source->SetClip(clip);
+    source->SetLoop(true);
+    source->Play();
+
+    media::RecorderSettings s;
+    s.width = 64;
+    s.height = 64;
+    s.sample_rate = audio::AudioClip::kSampleRate;
+    s.channels = 2;
+    s.path = (dir.path / "sound.mp4").string();
+    auto recorder = std::make_shared<media::Mp4Recorder>(s, nullptr);
+    auto clock = std::make_shared<media::RecordingClock>();
+    media::AudioInput input(recorder, clock, *source, true);
+    std::vector<std::uint8_t> grey(64 * 64 * 4, 128);
+    for (int i = 0; i < 30; ++i) {
+      recorder->CommitFrame(grey.data(), 64, 64, false, clock->Now());
+      usleep(33'000);
+    }
+    EXPECT_GT(media::Microphone::GetPosition(""), 0);
+    input.Dispose();
+    media::Microphone::End("");
+    EXPECT_GT(input.frames_sent(), audio::AudioClip::kSampleRate / 2);
+    recorder->Dispose();
+    recorder->Wait();
+  }
+  MainThreadQueue::Drain();
+  audio::Mixer::Shutdown();
+  auto info = Probe(dir.path / "sound.mp4");
+  ASSERT_EQ(info["streams"].size(), 2u) << info.dump();
+  EXPECT_EQ(info["streams"][1]["codec_name"], "aac");
+  EXPECT_NEAR(std::stod(info["streams"][1]["duration"].get<std::string>()), 1.0, 0.35);
+}
+
+TEST(Microphone, WithoutOneThePositionStaysAtZero) {
+  SetStderrLogging(false);
+  audio::AudioClipPtr clip = media::Microphone::Start("none", true, 60, 44100);
+  ASSERT_TRUE(clip);
+  EXPECT_NEAR(clip->length(), 60.0, 1e-6);
+  usleep(50'000);
+  EXPECT_EQ(media::Microphone::GetPosition(""), 0);
+  EXPECT_FALSE(media::Microphone::IsRecording(""));
+  media::Microphone::End("");
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "engine/media/Mp4Recorder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/MainThreadQueue.h"
+#include "tests/engine/media/MediaTestSupport.h"
+
+namespace {
+
+using engine::media::Mp4Recorder;
+using engine::media::RecorderSettings;
+using kiln::test::Probe;
+using kiln::test::TempFolder;
+
+// A frame whose content moves, so the encoder has something to spend bits on.
+std::vector<std::uint8_t> MovingFrame(int w, int h, int i) {
+  std::vector<std::uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      auto* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = static_cast<std::uint8_t>((x + i * 7) ^ y);
+      p[1] = static_cast<std::uint8_t>(y + i * 3);
+      p[2] = static_cast<std::uint8_t>(x * y + i);
+      p[3] = 255;
+    }
+  }
+  return rgba;
+}
+
+// Records `seconds` of frames at 30 fps (from a screen of another size) and, with sound,
+// a 440 Hz tone; returns the finished file's path as the completion callback gave it.
+std::string Record(const RecorderSettings& settings, double seconds) {
+  std::string done = "not called";
+  {
+    Mp4Recorder recorder(settings, [&](std::string path) { done = path; });
+    EXPECT_TRUE(recorder.ok()) << recorder.error();
+    const int frames = static_cast<int>(seconds * 30);
+    std::vector<float> tone(1600 * 2);
+    for (int i = 0; i < frames; ++i) {
+      auto rgba = MovingFrame(360, 640, i);
+      // The encoder may be behind for a moment: hand the frame over again, as a steady
+      // source at 30 fps never outruns it.
+      while (!recorder.CommitFrame(rgba.data(), 360, 640, true, i / 30.0)) usleep(2000);
+      if (settings.channels > 0) {
+        for (int s = 0; s < 1600; ++s) {
+          float v = 0.3f * std::sin(2 * M_PI * 440 * (i * 1600 + s) / 48000.0);
+          tone[s * 2] = tone[s * 2 + 1] = v;
+        }
+        recorder.CommitSamples(tone.data(), 1600, 2, i / 30.0);
+      }
+    }
+    recorder.Dispose();
+    recorder.Wait();
+    EXPECT_EQ(recorder.stats().frames_encoded, frames);
+    EXPECT_EQ(done, "not called") << "the callback waits for the main thread";
+  }
+  engine::MainThreadQueue::Drain();
+  return done;
+}
+
+TEST(Mp4Recorder, WritesH264AtTheBitRateWithExactKeyFramesAndAacSound) {
+  TempFolder dir;
+  RecorderSettings s;
+  s.width = 720;
+  s.height = 1280;
+  s.sample_rate = 48000;
+  s.channels = 2;
+  s.path = (dir.path / "clip.mp4").string();
+  s.queue_frames = 64;
+  ASSERT_EQ(Record(s, 7), s.path);
+
+  auto info = Probe(s.path);
+  ASSERT_TRUE(info.contains("streams")) << info.dump();
+  ASSERT_EQ(info["streams"].size(), 2u);
+  const auto& video = info["streams"][0];
+  EXPECT_EQ(video["codec_name"], "h264");
+  EXPECT_EQ(video["width"], 720);
+  EXPECT_EQ(video["height"], 1280);
+  EXPECT_EQ(video["r_frame_rate"], "30/1");
+  const double rate = std::stod(video["bit_rate"].get<std::string>());
+  EXPECT_NEAR(rate, 5909760, 5909760 * 0.10);
+  EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), 7.0, 0.2);
+  EXPECT_EQ(info["streams"][1]["codec_name"], "aac");
+  EXPECT_EQ(info["streams"][1]["channels"], 2);
+
+  std::vector<long long> keys;
+  const auto frames = Probe(s.path, true);
+  for (const auto& f : frames["frames"]) {
+    if (f["key_frame"] == 1) keys.push_back(f["pts"].get<long long>());
+  }
+  // Stamps count in the stream's time base; a key frame every 3 s whatever the picture.
+  ASSERT_EQ(keys.size(), 3u);
+  const double tb = 1.0 / 15360;  // the MP4 muxer's time base for 30 fps
+  const long long first = keys[0];
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_NEAR((keys[i] - first) * tb, 3.0 * i, 0.05);
+  }
+}
+
+TEST(Mp4RecorderQueue, WithoutSoundAFullQueueDropsAndCountsFrames) {
+  TempFolder dir;
+  RecorderSettings s;
+  s.width = 591;  // odd sizes are rounded down: 4:2:0 needs even ones
+  s.height = 1280;
+  s.queue_frames = 2;
+  s.path = (dir.path / "burst.mp4").string();
+  std::string done;
+  {
+    Mp4Recorder recorder(s, [&](std::string path) { done = path; });
+    ASSERT_TRUE(recorder.ok());
+    auto rgba = MovingFrame(720, 1280, 0);
+    int accepted = 0;
+    for (int i = 0; i < 60; ++i) accepted += recorder.CommitFrame(rgba.data(), 720, 1280, false, i / 30.0);
+    recorder.Dispose();
+    recorder.Wait();
+    auto st = recorder.stats();
+    EXPECT_GT(st.frames_dropped, 0);
+    EXPECT_EQ(st.frames_dropped + accepted, 60);
+    EXPECT_EQ(st.frames_encoded + st.frames_late, accepted);
+  }
+  engine::MainThreadQueue::Drain();
+  ASSERT_EQ(done, s.path);
+  auto info = Probe(s.path);
+  ASSERT_EQ(info["streams"].size(), 1u);
+  EXPECT_EQ(info["streams"][0]["width"], 590);
+}
+
+TEST(Mp4RecorderQueue, AFileThatCannotBeWrittenEndsWithAnEmptyPath) {
+  RecorderSettings s;
+  s.path = "/nonexistent-folder/x/clip.mp4";
+  std::string done = "not called";
+  Mp4Recorder recorder(s, [&](std::string path) { done = path; });
+  EXPECT_FALSE(recorder.ok());
+  EXPECT_FALSE(recorder.error().empty());
+  std::vector<std::uint8_t> px(4 * 4 * 4, 0);
+  EXPECT_FALSE(recorder.CommitFrame(px.data(), 4, 4, false, 0));
+  recorder.Dispose();
+  engine::MainThreadQueue::Drain();
+  EXPECT_EQ(done, "");
+}
+
+}  // namespace

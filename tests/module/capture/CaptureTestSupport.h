@@ -1,0 +1,81 @@
+#pragma once
+
+// A headless world drawn off-screen at a phone's size, with the module's types, the gallery
+// and the data folder in a temporary folder, stepped on the virtual clock.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/Application.h"
+#include "engine/app/Screen.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/media/GallerySaver.h"
+#include "engine/render/FrameRenderer.h"
+#include "engine/render/SceneCamera.h"
+#include "host/ModuleSetup.h"
+#include "tests/engine/media/MediaTestSupport.h"
+
+namespace kiln::test {
+
+class CaptureTest : public ::testing::Test {
+ protected:
+  void Open(int width, int height) {
+    engine::SetStderrLogging(std::getenv("KILN_TEST_LOG") != nullptr);
+    kiln::host::RegisterAllTypes();
+    engine::media::GallerySaver::SetFolder(dir_.path / "Pictures" / "Kiln");
+    engine::app::Application::SetPersistentDataPath((dir_.path / "data").string());
+    engine::render::DisplayOptions options;
+    options.width = width;
+    options.height = height;
+    options.mode = engine::render::DisplayOptions::Mode::kOffscreen;
+    ASSERT_TRUE(frame_.Open(options));
+    world.onRender.Add([this] { frame_.Render(world); });
+    camera = world.CreateGameObject("Main Camera")->AddComponent<engine::render::SceneCamera>();
+    camera->gameObject()->tag = "MainCamera";
+  }
+  void TearDown() override {
+    engine::media::GallerySaver::SetFolder({});
+    engine::app::Application::SetPersistentDataPath("");
+  }
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      world.Step(1.0 / 60);
+      frame_.Present();
+    }
+  }
+  // Steps until `done` holds or `frames` frames have passed; each frame also gives the
+  // worker threads (gallery, encoder) a millisecond of wall time.
+  template <typename F>
+  bool StepUntil(F done, int frames) {
+    for (int i = 0; i < frames && !done(); ++i) {
+      Step();
+      usleep(1000);
+    }
+    return done();
+  }
+  std::vector<std::filesystem::path> Gallery(const std::string& ext) const {
+    std::vector<std::filesystem::path> out;
+    const auto folder = dir_.path / "Pictures" / "Kiln";
+    if (!std::filesystem::exists(folder)) return out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      if (e.path().extension() == ext) out.push_back(e.path());
+    }
+    return out;
+  }
+
+  TempFolder dir_;
+  engine::render::FrameRenderer frame_;
+  engine::World world;
+  engine::render::SceneCamera* camera = nullptr;
+};
+
+}  // namespace kiln::test
