@@ -32,7 +32,8 @@ std::string Transfer::CheckAddress(const std::string& url) {
   return reason;
 }
 
-Transfer::Transfer(const std::string& url, const Options& options)
+Transfer::Transfer(const std::string& url, const Options& options,
+                   const std::vector<std::string>& headers)
     : max_body_bytes_(options.max_body_bytes) {
   EnsureCurlReady();
   easy_ = curl_easy_init();
@@ -57,9 +58,16 @@ Transfer::Transfer(const std::string& url, const Options& options)
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  for (const std::string& header : headers) {
+    if (curl_slist* grown = curl_slist_append(headers_, header.c_str())) headers_ = grown;
+  }
+  if (headers_) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
 }
 
-Transfer::~Transfer() { curl_easy_cleanup(easy_); }
+Transfer::~Transfer() {
+  curl_easy_cleanup(easy_);
+  curl_slist_free_all(headers_);
+}
 
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
@@ -76,11 +84,30 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const size_t n = size * count;
   std::string line(data, n);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
   // Every response of a redirect chain starts with its own status line; the last one wins.
   if (line.rfind("HTTP/", 0) == 0) {
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     t->status_line_ = std::move(line);
     t->body_.clear();
+    t->etag_.clear();
+    t->last_modified_.clear();
+    t->cache_control_.clear();
+    return n;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon == std::string::npos) return n;
+  std::string name = line.substr(0, colon);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t start = colon + 1;
+  while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start]))) ++start;
+  std::string value = line.substr(start);
+  if (name == "etag") {
+    t->etag_ = std::move(value);
+  } else if (name == "last-modified") {
+    t->last_modified_ = std::move(value);
+  } else if (name == "cache-control") {
+    // Several lines of it add up.
+    t->cache_control_ += (t->cache_control_.empty() ? "" : ", ") + value;
   }
   return n;
 }
@@ -105,6 +132,10 @@ Response Transfer::Finish(CURLcode code) {
   }
   r.body = std::move(body_);
   body_.clear();
+  r.etag = etag_;
+  r.last_modified = last_modified_;
+  r.cache_control = cache_control_;
+  curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &r.connects);
   return r;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/net/Options.h"
 #include "engine/net/Response.h"
@@ -22,8 +23,9 @@ class Transfer {
   // Empty when `url` may be fetched; else why it is refused. Nothing is sent either way.
   static std::string CheckAddress(const std::string& url);
 
-  // `url` must have passed CheckAddress.
-  Transfer(const std::string& url, const Options& options);
+  // `url` must have passed CheckAddress. `headers` are sent as given ("Name: value").
+  Transfer(const std::string& url, const Options& options,
+           const std::vector<std::string>& headers = {});
   ~Transfer();
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -40,6 +42,10 @@ class Transfer {
   CURL* easy_ = nullptr;
   std::string body_;
   std::string status_line_;
+  std::string etag_;
+  std::string last_modified_;
+  std::string cache_control_;
+  curl_slist* headers_ = nullptr;
   std::size_t max_body_bytes_;
   bool over_limit_ = false;
   char error_[CURL_ERROR_SIZE] = {};
