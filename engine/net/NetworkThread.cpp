@@ -55,8 +55,16 @@ std::vector<std::shared_ptr<Job>> NetworkThread::TakeFinished() {
 }
 
 void NetworkThread::Finish(std::shared_ptr<Job> job) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  finished_.push_back(std::move(job));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_.push_back(std::move(job));
+  }
+  finished_one_.notify_all();
+}
+
+void NetworkThread::WaitForFinished(std::chrono::nanoseconds max) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_one_.wait_for(lock, max, [this] { return !finished_.empty(); });
 }
 
 void NetworkThread::RunTransfers() {

@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,8 @@ class NetworkThread {
   void Cancel(const std::shared_ptr<Job>& job);
   // Jobs finished since the last call, in the order they finished.
   std::vector<std::shared_ptr<Job>> TakeFinished();
+  // Waits until a finished job is queued or `max` has passed.
+  void WaitForFinished(std::chrono::nanoseconds max);
 
   // New connections opened and transfers run since the process started.
   long connections_opened() const { return connections_.load(); }
@@ -69,6 +72,7 @@ class NetworkThread {
   CURLM* multi_ = nullptr;
   std::mutex mutex_;
   std::condition_variable decode_wanted_;
+  std::condition_variable finished_one_;
   std::vector<std::shared_ptr<Job>> incoming_;
   std::vector<std::shared_ptr<Job>> to_decode_;
   std::vector<std::shared_ptr<Job>> finished_;

@@ -1,5 +1,6 @@
 #include "engine/net/Request.h"
 
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
 #include <utility>
@@ -181,6 +182,12 @@ void Pump() {
 }
 
 int RunningRequests() { return static_cast<int>(Client::Get().running.size()); }
+
+void AwaitAnswers(double max_seconds) {
+  if (Client::Get().running.empty() || !(max_seconds > 0)) return;
+  NetworkThread::Get().WaitForFinished(std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double>(std::min(max_seconds, 1.0))));
+}
 
 Statistics GetStatistics() {
   Statistics s = Client::Get().stats;

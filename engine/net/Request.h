@@ -77,6 +77,12 @@ void Pump();
 // How many transfers are running; for tests and diagnostics.
 int RunningRequests();
 
+// Blocks until an answer is waiting for the next Pump, or `max_seconds` have passed. For
+// loops that step a virtual clock faster than real time: they let real time pass while
+// requests run, so the game clock never races ahead of the network. A frame loop on the
+// wall clock never calls it.
+void AwaitAnswers(double max_seconds);
+
 // Counts since the process started, for tests, benchmarks and diagnostics.
 struct Statistics {
   long requests = 0;            // asked for

@@ -75,9 +75,10 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
 Task Document::Fetch(std::string url, net::Options options) {
-  doc_ = std::make_shared<pugi::xml_document>();
   net::Request request = net::GetText(url, options);
+  // The document keeps what it held until the answer is in, then changes at once.
   co_await request;
+  doc_ = std::make_shared<pugi::xml_document>();
   if (request.TransportFailed() || request.HttpFailed()) {
     throw XmlError("cannot fetch " + url + ": " + request.Error());
   }

@@ -37,7 +37,8 @@ class Document {
   Document& operator=(Document&&) noexcept;
 
   // Awaited inside a task: fetches `url` without blocking a frame and parses the body.
-  // The document must outlive the task that awaits it.
+  // Until the answer is in, the document keeps what it held. It must outlive the task
+  // that awaits it.
   Task Fetch(std::string url, net::Options options = net::Options());
   // Fetches `url` with the blocking GET and parses the body; for tools, not for frames.
   void Load(const std::string& url, const net::Options& options = net::Options());

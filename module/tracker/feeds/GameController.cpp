@@ -300,14 +300,21 @@ void GameController::RetryPictures() {
 engine::Task GameController::PollDrives() {
   if (isShowingAdvertisement) co_return;
   RetryPictures();
-  QuartersList.clear();
   poll_deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(pollDeadlineMs);
   // What the drives document asks of this poll; the loaders run after it is read.
   std::optional<MarlGameDriveTracker::Drive> follow;
   std::optional<std::string> firstHalf;
   bool box = false;
+  std::exception_ptr failure;
   try {
     co_await FetchForPoll(myPlayXmlDocument, drives_url + Segment(GAMEID));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Cleared once the answer is in, so no frame sees the list half-way through a poll.
+  QuartersList.clear();
+  try {
+    if (failure) std::rethrow_exception(failure);
     if (!myPlayXmlDocument.SelectFirst("Drives/Quarter")) {
       engine::Log("No Quarter found!");
       box = true;
@@ -370,9 +377,16 @@ engine::Task GameController::LoadPlaysData(MarlGameDriveTracker::Drive d) {
     DestroyTagged("Marker");
     driveId = d.Id;
   }
+  std::exception_ptr failure;
   try {
-    PlaysList.clear();
     co_await FetchForPoll(myDriveXmlDocument, plays_url + Segment(d.Id));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Cleared once the answer is in, as the presentation reads the list between frames.
+  PlaysList.clear();
+  try {
+    if (failure) std::rethrow_exception(failure);
     feeds::ReadPlays(myDriveXmlDocument, d, PlaysList);
     HandOverPlay();
   } catch (const std::exception& e) {
