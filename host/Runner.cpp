@@ -322,6 +322,10 @@ int Run(const RunOptions& o) {
         std::this_thread::sleep_until(
             start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(world.time().time)));
+      } else {
+        // The virtual clock may not outrun the network: while requests run, each frame
+        // lets up to its own length of real time pass (less once an answer is in).
+        engine::net::AwaitAnswers(dt);
       }
     }
     engine::Log("Run ended at " + std::to_string(world.time().time) + " s, frame " +
