@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "engine/app/Screen.h"
@@ -113,13 +114,14 @@ class GameManagerTest : public ::testing::Test {
 
   // A new module run: a fresh world at this screen size opening the loader scene. Frames
   // run until the loader reaches an end of its own.
-  void RunLoader(int width, int height) {
+  void RunLoader(int width, int height, const std::function<void()>& after_load = {}) {
     world_.reset();
     log_ = std::make_unique<engine::LogCapture>();
     engine::app::Screen::SetSize(width, height);
     world_ = std::make_unique<engine::World>();
     world_->onFrameStart.Add([] { engine::net::Pump(); });
     world_->LoadSceneImmediate(GameManager::kLoaderScene);
+    if (after_load) after_load();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Ended() && std::chrono::steady_clock::now() < until) {
       world_->Step(1.0 / 60);
@@ -252,6 +254,22 @@ TEST_F(GameManagerTest, ABundleWithoutTheSplashStopsOnTheWarningPanelWithTheBund
   ExpectStoppedWithMessage(/*panel_shown=*/true);
   ASSERT_TRUE(GameManager::instance()->asset_bundle);
   EXPECT_TRUE(GameManager::instance()->asset_bundle->Contains("assets/images/ui/headline_bar.png"));
+}
+
+TEST_F(GameManagerTest, AReloadRestylesTheOpenSceneInsteadOfChangingScene) {
+  StartFeed();
+  std::vector<std::shared_ptr<engine::bundles::AssetBundle>> restyled;
+  GameManager::SetBundleReader([&](std::shared_ptr<engine::bundles::AssetBundle> bundle) -> engine::Task {
+    restyled.push_back(bundle);
+    co_return;
+  });
+  RunLoader(720, 1280, [] { GameManager::instance()->reloadedAssets = true; });
+  GameManager::SetBundleReader(nullptr);
+  EXPECT_TRUE(Logged("reloadingAssets"));
+  EXPECT_FALSE(Logged("Loading Mobilesplash"));
+  EXPECT_EQ(world_->activeSceneIndex(), GameManager::kLoaderScene);
+  ASSERT_EQ(restyled.size(), 1u);
+  EXPECT_EQ(restyled[0], GameManager::instance()->asset_bundle);
 }
 
 TEST_F(GameManagerTest, TheHostsAddressIsUsedOnlyWhenItIsAWebAddress) {
