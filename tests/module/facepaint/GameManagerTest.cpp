@@ -1,5 +1,3 @@
-#include "module/facepaint/GameManager.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -24,6 +22,7 @@
 #include "engine/ui/Text.h"
 #include "host/ModuleSetup.h"
 #include "module/common/BuildSettings.h"
+#include "module/facepaint/GameManager.h"
 #include "services/kiln-bundle/BundlePacker.h"
 #include "tests/integration/tracker/KilnFeedProcess.h"
 
@@ -179,7 +178,8 @@ TEST_F(GameManagerTest, DownloadsShowsTheSplashThenReadsTheBundleFromTheCache) {
   EXPECT_EQ(manager->_splash.name, "mobile_splash");
   EXPECT_EQ(manager->_splash.picture->width, 720);
   EXPECT_EQ(manager->aspectRatio, "9:16");
-  EXPECT_EQ(BundleRequests(), (std::vector<std::string>{"Android/Android", "Android/facepaintbundle"}));
+  EXPECT_EQ(BundleRequests(),
+            (std::vector<std::string>{"Android/Android", "Android/facepaintbundle"}));
 
   // The next run of the module finds the same version in the cache: only the manifest is
   // fetched. A tablet screen gets the tablet splash.
@@ -188,8 +188,9 @@ TEST_F(GameManagerTest, DownloadsShowsTheSplashThenReadsTheBundleFromTheCache) {
   EXPECT_TRUE(Logged("Loading TabletSplash"));
   EXPECT_EQ(GameManager::instance()->_splash.name, "tablet_splash");
   EXPECT_EQ(world_->activeSceneIndex(), 2);
-  EXPECT_EQ(BundleRequests(), (std::vector<std::string>{"Android/Android", "Android/facepaintbundle",
-                                                        "Android/Android"}));
+  EXPECT_EQ(
+      BundleRequests(),
+      (std::vector<std::string>{"Android/Android", "Android/facepaintbundle", "Android/Android"}));
 
   // Opening the loader scene again in the same run leaves the first loader in charge.
   GameManager* first = GameManager::instance();
@@ -210,7 +211,8 @@ TEST_F(GameManagerTest, AWrongVersionHashEndsWithTheMessageOnlyAndCachesNothing)
   engine::bundles::BundleWriter writer;
   std::string error;
   ASSERT_TRUE(writer.Add(engine::bundles::BundleManifest::kEntryName, manifest.ToJson(), &error));
-  ASSERT_TRUE(engine::bundles::WriteFileAtomically(Platform() / "Android", *writer.Write(&error), &error));
+  ASSERT_TRUE(
+      engine::bundles::WriteFileAtomically(Platform() / "Android", *writer.Write(&error), &error));
   StartFeed();
   RunLoader(1080, 1920);
   EXPECT_TRUE(Logged("Error: the bundle ")) << "the download's error text follows";
@@ -231,7 +233,8 @@ TEST_F(GameManagerTest, NoBaseAddressOrNoManifestShowTheWarningPanel) {
 
   // A folder with no manifest bundle, and a server that is not there.
   StartFeed();
-  for (const std::string& base : {feed_->Base() + "store/nowhere/", std::string("http://127.0.0.1:9/")}) {
+  for (const std::string& base :
+       {feed_->Base() + "store/nowhere/", std::string("http://127.0.0.1:9/")}) {
     kiln::BuildSettings::Set("faceBundleFolder", base);
     RunLoader(1080, 1920);
     EXPECT_TRUE(Logged("Manifest Error")) << base;
@@ -259,10 +262,11 @@ TEST_F(GameManagerTest, ABundleWithoutTheSplashStopsOnTheWarningPanelWithTheBund
 TEST_F(GameManagerTest, AReloadRestylesTheOpenSceneInsteadOfChangingScene) {
   StartFeed();
   std::vector<std::shared_ptr<engine::bundles::AssetBundle>> restyled;
-  GameManager::SetBundleReader([&](std::shared_ptr<engine::bundles::AssetBundle> bundle) -> engine::Task {
-    restyled.push_back(bundle);
-    co_return;
-  });
+  GameManager::SetBundleReader(
+      [&](std::shared_ptr<engine::bundles::AssetBundle> bundle) -> engine::Task {
+        restyled.push_back(bundle);
+        co_return;
+      });
   RunLoader(720, 1280, [] { GameManager::instance()->reloadedAssets = true; });
   GameManager::SetBundleReader(nullptr);
   EXPECT_TRUE(Logged("reloadingAssets"));
@@ -284,7 +288,8 @@ TEST_F(GameManagerTest, TheHostsAddressIsUsedOnlyWhenItIsAWebAddress) {
   EXPECT_EQ(world_->activeSceneIndex(), 2);
 
   kiln::BuildSettings::Set("faceBundleFolder", folder);
-  for (const char* bad : {"file:///etc/", "ftp://127.0.0.1/bundles/", "javascript:alert(1)", "http://"}) {
+  for (const char* bad :
+       {"file:///etc/", "ftp://127.0.0.1/bundles/", "javascript:alert(1)", "http://"}) {
     engine::Settings().SetString("facepaint_url", bad);
     RunLoader(720, 1280);
     EXPECT_TRUE(Logged("is not an http or https address")) << bad;
