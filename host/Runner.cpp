@@ -364,6 +364,10 @@ int Run(const RunOptions& o) {
       }
       if (paced) {
         std::this_thread::sleep_until(pacer.Due(world.time().time, FramePacer::Clock::now()));
+      } else {
+        // The virtual clock may not outrun the network: while requests run, each frame
+        // lets up to its own length of real time pass (less once an answer is in).
+        engine::net::AwaitAnswers(dt);
       }
     }
     engine::Log("Run ended at " + std::to_string(world.time().time) + " s, frame " +

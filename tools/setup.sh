@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   libzip-dev
+  zlib1g-dev
   libpugixml-dev libre2-dev libicu-dev
   libcpp-httplib-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg

@@ -50,8 +50,8 @@ void BM_LoaderWarmStartToFacePaintScene(benchmark::State& state) {
   const fs::path dir = mkdtemp(pattern);
   engine::UseSettingsFile((dir / "settings.sqlite").string());
   engine::bundles::BundleCache::SetFolder(dir / "cache");
-  const kilnbundle::PackResult packed =
-      kilnbundle::PackFolder(KILN_SAMPLE_BUNDLE_SOURCE, dir / "served" / "Android", "facepaintbundle");
+  const kilnbundle::PackResult packed = kilnbundle::PackFolder(
+      KILN_SAMPLE_BUNDLE_SOURCE, dir / "served" / "Android", "facepaintbundle");
   if (!packed.ok) {
     state.SkipWithError(packed.error.c_str());
     return;
@@ -98,7 +98,8 @@ void BM_CachedBundleRead(benchmark::State& state) {
   fs::create_directories(file.parent_path());
   fs::copy_file(dir / "Android" / "facepaintbundle", file);
   for (auto _ : state) {
-    engine::bundles::BundleDownload d = engine::bundles::BundleCache::LoadFromCacheOrDownload(url, hash);
+    engine::bundles::BundleDownload d =
+        engine::bundles::BundleCache::LoadFromCacheOrDownload(url, hash);
     while (!d.IsDone()) std::this_thread::yield();
     if (!d.FromCache()) {
       state.SkipWithError(("not read from the cache: " + d.Error()).c_str());

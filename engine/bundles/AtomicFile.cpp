@@ -14,8 +14,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
                          std::string* error) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path tmp =
-      path.parent_path() / (path.filename().string() + kTemporaryMark +
-                            std::to_string(::getpid()) + "-" + std::to_string(counter++));
+      path.parent_path() / (path.filename().string() + kTemporaryMark + std::to_string(::getpid()) +
+                            "-" + std::to_string(counter++));
   const auto fail = [&](const std::string& what) {
     if (error) *error = what + " " + tmp.string() + ": " + std::strerror(errno);
     std::error_code ec;

@@ -99,8 +99,8 @@ Outcome CheckAndStore(std::string bytes, const fs::path& file, const BundleHash&
   Outcome out;
   const BundleHash got = BundleHash::Of(bytes);
   if (got != hash) {
-    out.error = "the bundle " + url + " does not match its version (expected " +
-                hash.ToString() + ", received " + got.ToString() + ")";
+    out.error = "the bundle " + url + " does not match its version (expected " + hash.ToString() +
+                ", received " + got.ToString() + ")";
     return out;
   }
   std::string error;
@@ -285,8 +285,7 @@ bool BundleCache::ClearCache() {
   return !ec || ec == std::errc::no_such_file_or_directory;
 }
 
-BundleDownload BundleCache::LoadFromCacheOrDownload(const std::string& url,
-                                                    const BundleHash& hash,
+BundleDownload BundleCache::LoadFromCacheOrDownload(const std::string& url, const BundleHash& hash,
                                                     const net::Options& options) {
   auto state = std::make_shared<BundleDownload::State>();
   state->url = url;

@@ -25,8 +25,7 @@ class BundleManifest {
   };
 
   // Null with `error` set when the bundle holds no readable manifest.
-  static std::shared_ptr<BundleManifest> FromBundle(const AssetBundle& bundle,
-                                                    std::string* error);
+  static std::shared_ptr<BundleManifest> FromBundle(const AssetBundle& bundle, std::string* error);
   static std::shared_ptr<BundleManifest> Parse(std::string_view json, std::string* error);
   std::string ToJson() const;
 

@@ -13,6 +13,13 @@ PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::str
         "picture could not be decoded: " + std::string(body.empty() ? "empty body" : "too large");
     return nullptr;
   }
+  // The decoder reads more kinds than these two; nothing else is a picture of ours.
+  static constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
+  static constexpr std::string_view kJpeg("\xff\xd8\xff", 3);
+  if (!body.starts_with(kPng) && !body.starts_with(kJpeg)) {
+    *error = "picture could not be decoded: neither PNG nor JPEG";
+    return nullptr;
+  }
   const auto* bytes = reinterpret_cast<const stbi_uc*>(body.data());
   const int length = static_cast<int>(body.size());
   int width = 0, height = 0, channels = 0;

@@ -10,8 +10,9 @@
 
 namespace engine::net {
 
-// Null with `error` set when the body is not a picture this engine reads, is damaged, or
-// announces more than `max_pixels` pixels.
+// Null with `error` set when the body is neither PNG nor JPEG, is damaged, or announces
+// more than `max_pixels` pixels (refused from its header, before any pixel is decoded).
+// Thread-safe: the network thread's decoder calls it.
 PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::string* error);
 
 }  // namespace engine::net

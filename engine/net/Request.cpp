@@ -1,15 +1,50 @@
 #include "engine/net/Request.h"
 
-#include <curl/curl.h>
-
-#include <mutex>
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
 #include <utility>
 
-#include "engine/net/PictureDecoder.h"
+#include "engine/net/HttpCache.h"
+#include "engine/net/NetworkThread.h"
 #include "engine/net/Response.h"
 #include "engine/net/Transfer.h"
 
 namespace engine::net {
+
+namespace {
+
+constexpr std::size_t kTextCacheBytes = 8u << 20;
+constexpr std::size_t kPictureCacheBytes = 32u << 20;
+
+// What the main thread keeps about requests. Never destroyed: requests held in static
+// storage may still be dropped during exit.
+struct Client {
+  HttpCache texts{kTextCacheBytes};
+  HttpCache pictures{kPictureCacheBytes};
+  std::unordered_map<const Job*, Request::State*> running;
+  Statistics stats;
+  std::unordered_map<std::string, long> transfers_by_address;
+
+  static Client& Get() {
+    static Client* client = new Client;
+    return *client;
+  }
+};
+
+std::string PixelLimitError(const Picture& picture, std::size_t max_pixels) {
+  return "picture could not be decoded: " + std::to_string(picture.width) + "x" +
+         std::to_string(picture.height) + " is more than " + std::to_string(max_pixels) +
+         " pixels";
+}
+
+bool OverLimit(const PictureRef& picture, std::size_t max_pixels) {
+  return picture &&
+         static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height) >
+             max_pixels;
+}
+
+}  // namespace
 
 struct Request::State {
   Response response;
@@ -19,32 +54,21 @@ struct Request::State {
   std::uint64_t expected = 0;
   bool wants_picture = false;
   std::size_t max_picture_pixels = 0;
-  // Present while the transfer runs; dropped as soon as it ends.
-  std::unique_ptr<Transfer> transfer;
+  std::string cache_key;
+  // The stored copy the server was asked about; a 304 means this one.
+  HttpCache::Entry cached;
+  // Present while the transfer runs.
+  std::shared_ptr<Job> job;
 
   ~State();
-  void Complete(CURLcode code);
+  HttpCache& Cache() const {
+    return wants_picture ? Client::Get().pictures : Client::Get().texts;
+  }
+  void FromCache(const CachedAnswer& answer, int status);
+  void Complete(Job& finished);
 };
 
 namespace {
-
-// The one curl multi handle that all asynchronous requests share. It lives for the whole
-// process: requests held in static storage may still be dropped during exit.
-struct Client {
-  std::mutex mutex;
-  CURLM* multi = nullptr;
-  int running = 0;
-
-  static Client& Get() {
-    static Client* client = [] {
-      EnsureCurlReady();
-      auto* c = new Client;
-      c->multi = curl_multi_init();
-      return c;
-    }();
-    return *client;
-  }
-};
 
 std::shared_ptr<Request::State> Failed(std::string error) {
   auto state = std::make_shared<Request::State>();
@@ -56,50 +80,93 @@ std::shared_ptr<Request::State> Failed(std::string error) {
 
 std::shared_ptr<Request::State> Start(const std::string& url, const Options& options,
                                       bool wants_picture) {
+  Client& client = Client::Get();
+  ++client.stats.requests;
   if (std::string refused = Transfer::CheckAddress(url); !refused.empty()) {
     return Failed(std::move(refused));
   }
   auto state = std::make_shared<Request::State>();
   state->wants_picture = wants_picture;
   state->max_picture_pixels = options.max_picture_pixels;
-  state->transfer = std::make_unique<Transfer>(url, options);
-  CURL* easy = state->transfer->easy();
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, state.get());
-  Client& client = Client::Get();
-  std::lock_guard<std::mutex> lock(client.mutex);
-  if (CURLMcode rc = curl_multi_add_handle(client.multi, easy); rc != CURLM_OK) {
-    state->transfer.reset();
-    return Failed(std::string("cannot start the request: ") + curl_multi_strerror(rc));
+  state->cache_key = (wants_picture ? "picture " : "text ") + url;
+  HttpCache::Entry entry = state->Cache().Find(state->cache_key);
+  if (entry && !options.revalidate && HttpCache::Fresh(*entry, HttpCache::Clock::now())) {
+    ++client.stats.cache_hits;
+    state->FromCache(*entry, 200);
+    return state;
   }
-  ++client.running;
+  auto job = std::make_shared<Job>();
+  job->url = url;
+  job->options = options;
+  job->wants_picture = wants_picture;
+  if (entry) job->headers = HttpCache::ConditionalHeaders(*entry);
+  state->cached = std::move(entry);
+  state->job = job;
+  client.running[job.get()] = state.get();
+  NetworkThread::Get().Submit(std::move(job));
   return state;
 }
 
 }  // namespace
 
 Request::State::~State() {
-  if (!transfer) return;
+  if (!job) return;
   // The last handle went while the transfer was still running: cancel it.
-  Client& client = Client::Get();
-  std::lock_guard<std::mutex> lock(client.mutex);
-  curl_multi_remove_handle(client.multi, transfer->easy());
-  --client.running;
+  Client::Get().running.erase(job.get());
+  NetworkThread::Get().Cancel(job);
 }
 
-void Request::State::Complete(CURLcode code) {
-  expected = transfer->expected();
-  response = transfer->Finish(code);
-  received = response.body.size();
-  transfer.reset();
-  if (wants_picture && !response.transport_failed && !response.http_failed) {
-    std::string error;
-    picture = DecodePicture(response.body, max_picture_pixels, &error);
-    if (picture) {
-      response.body.clear();
-      response.body.shrink_to_fit();
-    } else {
+void Request::State::FromCache(const CachedAnswer& answer, int status) {
+  response.status = status;
+  response.from_cache = true;
+  response.cache_serial = answer.serial;
+  response.etag = answer.etag;
+  response.last_modified = answer.last_modified;
+  if (wants_picture) {
+    if (OverLimit(answer.picture, max_picture_pixels)) {
       response.transport_failed = true;
-      response.error = std::move(error);
+      response.error = PixelLimitError(*answer.picture, max_picture_pixels);
+    } else {
+      picture = answer.picture;
+    }
+  } else {
+    response.body = answer.body;
+  }
+  done = true;
+}
+
+void Request::State::Complete(Job& finished) {
+  Client& client = Client::Get();
+  response = std::move(finished.response);
+  picture = std::move(finished.picture);
+  received = finished.progress.received.load();
+  expected = finished.progress.expected.load();
+  job.reset();
+  ++client.transfers_by_address[finished.url];
+  const auto now = HttpCache::Clock::now();
+  if (!response.transport_failed && response.status == 304 && cached) {
+    ++client.stats.not_modified;
+    const HttpCache::Entry fresh = Cache().Refresh(cache_key, cached, response, now);
+    Response kept = std::move(response);
+    response = Response();
+    response.connects = kept.connects;
+    response.cache_control = kept.cache_control;
+    FromCache(*fresh, 304);
+    cached.reset();
+    return;
+  }
+  cached.reset();
+  if (!response.transport_failed && !response.http_failed) {
+    if (wants_picture && !picture) {
+      // A 304 nobody asked for, or a 1xx/2xx without a body.
+      response.transport_failed = true;
+      response.error = "picture could not be decoded: no picture in the answer";
+    } else if (response.status == 200) {
+      if (HttpCache::Entry stored =
+              Cache().Store(cache_key, response, wants_picture ? std::string() : response.body,
+                            picture, now)) {
+        response.cache_serial = stored->serial;
+      }
     }
   }
   done = true;
@@ -107,28 +174,44 @@ void Request::State::Complete(CURLcode code) {
 
 void Pump() {
   Client& client = Client::Get();
-  std::lock_guard<std::mutex> lock(client.mutex);
-  if (client.running == 0) return;
-  int still_running = 0;
-  curl_multi_perform(client.multi, &still_running);
-  int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(client.multi, &queued)) {
-    if (message->msg != CURLMSG_DONE) continue;
-    CURL* easy = message->easy_handle;
-    const CURLcode code = message->data.result;
-    Request::State* state = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &state);
-    curl_multi_remove_handle(client.multi, easy);
-    --client.running;
-    state->Complete(code);
+  if (client.running.empty()) return;
+  for (const std::shared_ptr<Job>& job : NetworkThread::Get().TakeFinished()) {
+    if (job->cancelled) continue;
+    auto it = client.running.find(job.get());
+    if (it == client.running.end()) continue;
+    Request::State* state = it->second;
+    client.running.erase(it);
+    state->Complete(*job);
   }
 }
 
-int RunningRequests() {
-  Client& client = Client::Get();
-  std::lock_guard<std::mutex> lock(client.mutex);
-  return client.running;
+int RunningRequests() { return static_cast<int>(Client::Get().running.size()); }
+
+void AwaitAnswers(double max_seconds) {
+  if (Client::Get().running.empty() || !(max_seconds > 0)) return;
+  NetworkThread::Get().WaitForFinished(std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double>(std::min(max_seconds, 1.0))));
 }
+
+Statistics GetStatistics() {
+  Statistics s = Client::Get().stats;
+  s.transfers = NetworkThread::Get().transfers();
+  s.connections_opened = NetworkThread::Get().connections_opened();
+  return s;
+}
+
+long TransfersOf(const std::string& url) {
+  const auto& counts = Client::Get().transfers_by_address;
+  auto it = counts.find(url);
+  return it == counts.end() ? 0 : it->second;
+}
+
+void ClearCache() {
+  Client::Get().texts.Clear();
+  Client::Get().pictures.Clear();
+}
+
+std::size_t CachedPictureBytes() { return Client::Get().pictures.bytes(); }
 
 Request GetText(const std::string& url, const Options& options) {
   return Request(Start(url, options, false));
@@ -148,11 +231,13 @@ int Request::Status() const { return state_->response.status; }
 const std::string& Request::Error() const { return state_->response.error; }
 const std::string& Request::Text() const { return state_->response.body; }
 PictureRef Request::Picture() const { return state_->picture; }
+bool Request::FromCache() const { return state_->response.from_cache; }
+std::uint64_t Request::CacheSerial() const { return state_->response.cache_serial; }
 std::uint64_t Request::BytesReceived() const {
-  return state_->transfer ? state_->transfer->received() : state_->received;
+  return state_->job ? state_->job->progress.received.load() : state_->received;
 }
 std::uint64_t Request::BytesExpected() const {
-  return state_->transfer ? state_->transfer->expected() : state_->expected;
+  return state_->job ? state_->job->progress.expected.load() : state_->expected;
 }
 
 }  // namespace engine::net

@@ -2,17 +2,22 @@
 
 // An asynchronous HTTP GET of a text or a picture.
 //
-// GetText and GetPicture return a handle at once; the transfer runs while the engine calls
-// Pump once per frame, and the handle reads as done on the frame the answer is complete.
-// Handles are cheap to copy and share one transfer. When the last handle goes, a transfer
-// still running is cancelled; a finished one has already given its connection back and
-// keeps only its results. Requests are started, pumped and dropped on the main thread.
+// GetText and GetPicture return a handle at once; the transfer runs on the network thread
+// (pictures are decoded there too), and the handle reads as done on the frame whose Pump
+// handed the answer over. Handles are cheap to copy and share one transfer. When the last
+// handle goes, a transfer still running is cancelled; a finished one has already given its
+// connection back and keeps only its results. Requests are started, pumped and dropped on
+// the main thread.
+//
+// Answers are cached as the server's headers allow (HttpCache.h): a fresh copy makes the
+// handle done at once, a stale one is asked for again conditionally.
 //
 //   auto request = engine::net::GetPicture(url);
 //   co_await request;   // inside a task: resumes on the frame the answer is complete
 //   if (request.TransportFailed()) engine::Log(request.Error());
 //   else if (auto picture = request.Picture()) Show(picture);
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +53,10 @@ class Request {
   // say); a download's progress reads these while the request runs.
   std::uint64_t BytesReceived() const;
   std::uint64_t BytesExpected() const;
+  // The answer is a stored copy (fresh, or confirmed by a 304); nothing new was read.
+  bool FromCache() const;
+  // Names the stored copy the answer is; 0 when it is not stored. See Response.h.
+  std::uint64_t CacheSerial() const;
 
   struct State;
 
@@ -65,11 +74,34 @@ Request GetText(const std::string& url, const Options& options = Options());
 // Starts a GET whose body is decoded as a PNG or JPEG picture once it has arrived.
 Request GetPicture(const std::string& url, const Options& options = Options());
 
-// Drives every running transfer without waiting and completes those that finished. The
-// engine calls it once per frame.
+// Hands the answers that arrived since the last call to their requests, without waiting.
+// The engine calls it at the start of each frame.
 void Pump();
 
 // How many transfers are running; for tests and diagnostics.
 int RunningRequests();
+
+// Blocks until an answer is waiting for the next Pump, or `max_seconds` have passed. For
+// loops that step a virtual clock faster than real time: they let real time pass while
+// requests run, so the game clock never races ahead of the network. A frame loop on the
+// wall clock never calls it.
+void AwaitAnswers(double max_seconds);
+
+// Counts since the process started, for tests, benchmarks and diagnostics.
+struct Statistics {
+  long requests = 0;            // asked for
+  long transfers = 0;           // went to the network and finished
+  long connections_opened = 0;  // new connections those transfers opened
+  long cache_hits = 0;          // answered by a fresh stored copy, nothing sent
+  long not_modified = 0;        // answered 304: the stored copy was still current
+};
+Statistics GetStatistics();
+// How many transfers to `url` have finished.
+long TransfersOf(const std::string& url);
+
+// Forgets every stored answer.
+void ClearCache();
+// The decoded pictures kept for reuse, in bytes of pixels.
+std::size_t CachedPictureBytes();
 
 }  // namespace engine::net

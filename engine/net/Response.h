@@ -2,6 +2,7 @@
 
 // The outcome of one HTTP GET, as the blocking call returns it and as a request keeps it.
 
+#include <cstdint>
 #include <string>
 
 namespace engine::net {
@@ -16,6 +17,18 @@ struct Response {
   // For people: the status line ("HTTP/1.1 404 Not Found") or the transport's message.
   std::string error;
   std::string body;
+
+  // What the server said about keeping the answer (empty when it said nothing).
+  std::string etag;
+  std::string last_modified;
+  std::string cache_control;
+  // The answer came from the local cache: fresh there, or confirmed by a 304.
+  bool from_cache = false;
+  // Names the stored copy this answer is (0: not stored). Equal numbers mean equal bodies,
+  // so a reader may keep what it made of the body last time.
+  std::uint64_t cache_serial = 0;
+  // New connections this transfer had to open (0 when it reused one).
+  long connects = 0;
 };
 
 }  // namespace engine::net

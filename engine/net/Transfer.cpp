@@ -1,7 +1,5 @@
 #include "engine/net/Transfer.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -35,7 +33,8 @@ std::string Transfer::CheckAddress(const std::string& url) {
   return reason;
 }
 
-Transfer::Transfer(const std::string& url, const Options& options)
+Transfer::Transfer(const std::string& url, const Options& options,
+                   const std::vector<std::string>& headers)
     : max_body_bytes_(options.max_body_bytes) {
   EnsureCurlReady();
   easy_ = curl_easy_init();
@@ -60,9 +59,16 @@ Transfer::Transfer(const std::string& url, const Options& options)
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  for (const std::string& header : headers) {
+    if (curl_slist* grown = curl_slist_append(headers_, header.c_str())) headers_ = grown;
+  }
+  if (headers_) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
 }
 
-Transfer::~Transfer() { curl_easy_cleanup(easy_); }
+Transfer::~Transfer() {
+  curl_easy_cleanup(easy_);
+  curl_slist_free_all(headers_);
+}
 
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
@@ -72,7 +78,7 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
     return 0;  // anything short of n makes curl abort the transfer
   }
   t->body_.append(data, n);
-  t->received_.store(t->body_.size(), std::memory_order_relaxed);
+  t->progress_->received.store(t->body_.size(), std::memory_order_relaxed);
   return n;
 }
 
@@ -80,15 +86,35 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const size_t n = size * count;
   std::string line(data, n);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
   // Every response of a redirect chain starts with its own status line; the last one wins.
   if (line.rfind("HTTP/", 0) == 0) {
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     t->status_line_ = std::move(line);
     t->body_.clear();
-    t->received_.store(0, std::memory_order_relaxed);
-    t->expected_.store(0, std::memory_order_relaxed);
-  } else if (line.size() > 15 && strncasecmp(line.c_str(), "content-length:", 15) == 0) {
-    t->expected_.store(std::strtoull(line.c_str() + 15, nullptr, 10), std::memory_order_relaxed);
+    t->etag_.clear();
+    t->last_modified_.clear();
+    t->cache_control_.clear();
+    t->progress_->received.store(0, std::memory_order_relaxed);
+    t->progress_->expected.store(0, std::memory_order_relaxed);
+    return n;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon == std::string::npos) return n;
+  std::string name = line.substr(0, colon);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t start = colon + 1;
+  while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start]))) ++start;
+  std::string value = line.substr(start);
+  if (name == "content-length") {
+    t->progress_->expected.store(std::strtoull(value.c_str(), nullptr, 10),
+                                  std::memory_order_relaxed);
+  } else if (name == "etag") {
+    t->etag_ = std::move(value);
+  } else if (name == "last-modified") {
+    t->last_modified_ = std::move(value);
+  } else if (name == "cache-control") {
+    // Several lines of it add up.
+    t->cache_control_ += (t->cache_control_.empty() ? "" : ", ") + value;
   }
   return n;
 }
@@ -113,6 +139,10 @@ Response Transfer::Finish(CURLcode code) {
   }
   r.body = std::move(body_);
   body_.clear();
+  r.etag = etag_;
+  r.last_modified = last_modified_;
+  r.cache_control = cache_control_;
+  curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &r.connects);
   return r;
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/net/Options.h"
 #include "engine/net/Response.h"
@@ -19,21 +20,29 @@ namespace engine::net {
 // Makes curl's process-wide set-up happen once, whichever thread gets here first.
 void EnsureCurlReady();
 
+// How far a transfer got: body bytes received so far and the length the server announced
+// (0 when it did not say).
+struct TransferProgress {
+  std::atomic<std::uint64_t> received{0};
+  std::atomic<std::uint64_t> expected{0};
+};
+
 class Transfer {
  public:
   // Empty when `url` may be fetched; else why it is refused. Nothing is sent either way.
   static std::string CheckAddress(const std::string& url);
 
-  // `url` must have passed CheckAddress.
-  Transfer(const std::string& url, const Options& options);
+  // `url` must have passed CheckAddress. `headers` are sent as given ("Name: value").
+  Transfer(const std::string& url, const Options& options,
+           const std::vector<std::string>& headers = {});
   ~Transfer();
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
   CURL* easy() const { return easy_; }
-  // Read while the transfer runs, possibly from another thread than the one receiving.
-  std::uint64_t received() const { return received_.load(std::memory_order_relaxed); }
-  std::uint64_t expected() const { return expected_.load(std::memory_order_relaxed); }
+  // Body bytes received and the announced length are counted into `progress`, which the
+  // caller keeps (it outlives the transfer and is read from other threads).
+  void ReportProgressTo(TransferProgress* progress) { progress_ = progress; }
 
   // Turns curl's result for this transfer into a response; the body moves out.
   Response Finish(CURLcode code);
@@ -45,10 +54,14 @@ class Transfer {
   CURL* easy_ = nullptr;
   std::string body_;
   std::string status_line_;
+  std::string etag_;
+  std::string last_modified_;
+  std::string cache_control_;
+  curl_slist* headers_ = nullptr;
   std::size_t max_body_bytes_;
   bool over_limit_ = false;
-  std::atomic<std::uint64_t> received_{0};
-  std::atomic<std::uint64_t> expected_{0};
+  TransferProgress own_progress_;
+  TransferProgress* progress_ = &own_progress_;
   char error_[CURL_ERROR_SIZE] = {};
 };
 

@@ -8,15 +8,21 @@
 // node, so "Boxscore/Clock" names the root element's "Clock" child.
 //
 //   engine::xml::Document doc;
-//   doc.Load(url);                                     // blocking, throws on failure
+//   co_await doc.Fetch(url);                           // inside a task; throws on failure
 //   std::string clock = doc.Value("Boxscore/Clock");   // throws when missing
 //   for (const auto& team : doc.SelectAll("Teams/Team")) team.Attribute("TriCode");
+//
+// Fetch waits for an asynchronous request, so the frames go on meanwhile. When the answer
+// is the same stored copy as last time (a 304, or still fresh), the tree parsed then is
+// used again instead of parsing the same text twice; parsed trees are never changed, so
+// documents may share one.
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Task.h"
 #include "engine/net/Options.h"
 #include "engine/xml/Node.h"
 #include "engine/xml/XmlError.h"
@@ -30,7 +36,11 @@ class Document {
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
 
-  // Fetches `url` with the blocking GET and parses the body.
+  // Awaited inside a task: fetches `url` without blocking a frame and parses the body.
+  // Until the answer is in, the document keeps what it held. It must outlive the task
+  // that awaits it.
+  Task Fetch(std::string url, net::Options options = net::Options());
+  // Fetches `url` with the blocking GET and parses the body; for tools, not for frames.
   void Load(const std::string& url, const net::Options& options = net::Options());
   void LoadXml(std::string_view text);
 
@@ -43,8 +53,11 @@ class Document {
   Node Require(const std::string& path) const { return Root().Require(path); }
   std::string Value(const std::string& path) const { return Root().Value(path); }
 
+  // How many bodies have been parsed since the process started; for tests.
+  static long Parses();
+
  private:
-  std::unique_ptr<pugi::xml_document> doc_;
+  std::shared_ptr<pugi::xml_document> doc_;
 };
 
 }  // namespace engine::xml

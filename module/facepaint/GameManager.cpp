@@ -35,9 +35,8 @@ bool IsWebAddress(const std::string& text) {
 // Made outside the coroutine: GCC 12 frees the captures of a lambda written inside a
 // co_await expression while the wait still holds them (the address sanitizer shows it).
 engine::WaitAwaiter UntilReady(std::shared_future<void> work) {
-  return engine::Until([work] {
-    return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
+  return engine::Until(
+      [work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
 }
 
 }  // namespace
@@ -143,8 +142,8 @@ engine::Task GameManager::DownloadAssetBundle() {
   const engine::bundles::BundleHash hash =
       engine::bundles::BundleHash::Parse(manifest->GetAssetBundleHash(assetBundleName).ToString())
           .value_or(engine::bundles::BundleHash());
-  const std::string url = assetDownloadURL + engine::bundles::BundleManager::kPlatformFolder +
-                          "/" + assetBundleName;
+  const std::string url =
+      assetDownloadURL + engine::bundles::BundleManager::kPlatformFolder + "/" + assetBundleName;
   download_ = engine::bundles::BundleCache::LoadFromCacheOrDownload(url, hash);
   downloading_ = true;
   co_await download_;
@@ -152,7 +151,8 @@ engine::Task GameManager::DownloadAssetBundle() {
   if (DownloadProgress) DownloadProgress->SetFillAmount(1);
   if (download_.Error().empty()) {
     asset_bundle = download_.Bundle();
-    engine::Log("Bundle " + assetBundleName + (download_.FromCache() ? " read from the cache" : " downloaded"));
+    engine::Log("Bundle " + assetBundleName +
+                (download_.FromCache() ? " read from the cache" : " downloaded"));
     if (reloadedAssets) {
       engine::Log("reloadingAssets");
       if (Reader()) {

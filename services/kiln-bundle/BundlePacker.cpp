@@ -22,7 +22,8 @@ PackResult Fail(std::string error) {
 }
 
 bool Inside(const fs::path& root, const fs::path& file) {
-  const auto [root_end, file_it] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+  const auto [root_end, file_it] =
+      std::mismatch(root.begin(), root.end(), file.begin(), file.end());
   return root_end == root.end();
 }
 

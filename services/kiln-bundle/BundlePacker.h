@@ -21,7 +21,7 @@ struct PackResult {
 // already lists of other bundles. Files whose real place is outside `source` (links that
 // lead out) are refused, as is a bundle name that is not one plain file name; nothing is
 // written then. Both files are replaced whole, never left half written.
-PackResult PackFolder(const std::filesystem::path& source, const std::filesystem::path& platform_dir,
-                      const std::string& name);
+PackResult PackFolder(const std::filesystem::path& source,
+                      const std::filesystem::path& platform_dir, const std::string& name);
 
 }  // namespace kilnbundle

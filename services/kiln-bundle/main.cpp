@@ -14,12 +14,14 @@ int main(int argc, char** argv) {
       "--out/<name of --out> with the bundle's SHA-256 version hash."};
   std::string source, out, name;
   app.add_option("--source", source, "folder to pack")->required()->check(CLI::ExistingDirectory);
-  app.add_option("--out", out, "platform folder the bundle and the manifest go to (e.g. .../Android)")
+  app.add_option("--out", out,
+                 "platform folder the bundle and the manifest go to (e.g. .../Android)")
       ->required();
   app.add_option("--name", name, "bundle name (default: the name of --source)");
   CLI11_PARSE(app, argc, argv);
   if (name.empty()) name = std::filesystem::path(source).lexically_normal().filename().string();
-  if (name.empty()) name = std::filesystem::path(source).lexically_normal().parent_path().filename().string();
+  if (name.empty())
+    name = std::filesystem::path(source).lexically_normal().parent_path().filename().string();
 
   const kilnbundle::PackResult r = kilnbundle::PackFolder(source, out, name);
   if (!r.ok) {

@@ -1,7 +1,13 @@
 #include "services/kiln-feed/FaultTable.h"
 
+#include <zlib.h>
+
+#include <cstdint>
+#include <map>
 #include <pugixml.hpp>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace kilnfeed {
 namespace {
@@ -45,6 +51,9 @@ std::string Fault::Describe() const {
     case Kind::kMissing:
       kind_text = "missing:" + arg;
       break;
+    case Kind::kHuge:
+      kind_text = "huge:" + std::to_string(width) + "x" + std::to_string(height);
+      break;
   }
   std::string text = pattern + "=" + kind_text;
   if (remaining >= 0) text += "#" + std::to_string(remaining);
@@ -86,8 +95,16 @@ std::optional<Fault> FaultTable::Parse(const std::string& spec, std::string* err
   } else if (kind == "missing") {
     fault.kind = Fault::Kind::kMissing;
     if (fault.arg.empty()) return fail("missing needs an element or @attribute name");
+  } else if (kind == "huge") {
+    fault.kind = Fault::Kind::kHuge;
+    const std::size_t x = fault.arg.find('x');
+    if (x == std::string::npos || !ParseInt(fault.arg.substr(0, x), 1, 16384, &fault.width) ||
+        !ParseInt(fault.arg.substr(x + 1), 1, 16384, &fault.height)) {
+      return fail("huge needs a size WxH, each 1-16384");
+    }
   } else {
-    return fail("unknown kind \"" + kind + "\" (status, delay, truncate, malformed, missing)");
+    return fail("unknown kind \"" + kind +
+                "\" (status, delay, truncate, malformed, missing, huge)");
   }
   return fault;
 }
@@ -145,6 +162,63 @@ std::string FaultTable::RemoveNode(const std::string& body, const std::string& n
   std::ostringstream out;
   doc.save(out, "  ");
   return out.str();
+}
+
+
+namespace {
+
+void PutChunk(std::string& png, const char* type, const std::string& data) {
+  const auto be32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<char>(v >> shift));
+  };
+  be32(static_cast<std::uint32_t>(data.size()));
+  const std::string typed = std::string(type, 4) + data;
+  png += typed;
+  be32(static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+}
+
+std::string MakePng(int width, int height) {
+  std::string header;
+  for (std::uint32_t v : {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
+  }
+  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
+  // Every row: filter "none", then one grey pixel after another, deflated row by row.
+  std::vector<unsigned char> row(1 + static_cast<std::size_t>(width) * 4, 0x80);
+  row[0] = 0;
+  z_stream z{};
+  deflateInit(&z, Z_BEST_COMPRESSION);
+  std::string compressed;
+  std::vector<unsigned char> out(1 << 16);
+  for (int y = 0; y < height; ++y) {
+    z.next_in = row.data();
+    z.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+  }
+  deflateEnd(&z);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", compressed);
+  PutChunk(png, "IEND", "");
+  return png;
+}
+
+}  // namespace
+
+std::string FaultTable::HugePng(int width, int height) {
+  static std::mutex mutex;
+  static std::map<std::pair<int, int>, std::string> made;
+  std::lock_guard lock(mutex);
+  auto [it, fresh] = made.try_emplace({width, height});
+  if (fresh) it->second = MakePng(width, height);
+  return it->second;
 }
 
 }  // namespace kilnfeed

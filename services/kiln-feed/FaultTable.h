@@ -11,6 +11,8 @@
 //   malformed      a body that is not well-formed XML (the end of the root is cut off)
 //   missing:NAME   an XML body without its first element NAME, or attribute @NAME; a
 //                  NAME with '/' is a path from the root ("Boxscore/HomeTeam/@Score")
+//   huge:WxH       a valid PNG of W by H pixels (each 1-16384) whose file is small but
+//                  whose pixels are not: the picture bomb a decoder must refuse
 // COUNT limits how many requests the rule spoils; without it the rule stays until cleared.
 
 #include <mutex>
@@ -21,12 +23,14 @@
 namespace kilnfeed {
 
 struct Fault {
-  enum class Kind { kStatus, kDelay, kTruncate, kMalformed, kMissing };
+  enum class Kind { kStatus, kDelay, kTruncate, kMalformed, kMissing, kHuge };
   std::string pattern;
   Kind kind = Kind::kStatus;
   std::string arg;
   int status = 0;      // kStatus
   int delay_ms = 0;    // kDelay
+  int width = 0;       // kHuge
+  int height = 0;      // kHuge
   int remaining = -1;  // requests left to spoil; -1 for no limit
 
   std::string Describe() const;
@@ -47,6 +51,8 @@ class FaultTable {
   static std::string Malform(const std::string& body);
   // The body without the node `name` names; unchanged when it is not XML or lacks it.
   static std::string RemoveNode(const std::string& body, const std::string& name);
+  // A one-colour PNG of `width` x `height` pixels, made once per size and kept.
+  static std::string HugePng(int width, int height);
 
  private:
   mutable std::mutex mutex_;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -34,7 +36,14 @@ int IntParam(const httplib::Request& req, const char* name, int fallback) {
 }  // namespace
 
 FeedServer::FeedServer(const PlayByPlay& pbp, const RecordedGame& game, ServerOptions options)
-    : pbp_(pbp), game_(game), options_(std::move(options)) {}
+    : pbp_(pbp), game_(game), options_(std::move(options)) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char date[64];
+  std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+  started_http_date_ = date;
+}
 
 FeedServer::~FeedServer() { Stop(); }
 
@@ -68,11 +77,12 @@ int FeedServer::Start() {
               << std::endl;
     });
   }
-  // Every open connection holds a worker while it is kept alive, and the tracker keeps
-  // several (pictures in parallel, the blocking documents on their own): enough workers
-  // and a short keep-alive so a poll never waits behind idle picture connections.
+  // Every open connection holds a worker while it is kept alive. A tracker reuses a few
+  // connections for the whole game (one between polls, a few more for pictures in
+  // parallel), so they are kept open across its poll period, with workers to spare.
   server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
-  server_.set_keep_alive_timeout(1);
+  server_.set_keep_alive_timeout(10);
+  server_.set_keep_alive_max_count(100000);
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   while (!server_.is_running() && thread_.joinable()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -165,10 +175,45 @@ void FeedServer::Respond(const httplib::Request& req, httplib::Response& res, An
       case Fault::Kind::kMissing:
         answer.body = FaultTable::RemoveNode(answer.body, fault->arg);
         break;
+      case Fault::Kind::kHuge:
+        answer = {200, FaultTable::HugePng(fault->width, fault->height), "image/png"};
+        break;
     }
   }
   res.status = answer.status;
+  if (answer.status == 200 && !Validate(req, res, answer)) return;
   res.set_content(answer.body, answer.type.c_str());
+}
+
+bool FeedServer::Validate(const httplib::Request& req, httplib::Response& res,
+                          const Answer& answer) const {
+  // The documents change with the replay and must be asked for every time; the pictures
+  // are drawn once per name and may be kept. A copy that is still current costs a 304.
+  const bool picture = answer.type == "image/png";
+  const std::string etag = ETagOf(answer.body);
+  res.set_header("ETag", etag);
+  res.set_header("Cache-Control", picture ? "max-age=3600" : "no-cache");
+  if (picture) res.set_header("Last-Modified", started_http_date_);
+  const bool etag_matches = req.has_header("If-None-Match") &&
+                            req.get_header_value("If-None-Match") == etag;
+  const bool unchanged_since = !req.has_header("If-None-Match") && picture &&
+                               req.has_header("If-Modified-Since") &&
+                               req.get_header_value("If-Modified-Since") == started_http_date_;
+  if (!etag_matches && !unchanged_since) return true;
+  res.status = 304;
+  return false;
+}
+
+std::string FeedServer::ETagOf(const std::string& body) {
+  // FNV-1a over the body: equal bodies, equal tags.
+  std::uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : body) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 FeedServer::Answer FeedServer::FacePaintFile(const std::string& relative) const {

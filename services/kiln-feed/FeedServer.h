@@ -78,6 +78,10 @@ class FeedServer {
   void Route();
   // Answers with `answer` unless a fault rule for the path spoils it.
   void Respond(const httplib::Request& req, httplib::Response& res, Answer answer);
+  // Adds the caching headers of a 200 answer; false when the client's copy is still
+  // current and the answer became a 304 without a body.
+  bool Validate(const httplib::Request& req, httplib::Response& res, const Answer& answer) const;
+  static std::string ETagOf(const std::string& body);
   Answer FacePaintFile(const std::string& relative) const;
   void WatchProgress();
 
@@ -94,6 +98,8 @@ class FeedServer {
   std::atomic<bool> stopping_{false};
   std::mutex access_mutex_;
   std::ofstream access_;
+  // The pictures' "Last-Modified": they are drawn the same from the start on.
+  std::string started_http_date_;
   int port_ = 0;
 };
 

@@ -3,9 +3,13 @@
 #include <pthread.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <iostream>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "services/kiln-feed/FeedServer.h"
@@ -100,7 +104,18 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
-    server.Stop();
+    // A client's idle kept-alive connection holds its worker until the keep-alive ends;
+    // stopping waits a second for the rest, not for those.
+    std::promise<void> stopped;
+    std::future<void> done = stopped.get_future();
+    std::thread([&server, &stopped] {
+      server.Stop();
+      stopped.set_value();
+    }).detach();
+    if (done.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
   } catch (const std::exception& e) {
     std::cerr << "kiln-feed: " << e.what() << "\n";
     return 1;

@@ -25,9 +25,12 @@ class LoopbackServer {
   httplib::Server& operator*() { return *server_; }
   httplib::Server* operator->() { return server_.get(); }
 
-  void Start() {
-    // One request per connection, so stopping never waits out an idle keep-alive.
-    server_->set_keep_alive_max_count(1);
+  // By default one request per connection, so stopping never waits out an idle
+  // keep-alive; `keep_alive` keeps connections open for reuse for a second, which is
+  // what stopping then waits at most.
+  void Start(bool keep_alive = false) {
+    server_->set_keep_alive_max_count(keep_alive ? 1000 : 1);
+    if (keep_alive) server_->set_keep_alive_timeout(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -1,7 +1,9 @@
 #include "module/tracker/feeds/GameController.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "engine/app/Screen.h"
@@ -44,6 +46,8 @@ std::string Lower(std::string text) {
 bool RequestFailed(const engine::net::Request& request) {
   return request.TransportFailed() || request.HttpFailed();
 }
+
+double Now() { return engine::World::Current().time().time; }
 
 }  // namespace
 
@@ -129,7 +133,9 @@ engine::Task GameController::CheckForSettingsData() {
 
 engine::Task GameController::LoadInitialData() {
   try {
-    myPlayXmlDocument.Load(drives_url + Segment(GAMEID), requestOptions);
+    engine::net::Options options = requestOptions;
+    options.revalidate = true;
+    co_await myPlayXmlDocument.Fetch(drives_url + Segment(GAMEID), options);
     const feeds::GameTeams teams = feeds::ReadGameTeams(myPlayXmlDocument);
     HomeTeamTriCode = teams.HomeTeamTriCode;
     AwayTeamTriCode = teams.AwayTeamTriCode;
@@ -140,31 +146,37 @@ engine::Task GameController::LoadInitialData() {
   }
   StartTask(LoadHomeImageFromURL(TeamLogoUrl(HomeTeamTriCode)));
   StartTask(LoadAwayImageFromURL(TeamLogoUrl(AwayTeamTriCode)));
-  // Runs its document work to the end here, so the colours are set before the poll.
-  StartTask(LoadTeamPrimaryColor(HomeTeamTriCode, AwayTeamTriCode));
+  // Runs to its end here, so the colours are set before the poll.
+  co_await LoadTeamPrimaryColor(HomeTeamTriCode, AwayTeamTriCode);
   StartTask(LoadDriveData());
   UpdateAdvertisements();
   co_await engine::NextFrame();
 }
 
 engine::Task GameController::LoadHomeImageFromURL(std::string url) {
+  homeLogoRetry_.Started();
   engine::net::Request request = engine::net::GetPicture(url, requestOptions);
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
+    homeLogoRetry_.Failed(Now());
     co_return;
   }
+  homeLogoRetry_.Succeeded();
   homTeamLogo = request.Picture();
   if (homTeamLogo && !LoadTeamLogo.empty()) LoadTeamLogo(homTeamLogo, 'H');
 }
 
 engine::Task GameController::LoadAwayImageFromURL(std::string url) {
+  awayLogoRetry_.Started();
   engine::net::Request request = engine::net::GetPicture(url, requestOptions);
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
+    awayLogoRetry_.Failed(Now());
     co_return;
   }
+  awayLogoRetry_.Succeeded();
   awayTeamLogo = request.Picture();
   if (awayTeamLogo && !LoadTeamLogo.empty()) LoadTeamLogo(awayTeamLogo, 'A');
 }
@@ -173,7 +185,7 @@ engine::Task GameController::LoadTeamPrimaryColor(std::string homeTriCode,
                                                   std::string awayTriCode) {
   try {
     engine::xml::Document teams;
-    teams.Load(team_color_url, requestOptions);
+    co_await teams.Fetch(team_color_url, requestOptions);
     feeds::ReadTeamList(teams, homeTriCode, awayTriCode, HomeTeamColor, AwayTeamColor,
                         GSISTriCodeMapping);
   } catch (const std::exception& e) {
@@ -187,6 +199,7 @@ engine::Task GameController::LoadDriveData() {
   // The period is the mode's at arming time.
   InvokeRepeating([this] { CheckPlayInDrives(); }, kFirstPollDelay,
                   SimulationMode ? kSimulationPollPeriod : kLivePollPeriod);
+  pollArmed_ = true;
   co_await engine::NextFrame();
 }
 
@@ -197,12 +210,15 @@ void GameController::UpdateAdvertisements() {
 
 engine::Task GameController::LoadImageFromURL(std::string url,
                                               engine::Ref<engine::GameObject> advObject) {
+  sidelineRetry_.Started();
   engine::net::Request request = engine::net::GetPicture(url, requestOptions);
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
+    sidelineRetry_.Failed(Now());
     co_return;
   }
+  sidelineRetry_.Succeeded();
   if (!request.Picture()) co_return;
   sidelineAdvertisement = request.Picture();
   // The board shows it as its material's "_MainTex"; a board drawn as a UI picture takes
@@ -218,55 +234,128 @@ engine::Task GameController::LoadImageFromURL(std::string url,
 }
 
 engine::Task GameController::LoadImageFromURLUI(std::string url) {
+  timeoutAdRetry_.Started();
   engine::net::Request request = engine::net::GetPicture(url, requestOptions);
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
+    timeoutAdRetry_.Failed(Now());
     co_return;
   }
+  timeoutAdRetry_.Succeeded();
   ::kiln::AdsPanel* panel = AdsPanel.get();
   if (request.Picture() && panel && panel->AdsImage) panel->AdsImage->SetTexture(request.Picture());
 }
 
 void GameController::CheckPlayInDrives() {
-  if (isShowingAdvertisement) return;
+  // Polls never overlap: this run is skipped while the last one still waits for the feed.
+  if (PollInFlight()) return;
+  poll_ = StartTask(PollDrives());
+}
+
+engine::net::Options GameController::PollOptions() const {
+  engine::net::Options options = requestOptions;
+  // The poll's documents are read anew each time, whatever the server says of their age.
+  options.revalidate = true;
+  if (poll_deadline_ != std::chrono::steady_clock::time_point::max()) {
+    const long left = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            poll_deadline_ - std::chrono::steady_clock::now())
+                                            .count());
+    options.total_timeout_ms = std::clamp(left, 1L, options.total_timeout_ms);
+    options.connect_timeout_ms = std::min(options.connect_timeout_ms, options.total_timeout_ms);
+  }
+  return options;
+}
+
+engine::Task GameController::FetchForPoll(engine::xml::Document& document, std::string url) {
+  if (std::chrono::steady_clock::now() >= poll_deadline_) {
+    throw engine::xml::XmlError("the poll's deadline passed before " + url + " was asked for");
+  }
+  co_await document.Fetch(std::move(url), PollOptions());
+}
+
+void GameController::StopPoll() {
+  poll_.Stop();
+  pollArmed_ = false;
+  poll_deadline_ = std::chrono::steady_clock::time_point::max();
+}
+
+void GameController::RetryPictures() {
+  const double now = Now();
+  auto retry = [&](engine::net::RetryBackoff& backoff, const std::string& url, auto start) {
+    if (!backoff.Due(now)) return;
+    engine::Log("Trying again: " + url);
+    start();
+  };
+  const std::string home = TeamLogoUrl(HomeTeamTriCode), away = TeamLogoUrl(AwayTeamTriCode);
+  retry(homeLogoRetry_, home, [&] { StartTask(LoadHomeImageFromURL(home)); });
+  retry(awayLogoRetry_, away, [&] { StartTask(LoadAwayImageFromURL(away)); });
+  retry(sidelineRetry_, sideline_advertisement_url, [&] {
+    StartTask(LoadImageFromURL(sideline_advertisement_url, advertisementImageObject));
+  });
+  retry(timeoutAdRetry_, timeout_advertisement_url,
+        [&] { StartTask(LoadImageFromURLUI(timeout_advertisement_url)); });
+}
+
+engine::Task GameController::PollDrives() {
+  if (isShowingAdvertisement) co_return;
+  RetryPictures();
+  poll_deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(pollDeadlineMs);
+  // What the drives document asks of this poll; the loaders run after it is read.
+  std::optional<MarlGameDriveTracker::Drive> follow;
+  std::optional<std::string> firstHalf;
+  bool box = false;
+  std::exception_ptr failure;
+  try {
+    co_await FetchForPoll(myPlayXmlDocument, drives_url + Segment(GAMEID));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Cleared once the answer is in, so no frame sees the list half-way through a poll.
   QuartersList.clear();
   try {
-    myPlayXmlDocument.Load(drives_url + Segment(GAMEID), requestOptions);
+    if (failure) std::rethrow_exception(failure);
     if (!myPlayXmlDocument.SelectFirst("Drives/Quarter")) {
       engine::Log("No Quarter found!");
-      StartTask(LoadBoxGameData());
-      return;
-    }
-    QuartersList = feeds::ReadQuarters(myPlayXmlDocument);
-    if (SimulationMode) {
-      // Counters beyond the lists load nothing, not even the box score.
-      if (quarterIndexSimulation < 0 ||
-          static_cast<std::size_t>(quarterIndexSimulation) >= QuartersList.size()) {
-        return;
+      box = true;
+    } else {
+      QuartersList = feeds::ReadQuarters(myPlayXmlDocument);
+      if (SimulationMode) {
+        // Counters beyond the lists load nothing, not even the box score.
+        if (quarterIndexSimulation < 0 ||
+            static_cast<std::size_t>(quarterIndexSimulation) >= QuartersList.size()) {
+          co_return;
+        }
+        const auto& drives =
+            QuartersList[static_cast<std::size_t>(quarterIndexSimulation)].Drive;
+        if (driveIndexSimulation < 0 ||
+            static_cast<std::size_t>(driveIndexSimulation) >= drives.size()) {
+          co_return;
+        }
+        follow = drives[static_cast<std::size_t>(driveIndexSimulation)];
+      } else {
+        if (QuartersList.empty()) {
+          engine::Log("Error parsing Drive XML Response!");
+          co_return;
+        }
+        follow = QuartersList.front().Drive.front();
+        // The team that did not open the game receives the second-half kick-off.
+        const MarlGameDriveTracker::Drive& opening = QuartersList.back().Drive.back();
+        firstHalf = opening.Team == HomeTeamTriCode ? AwayTeamTriCode : HomeTeamTriCode;
       }
-      const auto& drives = QuartersList[static_cast<std::size_t>(quarterIndexSimulation)].Drive;
-      if (driveIndexSimulation < 0 ||
-          static_cast<std::size_t>(driveIndexSimulation) >= drives.size()) {
-        return;
-      }
-      StartTask(LoadPlaysData(drives[static_cast<std::size_t>(driveIndexSimulation)]));
-      StartTask(LoadBoxGameData());
-      return;
+      box = true;
     }
-    if (QuartersList.empty()) {
-      engine::Log("Error parsing Drive XML Response!");
-      return;
-    }
-    StartTask(LoadPlaysData(QuartersList.front().Drive.front()));
-    // The team that did not open the game receives the second-half kick-off.
-    const MarlGameDriveTracker::Drive& opening = QuartersList.back().Drive.back();
-    TeamFirstHalfTriCode = opening.Team == HomeTeamTriCode ? AwayTeamTriCode : HomeTeamTriCode;
-    StartTask(LoadBoxGameData());
   } catch (...) {
     // The timer stays armed: the next poll tries again.
     engine::Log("Error parsing Drive XML Response!");
+    co_return;
   }
+  // Plays first, then the box score with its game state, as one poll always did.
+  if (follow) co_await LoadPlaysData(*follow);
+  // Set after the hand-over, so a play handed over now sees the previous poll's value.
+  if (firstHalf) TeamFirstHalfTriCode = *firstHalf;
+  if (box) co_await LoadBoxGameData();
+  poll_deadline_ = std::chrono::steady_clock::time_point::max();
 }
 
 void GameController::DestroyTagged(const std::string& tag) {
@@ -288,9 +377,16 @@ engine::Task GameController::LoadPlaysData(MarlGameDriveTracker::Drive d) {
     DestroyTagged("Marker");
     driveId = d.Id;
   }
+  std::exception_ptr failure;
   try {
-    PlaysList.clear();
-    myDriveXmlDocument.Load(plays_url + Segment(d.Id), requestOptions);
+    co_await FetchForPoll(myDriveXmlDocument, plays_url + Segment(d.Id));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Cleared once the answer is in, as the presentation reads the list between frames.
+  PlaysList.clear();
+  try {
+    if (failure) std::rethrow_exception(failure);
     feeds::ReadPlays(myDriveXmlDocument, d, PlaysList);
     HandOverPlay();
   } catch (const std::exception& e) {
@@ -328,7 +424,7 @@ void GameController::HandOverPlay() {
 engine::Task GameController::LoadBoxGameData() {
   try {
     engine::xml::Document document;
-    document.Load(game_box_url + Segment(GAMEID), requestOptions);
+    co_await FetchForPoll(document, game_box_url + Segment(GAMEID));
     auto box = std::make_shared<MarlBoxScore::BoxScore>(feeds::ReadBoxScore(document));
     BoxScoreData(box);
     ::kiln::LoadingPanel* loading = LoadingPanel.get();
@@ -344,6 +440,8 @@ engine::Task GameController::LoadBoxGameData() {
 
 void GameController::NextDrive() {
   engine::Log("Next Drive");
+  // What the poll in flight would still bring belongs to the drive left behind.
+  StopPoll();
   CancelInvoke();
   ResetData();
   playIndexSimulation = 1;
@@ -354,6 +452,7 @@ void GameController::NextDrive() {
 
 void GameController::NextQuarter() {
   engine::Log("Next quarter");
+  StopPoll();
   CancelInvoke();
   ResetData();
   playIndexSimulation = 1;
@@ -362,6 +461,7 @@ void GameController::NextQuarter() {
 }
 
 void GameController::RestartGame() {
+  StopPoll();
   CancelInvoke();
   ResetData();
   quarterIndexSimulation = 0;
@@ -376,6 +476,10 @@ void GameController::TriggerAdvertisements() {
 }
 
 void GameController::LeaveTracker() {
+  // Nothing the feed still sends may change the screen on the way out (a late box score
+  // would hide the loading screen again).
+  StopPoll();
+  CancelInvoke();
   if (::kiln::LoadingPanel* loading = LoadingPanel.get()) loading->ShowScreen();
   engine::World& world = engine::World::Current();
   world.ReleaseUnusedAssets();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "engine/core/Task.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/net/Options.h"
+#include "engine/net/RetryBackoff.h"
 #include "engine/xml/Document.h"
 #include "module/tracker/feeds/MarlBoxScore.h"
 #include "module/tracker/feeds/MarlGameDriveTracker.h"
@@ -90,6 +92,10 @@ class GameController : public engine::Component {
 
   // Limits of every feed and picture request; tests shorten the time-outs.
   engine::net::Options requestOptions;
+  // A poll that has not finished this long after it began gives up on what it still waits
+  // for: each of its requests only gets the time that is left. Wall-clock milliseconds,
+  // since the feed answers in real time whatever the game clock does.
+  long pollDeadlineMs = 15000;
 
   static GameController* Instance() { return instance_.get(); }
 
@@ -101,8 +107,13 @@ class GameController : public engine::Component {
   // team_logo_url + "lgx_" + the tricode in lower case + "_light.png".
   std::string TeamLogoUrl(const std::string& triCode) const;
 
-  // The poll; run by the repeating timer that LoadDriveData arms.
+  // The poll; run by the repeating timer that LoadDriveData arms. It starts the poll's task
+  // and returns: the documents arrive over the next frames. A run that comes while the
+  // previous poll still waits for the feed does nothing.
   void CheckPlayInDrives();
+  bool PollInFlight() const { return !poll_.done(); }
+  // The poll's timer is armed: start-up has reached its end, or navigation re-armed it.
+  bool PollArmed() const { return pollArmed_; }
   void NextDrive();
   void NextQuarter();
   void RestartGame();
@@ -153,6 +164,16 @@ class GameController : public engine::Component {
 
  private:
   engine::Task StartRoutine();
+  // The poll's steps, from the drives document to the box score.
+  engine::Task PollDrives();
+  // The poll's request limits: documents asked of the server anew, within the deadline.
+  engine::net::Options PollOptions() const;
+  // Fetches one of the poll's documents; throws at once when the deadline has passed.
+  engine::Task FetchForPoll(engine::xml::Document& document, std::string url);
+  // Drops the poll in flight with whatever it was waiting for.
+  void StopPoll();
+  // Starts again each logo and advertisement picture whose retry is due.
+  void RetryPictures();
   void SetAddresses();
   // The mode switches and the simulation controls that go with them.
   void ApplySwitches(bool simulation, bool ads);
@@ -160,6 +181,15 @@ class GameController : public engine::Component {
   // Step 4 of the plays loader: at most one play to PlaysData.
   void HandOverPlay();
   void LeaveTracker();
+
+  engine::TaskHandle poll_;
+  bool pollArmed_ = false;
+  std::chrono::steady_clock::time_point poll_deadline_ = std::chrono::steady_clock::time_point::max();
+  // Failed logos and advertisement pictures are asked for again at a later poll.
+  engine::net::RetryBackoff homeLogoRetry_;
+  engine::net::RetryBackoff awayLogoRetry_;
+  engine::net::RetryBackoff sidelineRetry_;
+  engine::net::RetryBackoff timeoutAdRetry_;
 
   static engine::Ref<GameController> instance_;
 };

@@ -1,7 +1,6 @@
-#include "engine/bundles/AssetBundle.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/bundles/AssetBundle.h"
 #include "engine/bundles/BundleHash.h"
 #include "engine/core/Log.h"
 #include "tests/engine/bundles/BundleFixtures.h"
@@ -98,17 +97,18 @@ TEST(AssetBundleTest, DamagedBytesAreNotABundle) {
 }
 
 TEST(AssetBundleTest, PackingIsDeterministicAndTheHashIsTheBytesSha256) {
-  const std::map<std::string, std::string> entries = {{"b.txt", "bee"}, {"a.png", PngBytes(2, 2, 9)}};
+  const std::map<std::string, std::string> entries = {{"b.txt", "bee"},
+                                                      {"a.png", PngBytes(2, 2, 9)}};
   const std::string first = Pack(entries), second = Pack(entries);
   EXPECT_EQ(first, second);
   EXPECT_EQ(BundleHash::Of("abc").ToString(),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   const BundleHash h = BundleHash::Of(first);
   EXPECT_EQ(BundleHash::Parse(h.ToString()), h);
-  EXPECT_EQ(BundleHash::Parse(
-                "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"),
+  EXPECT_EQ(BundleHash::Parse("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"),
             BundleHash::Of("abc"));
-  for (const char* bad : {"", "ba78", "zz7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}) {
+  for (const char* bad :
+       {"", "ba78", "zz7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}) {
     EXPECT_FALSE(BundleHash::Parse(bad)) << bad;
   }
   EXPECT_FALSE(BundleHash().isValid());

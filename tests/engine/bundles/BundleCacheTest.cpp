@@ -1,5 +1,3 @@
-#include "engine/bundles/BundleCache.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +6,7 @@
 #include <thread>
 
 #include "engine/bundles/AtomicFile.h"
+#include "engine/bundles/BundleCache.h"
 #include "engine/core/Log.h"
 #include "engine/net/Request.h"
 #include "tests/engine/bundles/BundleFixtures.h"
@@ -24,12 +23,14 @@ class BundleCacheTest : public ::testing::Test {
   BundleCacheTest() {
     engine::SetStderrLogging(false);
     BundleCache::SetFolder(temp_.path() / "cache");
-    bundle_ = kiln::test::Pack({{"assets/images/splash/mobile_splash.png", kiln::test::PngBytes(8, 8, 1)},
-                                {"assets/resources/file/hashtags.txt", "#One"}});
-    server_->Get("/Android/facepaintbundle", [this](const httplib::Request&, httplib::Response& res) {
-      ++hits_;
-      res.set_content(served_.empty() ? bundle_ : served_, "application/octet-stream");
-    });
+    bundle_ =
+        kiln::test::Pack({{"assets/images/splash/mobile_splash.png", kiln::test::PngBytes(8, 8, 1)},
+                          {"assets/resources/file/hashtags.txt", "#One"}});
+    server_->Get("/Android/facepaintbundle",
+                 [this](const httplib::Request&, httplib::Response& res) {
+                   ++hits_;
+                   res.set_content(served_.empty() ? bundle_ : served_, "application/octet-stream");
+                 });
     server_.Start();
   }
   ~BundleCacheTest() override { engine::SetStderrLogging(true); }
@@ -132,7 +133,8 @@ TEST_F(BundleCacheTest, ADamagedStoredCopyIsDroppedAndFetchedAgain) {
   const BundleHash hash = BundleHash::Of(bundle_);
   ASSERT_TRUE(Load(hash).Bundle());
   const fs::path file = BundleCache::FileFor(Url(), hash);
-  for (const std::string& damage : {std::string("truncated"), bundle_.substr(0, bundle_.size() - 1) + "!"}) {
+  for (const std::string& damage :
+       {std::string("truncated"), bundle_.substr(0, bundle_.size() - 1) + "!"}) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << damage;
     engine::LogCapture log;
     const int before = hits_;
@@ -149,7 +151,8 @@ TEST_F(BundleCacheTest, WritesGoThroughATemporaryFileThatAnInterruptedRunLeavesB
   // What a crash in the middle of a write leaves: a temporary file, never the bundle's name.
   const fs::path folder = BundleCache::Folder() / "0123";
   fs::create_directories(folder);
-  const fs::path left = folder / (std::string("x.bundle") + engine::bundles::kTemporaryMark + "99-0");
+  const fs::path left =
+      folder / (std::string("x.bundle") + engine::bundles::kTemporaryMark + "99-0");
   std::ofstream(left) << "half a bundle";
   BundleCache::SetFolder(BundleCache::Folder());  // a new start
   WaitReady();
@@ -172,9 +175,10 @@ TEST_F(BundleCacheTest, WritesGoThroughATemporaryFileThatAnInterruptedRunLeavesB
 TEST_F(BundleCacheTest, ProgressIsLoggedEveryTenthOnce) {
   WaitReady();
   std::string big = kiln::test::PngBytes(600, 600, 5);  // uncompressed-ish picture data
-  for (int i = 0; i < 8; ++i) big += kiln::test::PngBytes(300 + i, 300, static_cast<std::uint8_t>(i));
-  served_ = kiln::test::Pack({{"assets/big.txt", std::string(3 << 20, 'z') + big},
-                              {"assets/big.png", big}});
+  for (int i = 0; i < 8; ++i)
+    big += kiln::test::PngBytes(300 + i, 300, static_cast<std::uint8_t>(i));
+  served_ = kiln::test::Pack(
+      {{"assets/big.txt", std::string(3 << 20, 'z') + big}, {"assets/big.png", big}});
   engine::LogCapture log;
   BundleDownload d = BundleCache::LoadFromCacheOrDownload(Url(), BundleHash::Of(served_));
   float last = 0;
@@ -192,8 +196,8 @@ TEST_F(BundleCacheTest, ProgressIsLoggedEveryTenthOnce) {
   for (const auto& line : log.lines()) {
     if (line.starts_with("Downloading facepaintbundle: ")) lines.push_back(line.substr(29, 4));
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"10% ", "20% ", "30% ", "40% ", "50% ", "60% ",
-                                             "70% ", "80% ", "90% ", "100%"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"10% ", "20% ", "30% ", "40% ", "50% ", "60% ", "70% ",
+                                             "80% ", "90% ", "100%"}));
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "engine/bundles/BundleManager.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "engine/bundles/BundleManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -27,9 +26,10 @@ class BundleManagerTest : public ::testing::Test {
 
   void Serve(std::string manifest_bundle) {
     manifest_ = std::move(manifest_bundle);
-    server_->Get("/bundles/Android/Android", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(manifest_, "application/octet-stream");
-    });
+    server_->Get("/bundles/Android/Android",
+                 [this](const httplib::Request&, httplib::Response& res) {
+                   res.set_content(manifest_, "application/octet-stream");
+                 });
     server_.Start();
   }
   // Runs frames until the initialisation ends.
@@ -79,7 +79,8 @@ TEST_F(BundleManagerTest, AnyFailureLeavesNoManifestAndSaysWhy) {
       {server_.Url("/nothing/"), "", "cannot be fetched: HTTP/1.1 404"},
       {server_.Url("/bundles/"), "not a zip", "cannot be read: not a bundle"},
       {server_.Url("/bundles/"), kiln::test::Pack({{"other.txt", "x"}}), "holds no manifest.json"},
-      {server_.Url("/bundles/"), kiln::test::Pack({{"manifest.json", "{\"bundles\": {\"a\": {\"hash\": \"12\"}}}"}}),
+      {server_.Url("/bundles/"),
+       kiln::test::Pack({{"manifest.json", "{\"bundles\": {\"a\": {\"hash\": \"12\"}}}"}}),
        "not 64 hex digits"},
       {"", "", "no source address is set"},
   };

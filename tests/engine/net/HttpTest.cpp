@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/net/Http.h"
+#include "tests/engine/net/NetTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace {
@@ -26,22 +27,8 @@ using engine::net::Request;
 
 using TestServer = kiln::test::LoopbackServer;
 
-// Steps frames until the request is done; a request that never finishes fails the test
-// instead of hanging it.
-bool PumpUntilDone(const Request& request, std::chrono::seconds limit = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!request.IsDone()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    engine::net::Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-void AppendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::string*>(context);
-  out->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-}
+using kiln::test::AppendBytes;
+using kiln::test::PumpUntilDone;
 
 // A 3x2 picture whose top-left pixel is red and the rest blue.
 std::vector<unsigned char> SamplePixels() {
@@ -58,6 +45,21 @@ std::string SamplePng() {
   std::string out;
   const auto rgb = SamplePixels();
   stbi_write_png_to_func(&AppendBytes, &out, 3, 2, 3, rgb.data(), 3 * 3);
+  return out;
+}
+
+std::string SampleBmp() {
+  std::string out;
+  const auto rgb = SamplePixels();
+  stbi_write_bmp_to_func(&AppendBytes, &out, 3, 2, 3, rgb.data());
+  return out;
+}
+
+// Just over the default limit of 2048x2048 pixels, in one small file.
+std::string OverDefaultLimitPng() {
+  std::string out;
+  const std::vector<unsigned char> grey(2049u * 2048u, 128);
+  stbi_write_png_to_func(&AppendBytes, &out, 2049, 2048, 1, grey.data(), 2049);
   return out;
 }
 
@@ -84,6 +86,12 @@ class HttpTest : public ::testing::Test {
     server_->Get("/jpeg", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(SampleJpeg(), "image/jpeg");
     });
+    server_->Get("/bmp", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(SampleBmp(), "image/bmp");
+    });
+    server_->Get("/over-limit.png", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(OverDefaultLimitPng(), "image/png");
+    });
     server_->Get("/broken.png", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(SamplePng().substr(0, 40), "image/png");
     });
@@ -96,6 +104,10 @@ class HttpTest : public ::testing::Test {
         const std::string chunk(1024, 'y');
         return sink.write(chunk.data(), chunk.size());
       });
+    });
+    server_->Get("/quick-enough", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      res.set_content("in time", "text/plain");
     });
     server_->Get("/slow", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -186,7 +198,8 @@ TEST_F(HttpTest, PicturesAreDecodedFromPngAndJpeg) {
 }
 
 TEST_F(HttpTest, PictureThatDoesNotDecodeIsAFailedDownload) {
-  for (const char* path : {"/broken.png", "/text"}) {
+  // Only PNG and JPEG are read, though the decoder knows a BMP.
+  for (const char* path : {"/broken.png", "/text", "/bmp"}) {
     SCOPED_TRACE(path);
     Request request = GetPicture(server_.Url(path));
     ASSERT_TRUE(PumpUntilDone(request));
@@ -210,6 +223,27 @@ TEST_F(HttpTest, PictureWithTooManyPixelsIsRefusedBeforeDecoding) {
   ASSERT_TRUE(PumpUntilDone(request));
   EXPECT_TRUE(request.TransportFailed());
   EXPECT_NE(request.Error().find("more than 5 pixels"), std::string::npos) << request.Error();
+
+  // Without a limit of its own a request keeps to what the module's pictures need.
+  Request large = GetPicture(server_.Url("/over-limit.png"));
+  ASSERT_TRUE(PumpUntilDone(large));
+  EXPECT_TRUE(large.TransportFailed());
+  EXPECT_NE(large.Error().find("2049x2048 is more than 4194304 pixels"), std::string::npos)
+      << large.Error();
+}
+
+// The transfer runs on its own thread: a main thread that does not pump for longer than
+// the time-out (a long frame) neither stalls it nor makes it time out.
+TEST_F(HttpTest, TransferGoesOnWhileTheMainThreadIsBusy) {
+  Options options = Quick();
+  options.total_timeout_ms = 1000;
+  Request request = GetText(server_.Url("/quick-enough"), options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(request.IsDone());  // handed over only by the pump
+  engine::net::Pump();
+  ASSERT_TRUE(request.IsDone());
+  EXPECT_FALSE(request.TransportFailed()) << request.Error();
+  EXPECT_EQ(request.Text(), "in time");
 }
 
 TEST_F(HttpTest, OnlyHttpAndHttpsAddressesAreFetched) {

@@ -86,15 +86,19 @@ TEST_F(TrackerFeedTest, PollsATenthAfterArmingThenEveryPeriodAndTheFirstBoxScore
   for (int sim : {0, 1}) {
     SCOPED_TRACE(sim);
     box_times.clear();
+    poll_times.clear();
     feed().Seek(20);
     GameController& c = Open({.game_id = kGameId, .sim = sim, .ads = 0});
     const double armed = W().time().time;
     EXPECT_GE(LoadingAlpha(c), 0.5f);
     for (int i = 0; i < 4; ++i) Poll();
     const double period = sim ? 5 : 7;
+    // Each poll begins on the timer; its box score follows once the feed has answered.
     ASSERT_EQ(box_times.size(), 4u);
+    ASSERT_EQ(poll_times.size(), 4u);
     for (int i = 0; i < 4; ++i) {
-      EXPECT_NEAR(box_times[i] - armed, 0.1 + i * period, kFrame + 1e-6) << i;
+      EXPECT_NEAR(poll_times[i] - armed, 0.1 + i * period, kFrame + 1e-6) << i;
+      EXPECT_GT(box_times[i], poll_times[i]) << i;
     }
     // Faded out after the first box score.
     EXPECT_EQ(LoadingAlpha(c), 0.0f);
@@ -326,7 +330,8 @@ TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopTheStartUpAtTheirStep) {
        "The team colours cannot be read: ", true, false},
       {store + "team_list_teams.xml", "malformed#1", kGameId,
        "The team colours cannot be read: ", true, false},
-      // Pictures: the request's error text, the picture stays absent, the rest goes on.
+      // Pictures: the request's error text, the rest goes on, and the picture comes with a
+      // later poll's retry.
       {"store/lgx/logos/lgx_ne_light.png", "delay:3000#1", kGameId, "timed out", true, true},
       {"store/lgx/logos/lgx_phi_light.png", "truncate#1", kGameId, "transfer closed", true, true},
       {store + "sideline_advertisement.png", "delay:3000#1", kGameId, "timed out", true, true},
@@ -351,13 +356,11 @@ TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopTheStartUpAtTheirStep) {
     if (!k.polls) {
       EXPECT_EQ(LoadingAlpha(c), 1.0f) << "the loading screen stays";
     }
-    if (k.path.ends_with("_light.png")) {
-      const bool home = k.path.ends_with("lgx_ne_light.png");
-      EXPECT_EQ(c.homTeamLogo == nullptr, home);
-      EXPECT_EQ(c.awayTeamLogo == nullptr, !home);
-    }
-    if (k.path.ends_with("sideline_advertisement.png")) {
-      EXPECT_EQ(c.sidelineAdvertisement, nullptr);
+    if (k.path.ends_with(".png")) {
+      EXPECT_TRUE(StepUntil([&] {
+        return c.homTeamLogo && c.awayTeamLogo && c.sidelineAdvertisement;
+      }));
+      EXPECT_TRUE(LogHas("Trying again: " + feed().Base() + k.path));
     }
     if (k.game_id.empty()) {
       EXPECT_EQ(c.GAMEID, "");

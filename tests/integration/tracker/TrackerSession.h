@@ -61,7 +61,7 @@ class TrackerSession : public ::testing::Test {
   static KilnFeedProcess& feed() { return *feed_; }
 
   TrackerSession() {
-    engine::SetStderrLogging(false);
+    engine::SetStderrLogging(getenv("KILN_TEST_LOG") != nullptr);
     kiln::host::RegisterAllTypes();
     char pattern[] = "/tmp/kiln_integration_XXXXXX";
     if (mkdtemp(pattern)) dir_ = pattern;
@@ -105,6 +105,7 @@ class TrackerSession : public ::testing::Test {
                        const std::function<void(GameController&)>& before_start = nullptr) {
     WriteSettings(s);
     world_.reset();  // every start in a world of its own
+    engine::net::ClearCache();  // and with nothing kept from the one before
     W().LoadSceneImmediate(kTrackerScene);
     GameController* c = GameController::Instance();
     EXPECT_NE(c, nullptr);
@@ -113,6 +114,8 @@ class TrackerSession : public ::testing::Test {
     Subscribe(*c);
     if (before_start) before_start(*c);
     Step();
+    // Start-up reads its documents over a few frames; the poll is armed at its end.
+    StepUntil([c] { return c->PollArmed(); });
     Armed();
     return *c;
   }
@@ -136,12 +139,18 @@ class TrackerSession : public ::testing::Test {
   }
 
   // The poll was armed in the frame just run (start-up or navigation): its first run is a
-  // tenth of a second later.
-  void Armed() { next_poll_ = W().time().time + 0.1; }
-  // Runs frames up to and including the next poll's.
+  // tenth of a second later. (Poll moves on from a run it has waited for.)
+  void Armed() { next_poll_ = W().time().time + 0.1 - 1e-9; }
+  // Runs frames up to and including the next poll's, then until its documents are in.
   void Poll() {
+    GameController* c = GameController::Instance();
+    const double period = c->SimulationMode ? 5.0 : 7.0;
+    // A run of the timer that came while the last poll still waited for the feed did
+    // nothing: the next poll is the timer's next run from now.
+    while (next_poll_ < W().time().time + kFrame / 2) next_poll_ += period;
     while (W().time().time < next_poll_ + kFrame / 2) Step();
-    next_poll_ += GameController::Instance()->SimulationMode ? 5.0 : 7.0;
+    if (c->PollInFlight()) poll_times.push_back(W().time().time);
+    StepUntil([c] { return !c->PollInFlight(); }, 3000);
   }
 
   void Step(int frames = 1) {
@@ -181,6 +190,7 @@ class TrackerSession : public ::testing::Test {
   std::vector<nlohmann::json> intents;
   std::vector<std::string> plays;
   std::vector<double> box_times;
+  std::vector<double> poll_times;  // when each poll that Poll() waited for began
   std::vector<std::string> states;
   std::vector<std::string> colours_at_box;
   int resets = 0;

@@ -1,11 +1,10 @@
-#include "module/facepaint/GameManager.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "engine/app/Screen.h"
@@ -23,6 +22,7 @@
 #include "engine/ui/Text.h"
 #include "host/ModuleSetup.h"
 #include "module/common/BuildSettings.h"
+#include "module/facepaint/GameManager.h"
 #include "services/kiln-bundle/BundlePacker.h"
 #include "tests/integration/tracker/KilnFeedProcess.h"
 
@@ -113,13 +113,14 @@ class GameManagerTest : public ::testing::Test {
 
   // A new module run: a fresh world at this screen size opening the loader scene. Frames
   // run until the loader reaches an end of its own.
-  void RunLoader(int width, int height) {
+  void RunLoader(int width, int height, const std::function<void()>& after_load = {}) {
     world_.reset();
     log_ = std::make_unique<engine::LogCapture>();
     engine::app::Screen::SetSize(width, height);
     world_ = std::make_unique<engine::World>();
     world_->onFrameStart.Add([] { engine::net::Pump(); });
     world_->LoadSceneImmediate(GameManager::kLoaderScene);
+    if (after_load) after_load();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Ended() && std::chrono::steady_clock::now() < until) {
       world_->Step(1.0 / 60);
@@ -177,7 +178,8 @@ TEST_F(GameManagerTest, DownloadsShowsTheSplashThenReadsTheBundleFromTheCache) {
   EXPECT_EQ(manager->_splash.name, "mobile_splash");
   EXPECT_EQ(manager->_splash.picture->width, 720);
   EXPECT_EQ(manager->aspectRatio, "9:16");
-  EXPECT_EQ(BundleRequests(), (std::vector<std::string>{"Android/Android", "Android/facepaintbundle"}));
+  EXPECT_EQ(BundleRequests(),
+            (std::vector<std::string>{"Android/Android", "Android/facepaintbundle"}));
 
   // The next run of the module finds the same version in the cache: only the manifest is
   // fetched. A tablet screen gets the tablet splash.
@@ -186,8 +188,9 @@ TEST_F(GameManagerTest, DownloadsShowsTheSplashThenReadsTheBundleFromTheCache) {
   EXPECT_TRUE(Logged("Loading TabletSplash"));
   EXPECT_EQ(GameManager::instance()->_splash.name, "tablet_splash");
   EXPECT_EQ(world_->activeSceneIndex(), 2);
-  EXPECT_EQ(BundleRequests(), (std::vector<std::string>{"Android/Android", "Android/facepaintbundle",
-                                                        "Android/Android"}));
+  EXPECT_EQ(
+      BundleRequests(),
+      (std::vector<std::string>{"Android/Android", "Android/facepaintbundle", "Android/Android"}));
 
   // Opening the loader scene again in the same run leaves the first loader in charge.
   GameManager* first = GameManager::instance();
@@ -208,7 +211,8 @@ TEST_F(GameManagerTest, AWrongVersionHashEndsWithTheMessageOnlyAndCachesNothing)
   engine::bundles::BundleWriter writer;
   std::string error;
   ASSERT_TRUE(writer.Add(engine::bundles::BundleManifest::kEntryName, manifest.ToJson(), &error));
-  ASSERT_TRUE(engine::bundles::WriteFileAtomically(Platform() / "Android", *writer.Write(&error), &error));
+  ASSERT_TRUE(
+      engine::bundles::WriteFileAtomically(Platform() / "Android", *writer.Write(&error), &error));
   StartFeed();
   RunLoader(1080, 1920);
   EXPECT_TRUE(Logged("Error: the bundle ")) << "the download's error text follows";
@@ -229,7 +233,8 @@ TEST_F(GameManagerTest, NoBaseAddressOrNoManifestShowTheWarningPanel) {
 
   // A folder with no manifest bundle, and a server that is not there.
   StartFeed();
-  for (const std::string& base : {feed_->Base() + "store/nowhere/", std::string("http://127.0.0.1:9/")}) {
+  for (const std::string& base :
+       {feed_->Base() + "store/nowhere/", std::string("http://127.0.0.1:9/")}) {
     kiln::BuildSettings::Set("faceBundleFolder", base);
     RunLoader(1080, 1920);
     EXPECT_TRUE(Logged("Manifest Error")) << base;
@@ -254,6 +259,23 @@ TEST_F(GameManagerTest, ABundleWithoutTheSplashStopsOnTheWarningPanelWithTheBund
   EXPECT_TRUE(GameManager::instance()->asset_bundle->Contains("assets/images/ui/headline_bar.png"));
 }
 
+TEST_F(GameManagerTest, AReloadRestylesTheOpenSceneInsteadOfChangingScene) {
+  StartFeed();
+  std::vector<std::shared_ptr<engine::bundles::AssetBundle>> restyled;
+  GameManager::SetBundleReader(
+      [&](std::shared_ptr<engine::bundles::AssetBundle> bundle) -> engine::Task {
+        restyled.push_back(bundle);
+        co_return;
+      });
+  RunLoader(720, 1280, [] { GameManager::instance()->reloadedAssets = true; });
+  GameManager::SetBundleReader(nullptr);
+  EXPECT_TRUE(Logged("reloadingAssets"));
+  EXPECT_FALSE(Logged("Loading Mobilesplash"));
+  EXPECT_EQ(world_->activeSceneIndex(), GameManager::kLoaderScene);
+  ASSERT_EQ(restyled.size(), 1u);
+  EXPECT_EQ(restyled[0], GameManager::instance()->asset_bundle);
+}
+
 TEST_F(GameManagerTest, TheHostsAddressIsUsedOnlyWhenItIsAWebAddress) {
   StartFeed();
   const std::string folder = feed_->Base() + kFolderPath;
@@ -266,7 +288,8 @@ TEST_F(GameManagerTest, TheHostsAddressIsUsedOnlyWhenItIsAWebAddress) {
   EXPECT_EQ(world_->activeSceneIndex(), 2);
 
   kiln::BuildSettings::Set("faceBundleFolder", folder);
-  for (const char* bad : {"file:///etc/", "ftp://127.0.0.1/bundles/", "javascript:alert(1)", "http://"}) {
+  for (const char* bad :
+       {"file:///etc/", "ftp://127.0.0.1/bundles/", "javascript:alert(1)", "http://"}) {
     engine::Settings().SetString("facepaint_url", bad);
     RunLoader(720, 1280);
     EXPECT_TRUE(Logged("is not an http or https address")) << bad;

@@ -1,5 +1,3 @@
-#include "services/kiln-bundle/BundlePacker.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -12,6 +10,7 @@
 #include "engine/bundles/AtomicFile.h"
 #include "engine/bundles/BundleHash.h"
 #include "engine/bundles/BundleManifest.h"
+#include "services/kiln-bundle/BundlePacker.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -40,7 +39,8 @@ class BundlePackerTest : public ::testing::Test {
   fs::path Out() const { return dir_ / "out" / "Android"; }
   std::shared_ptr<BundleManifest> Manifest() const {
     std::string error;
-    auto bundle = AssetBundle::FromBytes(ReadWholeFile(Out() / "Android").value_or(""), "Android", &error);
+    auto bundle =
+        AssetBundle::FromBytes(ReadWholeFile(Out() / "Android").value_or(""), "Android", &error);
     return bundle ? BundleManifest::FromBundle(*bundle, &error) : nullptr;
   }
 
@@ -77,7 +77,8 @@ TEST_F(BundlePackerTest, PacksTheFolderAndRecordsItsVersion) {
   EXPECT_EQ(PackFolder(dir_ / "team", Out(), "facepaintbundle").hash, changed.hash);
   manifest = Manifest();
   ASSERT_TRUE(manifest);
-  EXPECT_EQ(manifest->GetAllAssetBundles(), (std::vector<std::string>{"facepaintbundle", "maskbundle"}));
+  EXPECT_EQ(manifest->GetAllAssetBundles(),
+            (std::vector<std::string>{"facepaintbundle", "maskbundle"}));
   EXPECT_EQ(manifest->GetAssetBundleHash("facepaintbundle").ToString(), changed.hash);
   EXPECT_EQ(manifest->GetAssetBundleHash("maskbundle").ToString(), masks.hash);
 }
@@ -117,8 +118,8 @@ TEST_F(BundlePackerTest, RefusesWhatWouldLeaveItsFoldersAndWritesNothing) {
 }
 
 TEST_F(BundlePackerTest, TheProgramReportsWhatItPackedOrWhyNot) {
-  const std::string ok = std::string(KILN_BUNDLE_PROGRAM) + " --source " + (dir_ / "team").string() +
-                         " --out " + Out().string() + " 2>&1";
+  const std::string ok = std::string(KILN_BUNDLE_PROGRAM) + " --source " +
+                         (dir_ / "team").string() + " --out " + Out().string() + " 2>&1";
   FILE* p = popen(ok.c_str(), "r");
   ASSERT_TRUE(p);
   char line[512] = {};

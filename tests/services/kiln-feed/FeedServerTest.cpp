@@ -2,6 +2,7 @@
 // loaders, replaying the recorded Super Bowl of the 2017 post-season (NE home, PHI away).
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -289,6 +290,54 @@ TEST_F(FeedServerTest, EachFaultKindSpoilsTheNextFetchOnly) {
   EXPECT_EQ(Get("admin/faults/add?path=x&fault=bogus").status, 400);
   Get("admin/faults/clear");
   EXPECT_EQ(Get(std::string("V2/Game/Drives/") + kGame).status, 200);
+}
+
+// Documents must be asked for each time but cost a 304 while unchanged; pictures may be
+// kept. The tracker's cache relies on both.
+TEST_F(FeedServerTest, AnswersCarryValidatorsAndCurrentCopiesCostA304) {
+  Seek(30);
+  httplib::Client client("127.0.0.1", server_->port());
+  const std::string drives = std::string("/V2/Game/Drives/") + kGame;
+  auto first = client.Get(drives);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->status, 200);
+  const std::string etag = first->get_header_value("ETag");
+  ASSERT_FALSE(etag.empty());
+  EXPECT_EQ(first->get_header_value("Cache-Control"), "no-cache");
+  auto same = client.Get(drives, {{"If-None-Match", etag}});
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->status, 304);
+  EXPECT_TRUE(same->body.empty());
+  Seek(31);
+  auto moved = client.Get(drives, {{"If-None-Match", etag}});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->status, 200);
+  EXPECT_NE(moved->get_header_value("ETag"), etag);
+
+  const std::string logo = "/store/lgx/logos/lgx_ne_light.png";
+  auto picture = client.Get(logo);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->get_header_value("Cache-Control"), "max-age=3600");
+  const std::string modified = picture->get_header_value("Last-Modified");
+  ASSERT_FALSE(modified.empty());
+  auto unchanged = client.Get(logo, {{"If-Modified-Since", modified}});
+  ASSERT_TRUE(unchanged);
+  EXPECT_EQ(unchanged->status, 304);
+  // A fault spoils the answer whatever the client holds.
+  Get("admin/faults/add?path=store/lgx/logos/*&fault=status:500%231");
+  auto spoiled = client.Get(logo, {{"If-Modified-Since", modified}});
+  ASSERT_TRUE(spoiled);
+  EXPECT_EQ(spoiled->status, 500);
+}
+
+TEST_F(FeedServerTest, HugePictureFaultIsSmallOnTheWireAndRefusedByItsHeader) {
+  Get("admin/faults/add?path=store/lgx/logos/*&fault=huge:8192x8192");
+  const engine::net::Response res = Get("store/lgx/logos/lgx_ne_light.png");
+  ASSERT_EQ(res.status, 200);
+  EXPECT_LT(res.body.size(), 1u << 20);
+  std::string error;
+  EXPECT_FALSE(engine::net::DecodePicture(res.body, 2048u * 2048u, &error));
+  EXPECT_NE(error.find("8192x8192"), std::string::npos) << error;
 }
 
 TEST_F(FeedServerTest, BundleFilesStayInsideTheirFolderAndEveryRequestIsLogged) {

@@ -24,7 +24,7 @@ class PanelsTest : public TrackerTest {
  protected:
   void SetUp() override {
     controller = &Open({.game_id = kGame, .sim = 0, .ads = 1});
-    Step();
+    UntilArmed();
     ads = controller->AdsPanel.get();
     group = ads->gameObject()->GetComponent<engine::ui::CanvasGroup>();
     ASSERT_NE(group, nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "module/tracker/panels/LoadingPanel.h"
 #include "tests/module/tracker/controller/TrackerTestSupport.h"
@@ -17,10 +18,10 @@ using Lines = std::vector<std::string>;
 
 class PollTest : public TrackerTest {
  protected:
-  // Opens the tracker and runs its start-up frame; returns the arming time.
+  // Opens the tracker and runs its start-up up to the frame that arms the poll.
   GameController& Started(const Switches& s = Switches()) {
     GameController& c = Open(s);
-    Step();
+    UntilArmed();
     return c;
   }
   void Poll() { ASSERT_GT(NextPoll(), 0) << "no poll came"; }
@@ -315,6 +316,159 @@ TEST_F(PollTest, FailuresAreLoggedAndTheNextPollRecovers) {
     EXPECT_EQ(boxes, boxes_before + 1);
     EXPECT_FALSE(c.QuartersList.empty());
   }
+}
+
+}  // namespace
+}  // namespace kiln::test
+
+namespace kiln::test {
+namespace {
+
+// A feed that answers slowly: the poll's documents arrive over many frames, in the same
+// order and with the same results as from a quick one.
+class SlowFeedTest : public PollTest {
+ protected:
+  // Long enough for the delayed answers to arrive.
+  GameController& Slow(const Switches& s = Switches()) {
+    GameController& c = Started(s);
+    c.requestOptions.connect_timeout_ms = 3000;
+    c.requestOptions.total_timeout_ms = 3000;
+    return c;
+  }
+  // Steps to the frame the next poll begins in.
+  void UntilPollBegins() {
+    GameController* c = GameController::Instance();
+    ASSERT_TRUE(StepUntil([c] { return c->PollInFlight(); }, 1000));
+  }
+  // Frames stepped (each after a millisecond of real time) while the poll waits.
+  int FramesDuringPoll() {
+    GameController* c = GameController::Instance();
+    int frames = 0;
+    while (c->PollInFlight() && frames < 5000) {
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++frames;
+    }
+    return frames;
+  }
+};
+
+TEST_F(SlowFeedTest, FramesGoOnWhileEachDocumentIsDelayed) {
+  for (const std::string& path : {DrivesPath(), PlaysPath("D2"), BoxPath()}) {
+    SCOPED_TRACE(path);
+    NewWorld();
+    GameController& c = Slow();
+    Poll();  // in game from here on
+    server.SetFault(path, FeedServer::Fault::kDelay);
+    UntilPollBegins();
+    std::vector<std::string> order;
+    c.PlaysData.Add([&](GameController::PlayRef) { order.push_back("play"); });
+    c.BoxScoreData.Add([&](GameController::BoxScoreRef) { order.push_back("box"); });
+    // The delayed answer takes 700 ms of real time; the frames do not wait for it.
+    EXPECT_GT(FramesDuringPoll(), 50);
+    EXPECT_EQ(order, (Lines{"play", "box"}));
+    EXPECT_EQ(plays, Lines{"D2/3"});
+    EXPECT_EQ(boxes, 2);
+    server.ClearFaults();
+  }
+}
+
+TEST_F(SlowFeedTest, PollsNeverOverlap) {
+  GameController& c = Slow();
+  server.SetFault(DrivesPath(), FeedServer::Fault::kDelay);
+  UntilPollBegins();
+  const int asked = server.Count(DrivesPath());
+  // Far more than a period of the game clock passes while the answer is on its way.
+  Step(static_cast<int>(15 / kFrame));
+  EXPECT_TRUE(c.PollInFlight());
+  EXPECT_EQ(server.Count(DrivesPath()), asked);
+  FramesDuringPoll();
+  EXPECT_EQ(boxes, 1);
+}
+
+TEST_F(SlowFeedTest, NavigationDropsWhatThePollInFlightWouldBring) {
+  server.SetFault(PlaysPath("D2"), FeedServer::Fault::kDelay);
+  GameController& c = Slow({.game_id = kGame, .sim = 1, .ads = 0});
+  UntilPollBegins();
+  ASSERT_TRUE(StepUntil([&] { return server.Count(PlaysPath("D2")) == 1; }));
+  c.NextDrive();
+  EXPECT_FALSE(c.PollInFlight());
+  server.ClearFaults();
+  // The dropped poll's plays never arrive; the re-armed poll follows drive 1 (D1).
+  const double at = W().time().time;
+  EXPECT_NEAR(NextPoll() - at, 0.1, kFrame + 1e-6);
+  StepSeconds(1);
+  EXPECT_EQ(plays, Lines{"D1/1"});
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(c.playIndexSimulation, 2);
+}
+
+TEST_F(SlowFeedTest, ExitDuringAPollKeepsTheLoadingScreen) {
+  engine::host::AttachBridge(&bridge);
+  server.SetFault(BoxPath(), FeedServer::Fault::kDelay);
+  GameController& c = Slow();
+  UntilPollBegins();
+  ASSERT_TRUE(StepUntil([&] { return server.Count(BoxPath()) == 1; }));
+  W().FindAnyByPath("Canvas/ExitButton")->GetComponent<engine::ui::Button>()->Press();
+  EXPECT_FALSE(c.PollInFlight());
+  for (int i = 0; i < 100; ++i) {
+    Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // The box score that was on its way no longer hides the loading screen.
+  EXPECT_EQ(boxes, 0);
+  EXPECT_EQ(c.LoadingPanel->canvasGroup->alpha, 1.0f);
+  EXPECT_TRUE(c.LoadingPanel->canvasGroup->blocksRaycasts);
+}
+
+TEST_F(SlowFeedTest, PollGivesUpAtItsDeadline) {
+  GameController& c = Slow();
+  // Each answer alone is within its time-out; together they are past the poll's deadline.
+  c.pollDeadlineMs = 1000;
+  server.SetFault(DrivesPath(), FeedServer::Fault::kDelay);
+  server.SetFault(PlaysPath("D2"), FeedServer::Fault::kDelay);
+  c.gameState = GameController::INGAME;
+  ASSERT_GT(NextPoll(), 0);
+  EXPECT_EQ(LogCount("Error parsing XML Response! "), 1);
+  EXPECT_EQ(plays, Lines{});
+  // What the deadline left no time for fails at once.
+  EXPECT_EQ(LogCount("ERORRRRRR!!!"), 1);
+  EXPECT_EQ(boxes, 0);
+  server.ClearFaults();
+  Poll();
+  EXPECT_EQ(boxes, 1);
+}
+
+TEST_F(PollTest, FailedLogosAndAdvertisementsAreTriedAgainAtLaterPolls) {
+  const std::string logo = "/store/lgx/logos/lgx_kc_light.png";
+  const std::string sideline = std::string(kStore) + "sideline_advertisement.png";
+  const std::string timeout_ad = std::string(kStore) + "timeout_advertisement.png";
+  for (const std::string& path : {logo, sideline, timeout_ad}) {
+    server.SetFault(path, FeedServer::Fault::kStatus500);
+  }
+  GameController& c = Started();
+  int logos = 0;
+  c.LoadTeamLogo.Add([&](engine::PictureRef, char side) { logos += side == 'H'; });
+  ASSERT_TRUE(StepUntil([&] { return server.Count(logo) == 1 && server.Count(timeout_ad) == 1; }));
+  Poll();  // too early for a retry
+  Poll();
+  // Tried again, failed again: the wait doubles, so the next poll leaves it.
+  ASSERT_TRUE(StepUntil([&] { return server.Count(logo) == 2; }));
+  Poll();
+  StepSeconds(0.5);
+  EXPECT_EQ(server.Count(logo), 2);
+  server.ClearFaults();
+  Poll();
+  ASSERT_TRUE(StepUntil([&] {
+    return c.homTeamLogo && c.sidelineAdvertisement && c.AdsPanel->AdsImage->texture.picture;
+  }));
+  EXPECT_EQ(server.Count(logo), 3);
+  EXPECT_EQ(server.Count(sideline), 3);
+  EXPECT_EQ(logos, 1);
+  // Once there, a picture is not asked for again.
+  Poll();
+  Poll();
+  EXPECT_EQ(server.Count(logo), 3);
 }
 
 }  // namespace

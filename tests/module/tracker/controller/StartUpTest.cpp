@@ -35,10 +35,10 @@ TEST_F(StartUpTest, StoredGameStartsWithAnalyticsColoursLogosAndPictures) {
   GameController& c = Open({.game_id = kGame, .sim = 0, .ads = 1});
   std::vector<std::pair<char, int>> logos;
   c.LoadTeamLogo.Add([&](engine::PictureRef p, char side) { logos.push_back({side, p->width}); });
-  Step();
+  UntilArmed();
 
-  // Start-up so far, in order: analytics, then the drives and the team list, both inside
-  // the first frame; the game id file is not asked for.
+  // Start-up up to arming the poll, in order: analytics, then the drives and the team
+  // list; the game id file is not asked for.
   const Lines calling = [&] {
     Lines out;
     for (const auto& l : log.lines()) {
@@ -120,6 +120,7 @@ TEST_F(StartUpTest, GameIdFileDecidesWhenNoGameIsStored) {
     GameController& c = Open({.game_id = "", .sim = 1, .ads = 1});
     ASSERT_TRUE(StepUntil([&] { return LogCount(k.file) == 1; }));
     Step(2);
+    if (k.starts) StepUntil([&] { return c.PollArmed(); });
     EXPECT_EQ(server.Count(DrivesPath()) - drives_before, k.starts ? 1 : 0);
     if (k.starts) {
       EXPECT_EQ(c.GAMEID, "G1");
@@ -214,7 +215,7 @@ TEST_F(StartUpTest, PictureAndColourFailuresLeaveThePollRunning) {
   GameController& c = Open();
   int logos = 0;
   c.LoadTeamLogo.Add([&](engine::PictureRef, char) { ++logos; });
-  Step();
+  UntilArmed();
   EXPECT_TRUE(log.Contains("The team colours cannot be read"));
   EXPECT_EQ(c.HomeTeamColor, "");
   EXPECT_EQ(c.AwayTeamColor, "");
@@ -233,7 +234,7 @@ TEST_F(StartUpTest, ColourWithoutHashStopsTheColourLoading) {
              "<Teams><Team TriCode=\"TEN\" PrimaryColor=\"#4B92DB\" GSISTriCode=\"TEN\"/>"
              "<Team TriCode=\"KC\" PrimaryColor=\"E31837\" GSISTriCode=\"KC\"/></Teams>");
   GameController& c = Open();
-  Step();
+  UntilArmed();
   EXPECT_EQ(c.AwayTeamColor, "4B92DB");
   EXPECT_EQ(c.HomeTeamColor, "");
   EXPECT_TRUE(log.Contains("holds no \"#\""));
@@ -245,7 +246,7 @@ TEST_F(StartUpTest, FeedTextStaysOneSegmentOfEachAddress) {
   server.Set("/V2/Game/Plays/7/../D1", PlaysXml("D1", 1));
   server.Set("/V2/Game/Box/" + odd, BoxXml("INPROGRESS"));
   Open({.game_id = odd, .sim = 0, .ads = 0});
-  Step();
+  UntilArmed();
   ASSERT_GT(NextPoll(), 0);
   ASSERT_TRUE(StepUntil([&] { return log.Contains("404"); }));
   const Lines requests = server.Requests();

@@ -299,8 +299,9 @@ class TrackerTest : public ::testing::Test {
     }
     return condition();
   }
-  // Steps until the next poll has run (it fetched the drives document, or failed to);
-  // returns its virtual time, or -1 when none came within `max_seconds`.
+  // Steps until the next poll has run to its end (it fetched the drives document, or
+  // failed to); returns the virtual time it began, or -1 when none came within
+  // `max_seconds`. The documents arrive over several frames, given real time to travel.
   double NextPoll(double max_seconds = 8) {
     auto polls = [this] {
       int n = 0;
@@ -308,12 +309,22 @@ class TrackerTest : public ::testing::Test {
       for (const auto& line : log.lines()) n += line == "Error parsing Drive XML Response!";
       return n;
     };
+    GameController* c = GameController::Instance();
     const int before = polls();
     for (int i = 0; i < static_cast<int>(max_seconds / kFrame); ++i) {
       W().Step(kFrame);
-      if (polls() > before) return W().time().time;
+      if ((c && c->PollInFlight()) || polls() > before) {
+        const double began = W().time().time;
+        if (!StepUntil([c] { return !c || !c->PollInFlight(); }, 3000)) return -1;
+        return began;
+      }
     }
     return -1;
+  }
+  // Runs start-up frames until the poll's timer is armed.
+  void UntilArmed() {
+    GameController* c = GameController::Instance();
+    ASSERT_TRUE(StepUntil([c] { return c && c->PollArmed(); })) << "start-up never armed the poll";
   }
   int LogCount(const std::string& line) const {
     int n = 0;

@@ -82,6 +82,7 @@ inline GameReplay ReplayWholeGame(const std::string& pbp_file, const std::string
     double idle_until = -1;
     for (int frame = 0; frame < 200000; ++frame) {
       world.Step(kFrame);
+      engine::net::AwaitAnswers(kFrame);  // the feed answers in real time
       if (observe) observe(world);
       if (!presented(*gc)) continue;
       double now = world.time().time;
