@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <chrono>
 #include <thread>
@@ -63,7 +67,12 @@ TEST_F(BundleManagerTest, ReadsTheManifestBundleOfThePlatformFolder) {
   // Its object stays through a scene load, manifest and all.
   engine::GameObject* object = world_.Find(BundleManager::kObjectName);
   ASSERT_TRUE(object);
-  world_.LoadSceneFile(KILN_SOURCE_ASSETS "/scenes/facepaint.json");
+  // A scene of its own: the engine's tests know only the engine's component types.
+  const auto scene = std::filesystem::temp_directory_path() /
+                     ("kiln-bundle-scene-" + std::to_string(::getpid()) + ".json");
+  std::ofstream(scene) << R"({"objects": [{"name": "Other"}]})";
+  world_.LoadSceneFile(scene);
+  std::filesystem::remove(scene);
   world_.Step(1.0 / 60);
   EXPECT_EQ(world_.Find(BundleManager::kObjectName), object);
   EXPECT_EQ(BundleManager::GetAssetBundleHash("facepaintbundle"), hash);
