@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-
-#include <chrono>
 #include <thread>
 
 #include "engine/bundles/BundleManager.h"
