@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/Request.h"
 #include "engine/ui/Image.h"
 #include "module/common/HexToColor.h"
 #include "module/tracker/panels/StatCard.h"
@@ -57,6 +58,8 @@ class SideStatPanelTest : public PanelsTest {
     StepSeconds(0.55);
     if (opening) {
       ASSERT_TRUE(StepUntil([&] { return server.Count(BoxPath()) > downloads; }));
+      // The answer is handed over at a frame start, however long the machine takes.
+      ASSERT_TRUE(StepUntil([] { return engine::net::RunningRequests() == 0; }, 3000));
     }
     StepSeconds(0.2);
   }
