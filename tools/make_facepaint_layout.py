@@ -117,7 +117,7 @@ def top_panel():
         obj("BackButton", [
             rect((0, 1), (0, 1), pos=(16, -12), size=(76, 76), pivot=(0, 1)),
             image("UI/back_button", raycast=True),
-            button([call("LoadAssetBundle", "LoadAssetBundle", "Quit")],
+            button([call("ShareController", "NativeShareController", "Back")],
                    pressedSprite="UI/back_button_pressed"),
         ]),
     ])
@@ -211,9 +211,22 @@ def bottom_panel():
                                 image(color="#FFFFFFFF", preserve=True)]),
         obj("ClickButton", [rect((0.5, 0.5), (0.5, 0.5), pos=(0, 6), size=(124, 124)),
                             image(color="#FFFFFFFF", raycast=True, preserve=True),
-                            button()]),
-        # The video capture control and the saved notice of the recorder go here.
-        obj("CaptureControls", [rect((1, 0.5), (1, 0.5), pos=(-28, 0), size=(100, 100), pivot=(1, 0.5))]),
+                            button([dict(call("ShareController", "NativeShareController",
+                                              "ShareScreenshotWithText"), argument="")])]),
+        # A photo to the gallery, and the record button with the time recorded so far.
+        obj("CaptureControls", [rect((1, 0.5), (1, 0.5), pos=(-20, 0), size=(196, 84), pivot=(1, 0.5))], [
+            obj("PhotoButton", [rect((0, 0), (0.5, 1), pos=(-4, 0)), image("UI/panel", "#1F4E8CFF", raycast=True),
+                                button([call("Recorder", "Recorder", "MakeScreenShot")])],
+                [obj("Label", [fill(), text("PHOTO", 22)])]),
+            obj("RecordButton", [rect((0.5, 0), (1, 1), pos=(4, 0)), image("UI/panel", "#1F4E8CFF", raycast=True),
+                                 button([call("Canvas/BottomPanel/CaptureControls/RecordButton",
+                                              "RecordControl", "Toggle")]),
+                                 {"type": "RecordControl", "fields": {
+                                     "recorder": "Recorder",
+                                     "label": "Canvas/BottomPanel/CaptureControls/RecordButton/Label",
+                                     "background": "Canvas/BottomPanel/CaptureControls/RecordButton"}}],
+                [obj("Label", [fill(), text("REC", 24)])]),
+        ]),
     ])
 
 
@@ -223,13 +236,20 @@ def share_screen():
         obj("ScreenshotImage", [rect((0.08, 0.2), (0.92, 0.86)),
                                 {"type": "RawImage", "fields": {"raycastTarget": False}}]),
         obj("BorderFrame", [rect((0.08, 0.2), (0.92, 0.86)), image(color="#FFFFFFFF")]),
-        obj("ShareOrClose", [rect((0, 0.05), (1, 0.17)), group(0, False, False)], [
-            obj("ShareButton", [rect((0.5, 0.5), (0.5, 0.5), pos=(-90, 0), size=(120, 120)),
-                                image(color="#FFFFFFFF", raycast=True, preserve=True), button()]),
-            obj("CloseButton", [rect((0.5, 0.5), (0.5, 0.5), pos=(90, 0), size=(120, 120)),
-                                image(color="#FFFFFFFF", raycast=True, preserve=True), button()]),
-        ]),
     ])
+
+
+def share_or_close():
+    """The preview's share and close bar: its own layer over the preview, since the preview's
+    group never takes input."""
+    return (obj("ShareOrClose", [rect((0, 0.05), (1, 0.17)), group(0, False, False)], [
+            obj("ShareButton", [rect((0.5, 0.5), (0.5, 0.5), pos=(-90, 0), size=(120, 120)),
+                                image(color="#FFFFFFFF", raycast=True, preserve=True),
+                                button([call("ShareController", "NativeShareController", "Share")])]),
+            obj("CloseButton", [rect((0.5, 0.5), (0.5, 0.5), pos=(90, 0), size=(120, 120)),
+                                image(color="#FFFFFFFF", raycast=True, preserve=True),
+                                button([call("ShareController", "NativeShareController", "Close")])]),
+        ]))
 
 
 def saved_notice():
@@ -264,7 +284,7 @@ def canvas():
     return obj(C, [fill(), {"type": "Canvas", "fields": {"referenceResolution": [W, H],
                                                           "matchWidthOrHeight": 0.5}}], [
         share_panel(), top_panel(), mask_row(), carousel(), bottom_panel(),
-        share_screen(), saved_notice(), loading_panel(), camera_error(),
+        share_screen(), share_or_close(), saved_notice(), loading_panel(), camera_error(),
     ])
 
 
@@ -315,8 +335,8 @@ def components():
         "TeamFrame": "Canvas/SharePanel/TeamFrame",
         "ClickButton": "Canvas/BottomPanel/ClickButton",
         "BackButton": "Canvas/TopPanel/BackButton",
-        "ShareButton": "Canvas/ShareScreen/ShareOrClose/ShareButton",
-        "CloseButton": "Canvas/ShareScreen/ShareOrClose/CloseButton",
+        "ShareButton": "Canvas/ShareOrClose/ShareButton",
+        "CloseButton": "Canvas/ShareOrClose/CloseButton",
         "FaceLayer": "FaceLayer",
         "HelmetModel": "HelmetAnchor/HelmetModel",
         "HelmetButton": "Canvas/MaskRow/IconScrollPanel/HelmetButton",
@@ -334,7 +354,16 @@ def components():
         "faceTracker": "FaceTracker", "errorText": "Canvas/CameraError/ErrorText",
         "errorScreen": "Canvas/CameraError/ErrorScreen",
         "BackButton": "Canvas/CameraError/BackButton"}}])
-    return [styler, ui, permission]
+    microphone = obj("Microphone", [{"type": "AudioSource", "fields": {"loop": True}}])
+    recorder = obj("Recorder", [{"type": "Recorder", "fields": {
+        "videoHeight": 1280, "recordMicrophone": True,
+        "microphoneSource": "Microphone", "saved": "Canvas/saved"}}])
+    share = obj("ShareController", [{"type": "NativeShareController", "fields": {
+        "shareScreenCG": "Canvas/ShareScreen", "clickButton": "Canvas/BottomPanel/ClickButton",
+        "backButton": "Canvas/TopPanel/BackButton",
+        "shareScreenOrClose": "Canvas/ShareOrClose",
+        "TopPanel": "Canvas/TopPanel", "BottomPanel": "Canvas/BottomPanel"}}])
+    return [styler, ui, permission, microphone, recorder, share]
 
 
 def main():

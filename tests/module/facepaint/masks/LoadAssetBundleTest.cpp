@@ -40,15 +40,15 @@ TEST_F(PaintSceneTest, BundleDressesTheScreenAndBuildsMaskButtonsInBundleOrder) 
   EXPECT_EQ(SpriteAt("Canvas/BottomPanel/BottomPanel1"), "bottom_cam_seg");
   EXPECT_EQ(SpriteAt("Canvas/BottomPanel/BottomPanel2"), "bottom_cam_seg");
   EXPECT_EQ(SpriteAt("Canvas/BottomPanel/TeamBottomImage"), "bottom_cam_seg_logo");
-  EXPECT_EQ(SpriteAt("Canvas/ShareScreen/ShareOrClose/ShareButton"), "share_button");
+  EXPECT_EQ(SpriteAt("Canvas/ShareOrClose/ShareButton"), "share_button");
   EXPECT_EQ(SpriteAt("Canvas/TopPanel/BackButton"), "back_button");
-  EXPECT_EQ(SpriteAt("Canvas/ShareScreen/ShareOrClose/CloseButton"), "back_button");
+  EXPECT_EQ(SpriteAt("Canvas/ShareOrClose/CloseButton"), "back_button");
   // What was dressed is drawn as it is, not tinted away.
   for (const char* path : {"Canvas/TopPanel/HeadLineLogo", "Canvas/TopPanel/HeadLineLogoImageSponsor",
                            "Canvas/SharePanel/TeamFrame", "Canvas/ShareScreen/BorderFrame",
                            "Canvas/SharePanel/TopLeftCornerLogo", "Canvas/BottomPanel/ClickButton",
                            "Canvas/BottomPanel/BottomPanel1", "Canvas/BottomPanel/TeamBottomImage",
-                           "Canvas/ShareScreen/ShareOrClose/ShareButton", "Canvas/TopPanel/BackButton"}) {
+                           "Canvas/ShareOrClose/ShareButton", "Canvas/TopPanel/BackButton"}) {
     EXPECT_EQ(ImageAt(path)->color, engine::Color::White()) << path;
   }
   EXPECT_EQ(loader->HashTagText, "#GoTeam #FacePaint");
@@ -121,7 +121,7 @@ TEST_F(PaintSceneTest, OptionalPicturesAbsentKeepTheScenesOwnAndRequiredOnesGoBl
     EXPECT_EQ(SpriteAt(std::string("Canvas/SharePanel/") + corner), "Masks/sponsor_corner") << corner;
   }
   EXPECT_EQ(loader->HashTagText, "#Earlier");
-  EXPECT_TRUE(ImageAt("Canvas/ShareScreen/ShareOrClose/ShareButton")->sprite.empty());
+  EXPECT_TRUE(ImageAt("Canvas/ShareOrClose/ShareButton")->sprite.empty());
   // The rest was read all the same.
   EXPECT_EQ(SpriteAt("Canvas/TopPanel/HeadLineLogo"), "headline_bar");
   EXPECT_EQ(FaceTextureName(), "mask1");
@@ -245,7 +245,7 @@ TEST_F(PaintSceneTest, TheSampleTeamBundleDressesTheRealScene) {
                            "Canvas/SharePanel/TeamFrame", "Canvas/ShareScreen/BorderFrame",
                            "Canvas/BottomPanel/ClickButton", "Canvas/BottomPanel/BottomPanel1",
                            "Canvas/BottomPanel/BottomPanel2", "Canvas/BottomPanel/TeamBottomImage",
-                           "Canvas/ShareScreen/ShareOrClose/ShareButton", "Canvas/TopPanel/BackButton",
+                           "Canvas/ShareOrClose/ShareButton", "Canvas/TopPanel/BackButton",
                            "Canvas/SharePanel/TopLeftCornerLogo"}) {
     auto* image = ImageAt(path);
     ASSERT_TRUE(image) << path;
