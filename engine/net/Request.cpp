@@ -196,10 +196,9 @@ Statistics GetStatistics() {
   return s;
 }
 
-long TransfersOf(const std::string& url) {
+std::map<std::string, long> TransfersByAddress() {
   const auto& counts = Client::Get().transfers_by_address;
-  auto it = counts.find(url);
-  return it == counts.end() ? 0 : it->second;
+  return {counts.begin(), counts.end()};
 }
 
 void ClearCache() {

@@ -14,6 +14,7 @@
 #include "engine/render/RendererComponent.h"
 #include "engine/ui/Image.h"
 #include "module/common/BuildSettings.h"
+#include "module/common/PictureLimits.h"
 #include "module/launch/AppControllerBinding.h"
 #include "module/launch/LaunchSettings.h"
 #include "module/launch/NativeAnalytics.h"
@@ -155,7 +156,8 @@ engine::Task GameController::LoadInitialData() {
 
 engine::Task GameController::LoadHomeImageFromURL(std::string url) {
   homeLogoRetry_.Started();
-  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  engine::net::Request request =
+      engine::net::GetPicture(url, PictureOptions(PictureLimits::kLogo));
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
@@ -169,7 +171,8 @@ engine::Task GameController::LoadHomeImageFromURL(std::string url) {
 
 engine::Task GameController::LoadAwayImageFromURL(std::string url) {
   awayLogoRetry_.Started();
-  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  engine::net::Request request =
+      engine::net::GetPicture(url, PictureOptions(PictureLimits::kLogo));
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
@@ -211,7 +214,8 @@ void GameController::UpdateAdvertisements() {
 engine::Task GameController::LoadImageFromURL(std::string url,
                                               engine::Ref<engine::GameObject> advObject) {
   sidelineRetry_.Started();
-  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  engine::net::Request request =
+      engine::net::GetPicture(url, PictureOptions(PictureLimits::kAdvertisement));
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
@@ -235,7 +239,8 @@ engine::Task GameController::LoadImageFromURL(std::string url,
 
 engine::Task GameController::LoadImageFromURLUI(std::string url) {
   timeoutAdRetry_.Started();
-  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  engine::net::Request request =
+      engine::net::GetPicture(url, PictureOptions(PictureLimits::kAdvertisement));
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
@@ -251,6 +256,12 @@ void GameController::CheckPlayInDrives() {
   // Polls never overlap: this run is skipped while the last one still waits for the feed.
   if (PollInFlight()) return;
   poll_ = StartTask(PollDrives());
+}
+
+engine::net::Options GameController::PictureOptions(std::size_t maxPixels) const {
+  engine::net::Options options = requestOptions;
+  options.max_picture_pixels = maxPixels;
+  return options;
 }
 
 engine::net::Options GameController::PollOptions() const {

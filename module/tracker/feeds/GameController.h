@@ -106,6 +106,8 @@ class GameController : public engine::Component {
   std::string GetHelmetBaseURL() const { return helmet_image_url; }
   // team_logo_url + "lgx_" + the tricode in lower case + "_light.png".
   std::string TeamLogoUrl(const std::string& triCode) const;
+  // The request limits for one kind of picture (PictureLimits.h).
+  engine::net::Options PictureOptions(std::size_t maxPixels) const;
 
   // The poll; run by the repeating timer that LoadDriveData arms. It starts the poll's task
   // and returns: the documents arrive over the next frames. A run that comes while the
