@@ -174,7 +174,9 @@ TEST_F(TrackerFeedTest, HeadShotsComeOnceAndConnectionsAreKept) {
   for (const auto& [url, count] : engine::net::TransfersByAddress()) {
     if (url.find("/headshots/") == std::string::npos) continue;
     auto it = transfers_before.find(url);
-    EXPECT_EQ(count - (it == transfers_before.end() ? 0 : it->second), 1) << url;
+    const long here = count - (it == transfers_before.end() ? 0 : it->second);
+    if (here == 0) continue;  // shown in an earlier test only
+    EXPECT_EQ(here, 1) << url;
     ++head_shots;
   }
   EXPECT_GT(head_shots, 3);
