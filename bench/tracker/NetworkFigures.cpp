@@ -105,8 +105,7 @@ class Session {
 
 void SlowFeed(const kilnfeed::PlayByPlay& pbp) {
   std::printf("%-8s %7s %14s %6s %17s %16s %6s %6s %15s\n", "delay_s", "frames", "longest_frame_ms",
-              "polls", "poll_latency_mean", "poll_latency_max", "logos", "ads",
-              "exit_in_frames");
+              "polls", "poll_latency_mean", "poll_latency_max", "logos", "ads", "exit_in_frames");
   for (int delay_ms : {0, 1500, 4500}) {
     // Every document of the game-data service answers late; the pictures do not.
     Session s(pbp, 60, {"V2/Game/*=delay:" + std::to_string(delay_ms)});

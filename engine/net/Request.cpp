@@ -34,8 +34,7 @@ struct Client {
 
 std::string PixelLimitError(const Picture& picture, std::size_t max_pixels) {
   return "picture could not be decoded: " + std::to_string(picture.width) + "x" +
-         std::to_string(picture.height) + " is more than " + std::to_string(max_pixels) +
-         " pixels";
+         std::to_string(picture.height) + " is more than " + std::to_string(max_pixels) + " pixels";
 }
 
 bool OverLimit(const PictureRef& picture, std::size_t max_pixels) {
@@ -59,9 +58,7 @@ struct Request::State {
   std::shared_ptr<Job> job;
 
   ~State();
-  HttpCache& Cache() const {
-    return wants_picture ? Client::Get().pictures : Client::Get().texts;
-  }
+  HttpCache& Cache() const { return wants_picture ? Client::Get().pictures : Client::Get().texts; }
   void FromCache(const CachedAnswer& answer, int status);
   void Complete(Job& finished);
 };
@@ -158,9 +155,8 @@ void Request::State::Complete(Job& finished) {
       response.transport_failed = true;
       response.error = "picture could not be decoded: no picture in the answer";
     } else if (response.status == 200) {
-      if (HttpCache::Entry stored =
-              Cache().Store(cache_key, response, wants_picture ? std::string() : response.body,
-                            picture, now)) {
+      if (HttpCache::Entry stored = Cache().Store(
+              cache_key, response, wants_picture ? std::string() : response.body, picture, now)) {
         response.cache_serial = stored->serial;
       }
     }

@@ -156,8 +156,7 @@ engine::Task GameController::LoadInitialData() {
 
 engine::Task GameController::LoadHomeImageFromURL(std::string url) {
   homeLogoRetry_.Started();
-  engine::net::Request request =
-      engine::net::GetPicture(url, PictureOptions(PictureLimits::kLogo));
+  engine::net::Request request = engine::net::GetPicture(url, PictureOptions(PictureLimits::kLogo));
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
@@ -171,8 +170,7 @@ engine::Task GameController::LoadHomeImageFromURL(std::string url) {
 
 engine::Task GameController::LoadAwayImageFromURL(std::string url) {
   awayLogoRetry_.Started();
-  engine::net::Request request =
-      engine::net::GetPicture(url, PictureOptions(PictureLimits::kLogo));
+  engine::net::Request request = engine::net::GetPicture(url, PictureOptions(PictureLimits::kLogo));
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
@@ -301,9 +299,8 @@ void GameController::RetryPictures() {
   const std::string home = TeamLogoUrl(HomeTeamTriCode), away = TeamLogoUrl(AwayTeamTriCode);
   retry(homeLogoRetry_, home, [&] { StartTask(LoadHomeImageFromURL(home)); });
   retry(awayLogoRetry_, away, [&] { StartTask(LoadAwayImageFromURL(away)); });
-  retry(sidelineRetry_, sideline_advertisement_url, [&] {
-    StartTask(LoadImageFromURL(sideline_advertisement_url, advertisementImageObject));
-  });
+  retry(sidelineRetry_, sideline_advertisement_url,
+        [&] { StartTask(LoadImageFromURL(sideline_advertisement_url, advertisementImageObject)); });
   retry(timeoutAdRetry_, timeout_advertisement_url,
         [&] { StartTask(LoadImageFromURLUI(timeout_advertisement_url)); });
 }
@@ -337,8 +334,7 @@ engine::Task GameController::PollDrives() {
             static_cast<std::size_t>(quarterIndexSimulation) >= QuartersList.size()) {
           co_return;
         }
-        const auto& drives =
-            QuartersList[static_cast<std::size_t>(quarterIndexSimulation)].Drive;
+        const auto& drives = QuartersList[static_cast<std::size_t>(quarterIndexSimulation)].Drive;
         if (driveIndexSimulation < 0 ||
             static_cast<std::size_t>(driveIndexSimulation) >= drives.size()) {
           co_return;

@@ -186,7 +186,8 @@ class GameController : public engine::Component {
 
   engine::TaskHandle poll_;
   bool pollArmed_ = false;
-  std::chrono::steady_clock::time_point poll_deadline_ = std::chrono::steady_clock::time_point::max();
+  std::chrono::steady_clock::time_point poll_deadline_ =
+      std::chrono::steady_clock::time_point::max();
   // Failed logos and advertisement pictures are asked for again at a later poll.
   engine::net::RetryBackoff homeLogoRetry_;
   engine::net::RetryBackoff awayLogoRetry_;

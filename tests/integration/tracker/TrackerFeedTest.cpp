@@ -385,9 +385,8 @@ TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopWhereThePartSays) {
       EXPECT_EQ(LoadingAlpha(c), 1.0f) << "the loading screen stays";
     }
     if (k.path.ends_with(".png")) {
-      EXPECT_TRUE(StepUntil([&] {
-        return c.homTeamLogo && c.awayTeamLogo && c.sidelineAdvertisement;
-      }));
+      EXPECT_TRUE(
+          StepUntil([&] { return c.homTeamLogo && c.awayTeamLogo && c.sidelineAdvertisement; }));
       EXPECT_TRUE(LogHas("Trying again: " + feed().Base() + k.path));
     }
     if (k.game_id.empty()) {
