@@ -1,8 +1,9 @@
 #pragma once
 
 // The measured loop both poll benchmarks share: a tracker that skips its start-up polls a
-// feed at `base` for the given game, once per iteration, with one frame stepped (untimed)
-// between polls so the loaders' one-frame waits end.
+// feed at `base` for the given game, once per iteration. The poll's documents arrive over
+// several frames; what is timed is the main thread's share, the poll's start and every
+// frame it spans, not the waits between frames for the network.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/net/Request.h"
 #include "engine/settings/SharedSettings.h"
 #include "host/ModuleSetup.h"
 #include "module/tracker/feeds/GameController.h"
@@ -31,6 +33,7 @@ inline void MeasurePolls(benchmark::State& state, const std::string& base, const
   kiln::host::RegisterAllTypes();
   {
     engine::World world;
+    world.onFrameStart.Add([] { engine::net::Pump(); });
     auto* c = world.CreateGameObject("GameTracker")->AddComponent<kiln::GameController>();
     c->GAMEID = game;
     c->HomeTeamTriCode = home;
@@ -45,14 +48,21 @@ inline void MeasurePolls(benchmark::State& state, const std::string& base, const
         [](kiln::GameController::BoxScoreRef box) { benchmark::DoNotOptimize(box); });
     c->SetEnabled(false);  // no start-up: only the polls below run
     double total = 0;
-    for (auto _ : state) {
+    auto timed = [&total](const auto& work) {
       const auto start = std::chrono::steady_clock::now();
-      c->CheckPlayInDrives();
+      work();
       total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      state.PauseTiming();
-      world.Step(kFrameSeconds);
-      state.ResumeTiming();
+    };
+    for (auto _ : state) {
+      timed([&] { c->CheckPlayInDrives(); });
+      do {
+        state.PauseTiming();
+        engine::net::AwaitAnswers(kFrameSeconds);
+        state.ResumeTiming();
+        timed([&] { world.Step(kFrameSeconds); });
+      } while (c->PollInFlight());
     }
+    // Main-thread time per poll as a share of one 60 Hz frame (now spread over several).
     state.counters["frame_share"] = total / static_cast<double>(state.iterations()) / kFrameSeconds;
     state.counters["plays_handed_over"] = handed;
   }

@@ -47,9 +47,8 @@ HttpCache::Policy HttpCache::ParsePolicy(const std::string& cache_control) {
       long seconds = 0;
       const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
       // A value that is no number counts as stale at once.
-      policy.max_age = (ec == std::errc() && ptr == value.data() + value.size() && seconds >= 0)
-                           ? seconds
-                           : 0;
+      policy.max_age =
+          (ec == std::errc() && ptr == value.data() + value.size() && seconds >= 0) ? seconds : 0;
     }
   }
   return policy;

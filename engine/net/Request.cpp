@@ -34,8 +34,7 @@ struct Client {
 
 std::string PixelLimitError(const Picture& picture, std::size_t max_pixels) {
   return "picture could not be decoded: " + std::to_string(picture.width) + "x" +
-         std::to_string(picture.height) + " is more than " + std::to_string(max_pixels) +
-         " pixels";
+         std::to_string(picture.height) + " is more than " + std::to_string(max_pixels) + " pixels";
 }
 
 bool OverLimit(const PictureRef& picture, std::size_t max_pixels) {
@@ -61,9 +60,7 @@ struct Request::State {
   std::shared_ptr<Job> job;
 
   ~State();
-  HttpCache& Cache() const {
-    return wants_picture ? Client::Get().pictures : Client::Get().texts;
-  }
+  HttpCache& Cache() const { return wants_picture ? Client::Get().pictures : Client::Get().texts; }
   void FromCache(const CachedAnswer& answer, int status);
   void Complete(Job& finished);
 };
@@ -162,9 +159,8 @@ void Request::State::Complete(Job& finished) {
       response.transport_failed = true;
       response.error = "picture could not be decoded: no picture in the answer";
     } else if (response.status == 200) {
-      if (HttpCache::Entry stored =
-              Cache().Store(cache_key, response, wants_picture ? std::string() : response.body,
-                            picture, now)) {
+      if (HttpCache::Entry stored = Cache().Store(
+              cache_key, response, wants_picture ? std::string() : response.body, picture, now)) {
         response.cache_serial = stored->serial;
       }
     }
@@ -200,10 +196,9 @@ Statistics GetStatistics() {
   return s;
 }
 
-long TransfersOf(const std::string& url) {
+std::map<std::string, long> TransfersByAddress() {
   const auto& counts = Client::Get().transfers_by_address;
-  auto it = counts.find(url);
-  return it == counts.end() ? 0 : it->second;
+  return {counts.begin(), counts.end()};
 }
 
 void ClearCache() {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -96,8 +97,8 @@ struct Statistics {
   long not_modified = 0;        // answered 304: the stored copy was still current
 };
 Statistics GetStatistics();
-// How many transfers to `url` have finished.
-long TransfersOf(const std::string& url);
+// How many transfers have finished, by address.
+std::map<std::string, long> TransfersByAddress();
 
 // Forgets every stored answer.
 void ClearCache();

@@ -164,7 +164,6 @@ std::string FaultTable::RemoveNode(const std::string& body, const std::string& n
   return out.str();
 }
 
-
 namespace {
 
 void PutChunk(std::string& png, const char* type, const std::string& data) {

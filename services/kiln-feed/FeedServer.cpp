@@ -194,8 +194,8 @@ bool FeedServer::Validate(const httplib::Request& req, httplib::Response& res,
   res.set_header("ETag", etag);
   res.set_header("Cache-Control", picture ? "max-age=3600" : "no-cache");
   if (picture) res.set_header("Last-Modified", started_http_date_);
-  const bool etag_matches = req.has_header("If-None-Match") &&
-                            req.get_header_value("If-None-Match") == etag;
+  const bool etag_matches =
+      req.has_header("If-None-Match") && req.get_header_value("If-None-Match") == etag;
   const bool unchanged_since = !req.has_header("If-None-Match") && picture &&
                                req.has_header("If-Modified-Since") &&
                                req.get_header_value("If-Modified-Since") == started_http_date_;

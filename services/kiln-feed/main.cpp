@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   app.add_flag("--ads", options.ads, "game id file switches time-out advertisements on");
   app.add_option("--fault", fault_rules,
                  "PATTERN=KIND[:ARG][#COUNT], KIND one of status:CODE delay:MS truncate "
-                 "malformed missing:NAME (repeatable)");
+                 "malformed missing:NAME huge:WxH (repeatable)");
   app.add_option("--bundle-dir", options.bundle_dir,
                  "bundle folder (holding Android/) served under "
                  "store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/")

@@ -14,6 +14,7 @@
 #include "engine/render/RendererComponent.h"
 #include "engine/ui/Image.h"
 #include "module/common/BuildSettings.h"
+#include "module/common/PictureLimits.h"
 #include "module/launch/AppControllerBinding.h"
 #include "module/launch/LaunchSettings.h"
 #include "module/launch/NativeAnalytics.h"
@@ -155,7 +156,7 @@ engine::Task GameController::LoadInitialData() {
 
 engine::Task GameController::LoadHomeImageFromURL(std::string url) {
   homeLogoRetry_.Started();
-  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  engine::net::Request request = engine::net::GetPicture(url, PictureOptions(PictureLimits::kLogo));
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
@@ -169,7 +170,7 @@ engine::Task GameController::LoadHomeImageFromURL(std::string url) {
 
 engine::Task GameController::LoadAwayImageFromURL(std::string url) {
   awayLogoRetry_.Started();
-  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  engine::net::Request request = engine::net::GetPicture(url, PictureOptions(PictureLimits::kLogo));
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
@@ -211,7 +212,8 @@ void GameController::UpdateAdvertisements() {
 engine::Task GameController::LoadImageFromURL(std::string url,
                                               engine::Ref<engine::GameObject> advObject) {
   sidelineRetry_.Started();
-  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  engine::net::Request request =
+      engine::net::GetPicture(url, PictureOptions(PictureLimits::kAdvertisement));
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
@@ -235,7 +237,8 @@ engine::Task GameController::LoadImageFromURL(std::string url,
 
 engine::Task GameController::LoadImageFromURLUI(std::string url) {
   timeoutAdRetry_.Started();
-  engine::net::Request request = engine::net::GetPicture(url, requestOptions);
+  engine::net::Request request =
+      engine::net::GetPicture(url, PictureOptions(PictureLimits::kAdvertisement));
   co_await request;
   if (RequestFailed(request)) {
     engine::Log(request.Error());
@@ -251,6 +254,12 @@ void GameController::CheckPlayInDrives() {
   // Polls never overlap: this run is skipped while the last one still waits for the feed.
   if (PollInFlight()) return;
   poll_ = StartTask(PollDrives());
+}
+
+engine::net::Options GameController::PictureOptions(std::size_t maxPixels) const {
+  engine::net::Options options = requestOptions;
+  options.max_picture_pixels = maxPixels;
+  return options;
 }
 
 engine::net::Options GameController::PollOptions() const {
@@ -290,9 +299,8 @@ void GameController::RetryPictures() {
   const std::string home = TeamLogoUrl(HomeTeamTriCode), away = TeamLogoUrl(AwayTeamTriCode);
   retry(homeLogoRetry_, home, [&] { StartTask(LoadHomeImageFromURL(home)); });
   retry(awayLogoRetry_, away, [&] { StartTask(LoadAwayImageFromURL(away)); });
-  retry(sidelineRetry_, sideline_advertisement_url, [&] {
-    StartTask(LoadImageFromURL(sideline_advertisement_url, advertisementImageObject));
-  });
+  retry(sidelineRetry_, sideline_advertisement_url,
+        [&] { StartTask(LoadImageFromURL(sideline_advertisement_url, advertisementImageObject)); });
   retry(timeoutAdRetry_, timeout_advertisement_url,
         [&] { StartTask(LoadImageFromURLUI(timeout_advertisement_url)); });
 }
@@ -326,8 +334,7 @@ engine::Task GameController::PollDrives() {
             static_cast<std::size_t>(quarterIndexSimulation) >= QuartersList.size()) {
           co_return;
         }
-        const auto& drives =
-            QuartersList[static_cast<std::size_t>(quarterIndexSimulation)].Drive;
+        const auto& drives = QuartersList[static_cast<std::size_t>(quarterIndexSimulation)].Drive;
         if (driveIndexSimulation < 0 ||
             static_cast<std::size_t>(driveIndexSimulation) >= drives.size()) {
           co_return;

@@ -106,6 +106,8 @@ class GameController : public engine::Component {
   std::string GetHelmetBaseURL() const { return helmet_image_url; }
   // team_logo_url + "lgx_" + the tricode in lower case + "_light.png".
   std::string TeamLogoUrl(const std::string& triCode) const;
+  // The request limits for one kind of picture (PictureLimits.h).
+  engine::net::Options PictureOptions(std::size_t maxPixels) const;
 
   // The poll; run by the repeating timer that LoadDriveData arms. It starts the poll's task
   // and returns: the documents arrive over the next frames. A run that comes while the
@@ -184,7 +186,8 @@ class GameController : public engine::Component {
 
   engine::TaskHandle poll_;
   bool pollArmed_ = false;
-  std::chrono::steady_clock::time_point poll_deadline_ = std::chrono::steady_clock::time_point::max();
+  std::chrono::steady_clock::time_point poll_deadline_ =
+      std::chrono::steady_clock::time_point::max();
   // Failed logos and advertisement pictures are asked for again at a later poll.
   engine::net::RetryBackoff homeLogoRetry_;
   engine::net::RetryBackoff awayLogoRetry_;

@@ -11,6 +11,7 @@
 #include "engine/render/MaterialAsset.h"
 #include "engine/render/RendererComponent.h"
 #include "engine/ui/RectTransform.h"
+#include "module/common/PictureLimits.h"
 #include "module/tracker/feeds/GameController.h"
 #include "module/tracker/field/HexToColor.h"
 #include "module/tracker/field/PlayClassifier.h"
@@ -403,8 +404,10 @@ void GameView::GetPlayerHeadShotFromURL(const std::string& url,
 
 engine::Task GameView::LoadImageFromURL(std::string url, engine::Ref<engine::ui::RawImage> img) {
   GameController* controller = GameController::Instance();
-  auto request = engine::net::GetPicture(
-      url, controller ? controller->requestOptions : engine::net::Options());
+  engine::net::Options options;
+  options.max_picture_pixels = PictureLimits::kHeadShot;
+  if (controller) options = controller->PictureOptions(PictureLimits::kHeadShot);
+  auto request = engine::net::GetPicture(url, options);
   co_await request;
   if (request.TransportFailed()) {
     engine::Log(request.Error());

@@ -1,6 +1,6 @@
-#include "engine/net/RetryBackoff.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/net/RetryBackoff.h"
 
 namespace {
 

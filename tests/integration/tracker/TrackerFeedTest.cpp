@@ -157,6 +157,34 @@ TEST_F(TrackerFeedTest, LiveModeHandsOverPlaysInTheOrderTheFeedRevealsThem) {
   EXPECT_EQ(box_times.size(), boxes + 3);
 }
 
+// A play's head shots are downloaded once however often their players appear, and the
+// requests of a whole stretch of the game share a few connections.
+TEST_F(TrackerFeedTest, HeadShotsComeOnceAndConnectionsAreKept) {
+  At(3);
+  const engine::net::Statistics before = engine::net::GetStatistics();
+  const auto transfers_before = engine::net::TransfersByAddress();
+  Open();
+  Poll();
+  for (int i = 0; i < 12; ++i) {
+    Next();
+    Poll();
+  }
+  const engine::net::Statistics after = engine::net::GetStatistics();
+  int head_shots = 0;
+  for (const auto& [url, count] : engine::net::TransfersByAddress()) {
+    if (url.find("/headshots/") == std::string::npos) continue;
+    auto it = transfers_before.find(url);
+    const long here = count - (it == transfers_before.end() ? 0 : it->second);
+    if (here == 0) continue;  // shown in an earlier test only
+    EXPECT_EQ(here, 1) << url;
+    ++head_shots;
+  }
+  EXPECT_GT(head_shots, 3);
+  EXPECT_GT(after.cache_hits - before.cache_hits, 0) << "a head shot shown again";
+  EXPECT_GT(after.transfers - before.transfers, 40);
+  EXPECT_LE(after.connections_opened - before.connections_opened, 6);
+}
+
 TEST_F(TrackerFeedTest, SimulationReplaysOneDriveOldestFirstAndNavigationMovesOn) {
   At(feed().Admin("/admin/state")["plays"].get<int>());  // the whole game
   GameController& c = Open({.game_id = kGameId, .sim = 1, .ads = 0});
@@ -357,9 +385,8 @@ TEST_F(TrackerFeedTest, FailingStartUpDocumentsStopTheStartUpAtTheirStep) {
       EXPECT_EQ(LoadingAlpha(c), 1.0f) << "the loading screen stays";
     }
     if (k.path.ends_with(".png")) {
-      EXPECT_TRUE(StepUntil([&] {
-        return c.homTeamLogo && c.awayTeamLogo && c.sidelineAdvertisement;
-      }));
+      EXPECT_TRUE(
+          StepUntil([&] { return c.homTeamLogo && c.awayTeamLogo && c.sidelineAdvertisement; }));
       EXPECT_TRUE(LogHas("Trying again: " + feed().Base() + k.path));
     }
     if (k.game_id.empty()) {

@@ -26,9 +26,9 @@ TEST(FaultTableTest, RulesParseOrSayWhatIsWrong) {
   EXPECT_EQ(huge->height, 4096);
   EXPECT_EQ(huge->Describe(), "store/*=huge:8192x4096");
 
-  for (const char* bad : {"no-equals", "=status:500", "p=status:99", "p=status:abc",
-                          "p=delay:600000", "p=missing", "p=explode", "p=truncate#0",
-                          "p=huge", "p=huge:12", "p=huge:0x5", "p=huge:20000x1"}) {
+  for (const char* bad :
+       {"no-equals", "=status:500", "p=status:99", "p=status:abc", "p=delay:600000", "p=missing",
+        "p=explode", "p=truncate#0", "p=huge", "p=huge:12", "p=huge:0x5", "p=huge:20000x1"}) {
     error.clear();
     EXPECT_FALSE(FaultTable::Parse(bad, &error)) << bad;
     EXPECT_NE(error, "") << bad;

@@ -375,14 +375,15 @@ TEST_F(SlowFeedTest, FramesGoOnWhileEachDocumentIsDelayed) {
 
 TEST_F(SlowFeedTest, PollsNeverOverlap) {
   GameController& c = Slow();
-  server.SetFault(DrivesPath(), FeedServer::Fault::kDelay);
+  server.SetFault(DrivesPath(), FeedServer::Fault::kLongDelay);
+  const int before = server.Count(DrivesPath());
   UntilPollBegins();
-  const int asked = server.Count(DrivesPath());
-  // Far more than a period of the game clock passes while the answer is on its way.
+  ASSERT_TRUE(StepUntil([&] { return server.Count(DrivesPath()) == before + 1; }));
+  // Two periods of the game clock pass while the answer is on its way.
   Step(static_cast<int>(15 / kFrame));
   EXPECT_TRUE(c.PollInFlight());
-  EXPECT_EQ(server.Count(DrivesPath()), asked);
   FramesDuringPoll();
+  EXPECT_EQ(server.Count(DrivesPath()), before + 1);
   EXPECT_EQ(boxes, 1);
 }
 

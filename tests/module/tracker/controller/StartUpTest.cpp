@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/ImageCodec.h"
 #include "engine/render/RendererComponent.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -226,6 +227,20 @@ TEST_F(StartUpTest, PictureAndColourFailuresLeaveThePollRunning) {
   EXPECT_EQ(c.AdsPanel->AdsImage->texture.picture, nullptr);
   EXPECT_GT(NextPoll(), 0);
   EXPECT_EQ(boxes, 1);
+}
+
+// Each kind of picture has its own limit: a logo of 1025x1024 is refused before decoding,
+// while an advertisement of that size is within what a sideline board needs.
+TEST_F(StartUpTest, PicturesOverTheLimitOfTheirUseAreRefused) {
+  const std::vector<std::uint8_t> png = engine::render::EncodePng(engine::Picture(1025, 1024));
+  const std::string big(png.begin(), png.end());
+  server.Set("/store/lgx/logos/lgx_kc_light.png", big);
+  server.Set(std::string(kStore) + "sideline_advertisement.png", big);
+  GameController& c = Open();
+  ASSERT_TRUE(StepUntil([&] { return c.sidelineAdvertisement && c.awayTeamLogo; }));
+  ASSERT_TRUE(StepUntil([&] { return log.Contains("more than 1048576 pixels"); }));
+  EXPECT_EQ(c.homTeamLogo, nullptr);
+  EXPECT_EQ(c.sidelineAdvertisement->width, 1025);
 }
 
 // A team list whose home colour has no "#" stops the colour loading at that team.

@@ -105,7 +105,7 @@ inline const char kTeamList[] =
 
 class FeedServer {
  public:
-  enum class Fault { kNone, kStatus500, kDelay, kTruncated, kMalformed };
+  enum class Fault { kNone, kStatus500, kDelay, kLongDelay, kTruncated, kMalformed };
 
   FeedServer() {
     server_->Get(".*",
@@ -142,6 +142,8 @@ class FeedServer {
   }
   // Longer than the tests' request time-out.
   static constexpr int kDelayMs = 700;
+  // Long enough for many periods of the game clock to be stepped meanwhile.
+  static constexpr int kLongDelayMs = 2000;
 
  private:
   void Serve(const httplib::Request& req, httplib::Response& res) {
@@ -165,7 +167,9 @@ class FeedServer {
         res.status = 500;
         return;
       case Fault::kDelay:
-        std::this_thread::sleep_for(std::chrono::milliseconds(kDelayMs));
+      case Fault::kLongDelay:
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(fault == Fault::kDelay ? kDelayMs : kLongDelayMs));
         break;
       case Fault::kTruncated: {
         // The length of the whole body is announced, half is sent, then the connection
