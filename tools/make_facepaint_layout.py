@@ -134,17 +134,18 @@ def corner(name, amin, pivot, pos):
 
 
 def share_panel():
-    """What a snapshot keeps: the whole screen, framed by the team's photo frame (drawn for a
-    full portrait screen: team bars above and below a window onto the camera). The sponsor
-    corners sit inside the window, above the mask rows."""
-    low = VIEW_BOTTOM + 12
-    return obj("SharePanel", [fill()], [
-        obj("TeamFrame", [fill(), image(color="#FFFFFFFF")]),
+    """What a snapshot keeps: the camera view above the mask rows, framed by the team's photo
+    frame (drawn for a full portrait screen: team bars above and below a window onto the
+    camera; the part below the view stays out of the snapshot). The sponsor corners sit
+    inside the window."""
+    below = VIEW_BOTTOM / (H - VIEW_BOTTOM)  # the frame reaches down past the panel
+    return obj("SharePanel", [rect((0, frac(VIEW_BOTTOM)), (1, 1))], [
+        obj("TeamFrame", [rect((0, -below), (1, 1)), image(color="#FFFFFFFF")]),
         corner("TopLeftCornerLogo", (0, 1), (0, 1), (MARGIN, -(FRAME_TOP + 12))),
         corner("TopRightCornerLogo", (1, 1), (1, 1), (-MARGIN, -(FRAME_TOP + 12))),
-        corner("BottomLeftCornerLogo", (0, 0), (0, 0), (MARGIN, low)),
-        corner("BottomRightCornerLogo", (1, 0), (1, 0), (-MARGIN, low)),
-        obj("TaptoCaptureText", [rect((0.1, 0), (0.9, 0), pos=(0, low + CORNER[1] + 40), size=(0, 50)),
+        corner("BottomLeftCornerLogo", (0, 0), (0, 0), (MARGIN, 12)),
+        corner("BottomRightCornerLogo", (1, 0), (1, 0), (-MARGIN, 12)),
+        obj("TaptoCaptureText", [rect((0.1, 0), (0.9, 0), pos=(0, 12 + CORNER[1] + 40), size=(0, 50)),
                                  text("TAP THE CAMERA TO TAKE A PHOTO", 26)]),
     ])
 
@@ -231,25 +232,35 @@ def bottom_panel():
 
 
 def share_screen():
-    """The snapshot preview: hidden until a snapshot is taken."""
-    return obj("ShareScreen", [fill(), group(0, False, False), image(color="#000000E6")], [
-        obj("ScreenshotImage", [rect((0.08, 0.2), (0.92, 0.86)),
-                                {"type": "RawImage", "fields": {"raycastTarget": False}}]),
-        obj("BorderFrame", [rect((0.08, 0.2), (0.92, 0.86)), image(color="#FFFFFFFF")]),
-    ])
+    """The share screen's layer, behind the framed view: a group only, since anything drawn
+    here would cover the camera picture in the snapshot (the preview's own backdrop is in
+    "ShareOrClose")."""
+    return obj("ShareScreen", [fill(), group(0, False, False)])
+
+
+# The snapshot keeps its proportions: 0.8 of the width, as tall as the view is for that width.
+PREVIEW = ((0.1, 0.22), (0.9, 0.22 + 0.8 * (H - VIEW_BOTTOM) / H))
 
 
 def share_or_close():
-    """The preview's share and close bar: its own layer over the preview, since the preview's
-    group never takes input."""
-    return (obj("ShareOrClose", [rect((0, 0.05), (1, 0.17)), group(0, False, False)], [
+    """The preview: the snapshot in the capture frame with the share and close controls,
+    revealed once the snapshot is taken (so it is never in the snapshot itself); over the
+    whole screen, so nothing behind it takes a tap meanwhile."""
+    (x0, y0), (x1, y1) = PREVIEW
+    return obj("ShareOrClose", [fill(), group(0, False, False)], [
+        obj("Backdrop", [fill(), image(color="#000000F2", raycast=True)]),
+        obj("BorderFrame", [rect((x0 - 0.02, y0 - 0.012), (x1 + 0.02, y1 + 0.012)), image(color="#FFFFFFFF")]),
+        obj("ScreenshotImage", [rect((x0, y0), (x1, y1)),
+                                {"type": "RawImage", "fields": {"raycastTarget": False}}]),
+        obj("Bar", [rect((0, 0.05), (1, 0.17))], [
             obj("ShareButton", [rect((0.5, 0.5), (0.5, 0.5), pos=(-90, 0), size=(120, 120)),
                                 image(color="#FFFFFFFF", raycast=True, preserve=True),
                                 button([call("ShareController", "NativeShareController", "Share")])]),
             obj("CloseButton", [rect((0.5, 0.5), (0.5, 0.5), pos=(90, 0), size=(120, 120)),
                                 image(color="#FFFFFFFF", raycast=True, preserve=True),
                                 button([call("ShareController", "NativeShareController", "Close")])]),
-        ]))
+        ]),
+    ])
 
 
 def saved_notice():
@@ -283,8 +294,8 @@ def camera_error():
 def canvas():
     return obj(C, [fill(), {"type": "Canvas", "fields": {"referenceResolution": [W, H],
                                                           "matchWidthOrHeight": 0.5}}], [
-        share_panel(), top_panel(), mask_row(), carousel(), bottom_panel(),
-        share_screen(), share_or_close(), saved_notice(), loading_panel(), camera_error(),
+        share_screen(), share_panel(), top_panel(), mask_row(), carousel(), bottom_panel(),
+        share_or_close(), saved_notice(), loading_panel(), camera_error(),
     ])
 
 
@@ -335,12 +346,12 @@ def components():
         "TeamFrame": "Canvas/SharePanel/TeamFrame",
         "ClickButton": "Canvas/BottomPanel/ClickButton",
         "BackButton": "Canvas/TopPanel/BackButton",
-        "ShareButton": "Canvas/ShareOrClose/ShareButton",
-        "CloseButton": "Canvas/ShareOrClose/CloseButton",
+        "ShareButton": "Canvas/ShareOrClose/Bar/ShareButton",
+        "CloseButton": "Canvas/ShareOrClose/Bar/CloseButton",
         "FaceLayer": "FaceLayer",
         "HelmetModel": "HelmetAnchor/HelmetModel",
         "HelmetButton": "Canvas/MaskRow/IconScrollPanel/HelmetButton",
-        "BorderFrame": "Canvas/ShareScreen/BorderFrame",
+        "BorderFrame": "Canvas/ShareOrClose/BorderFrame",
         "TopLeftCornerLogo": "Canvas/SharePanel/TopLeftCornerLogo",
         "BottomRightCornerLogo": "Canvas/SharePanel/BottomRightCornerLogo",
         "BottomLeftCornerLogo": "Canvas/SharePanel/BottomLeftCornerLogo",

@@ -20,6 +20,8 @@ const std::map<std::string, std::string> kDefaults = {
     {"analyticsServiceClass", "app.kiln.host.analytics.ARNativeAnalyticsService"},
     {"dispatcherActivityClass", "app.kiln.host.player.KilnDispatcherActivity"},
     {"quitActivityMethod", "finishKilnActivity"},
+    {"shareSheetClass", "app.kiln.host.share.KilnShareSheet"},
+    {"galleryFolder", ""},
     {"gameCenterLinkPrefix", "qx-lgx-zt://feature/GT_GAME_CENTER?id="},
 };
 

@@ -33,22 +33,22 @@ TEST_F(PaintSceneTest, BundleDressesTheScreenAndBuildsMaskButtonsInBundleOrder) 
   EXPECT_EQ(SpriteAt("Canvas/TopPanel/HeadLineLogoImageSponsor"), "headline_bar_sponsor");
   EXPECT_TRUE(ImageAt("Canvas/TopPanel/HeadLineLogoImageSponsor")->preserveAspect);
   EXPECT_EQ(SpriteAt("Canvas/SharePanel/TeamFrame"), "photo_frame");
-  EXPECT_EQ(SpriteAt("Canvas/ShareScreen/BorderFrame"), "photo_frame_capture");
+  EXPECT_EQ(SpriteAt("Canvas/ShareOrClose/BorderFrame"), "photo_frame_capture");
   EXPECT_EQ(SpriteAt("Canvas/SharePanel/TopLeftCornerLogo"), "photo_frame_sponsor_top_left");
   EXPECT_EQ(SpriteAt("Canvas/SharePanel/BottomRightCornerLogo"), "photo_frame_sponsor_bottom_right");
   EXPECT_EQ(SpriteAt("Canvas/BottomPanel/ClickButton"), "camera_button");
   EXPECT_EQ(SpriteAt("Canvas/BottomPanel/BottomPanel1"), "bottom_cam_seg");
   EXPECT_EQ(SpriteAt("Canvas/BottomPanel/BottomPanel2"), "bottom_cam_seg");
   EXPECT_EQ(SpriteAt("Canvas/BottomPanel/TeamBottomImage"), "bottom_cam_seg_logo");
-  EXPECT_EQ(SpriteAt("Canvas/ShareOrClose/ShareButton"), "share_button");
+  EXPECT_EQ(SpriteAt("Canvas/ShareOrClose/Bar/ShareButton"), "share_button");
   EXPECT_EQ(SpriteAt("Canvas/TopPanel/BackButton"), "back_button");
-  EXPECT_EQ(SpriteAt("Canvas/ShareOrClose/CloseButton"), "back_button");
+  EXPECT_EQ(SpriteAt("Canvas/ShareOrClose/Bar/CloseButton"), "back_button");
   // What was dressed is drawn as it is, not tinted away.
   for (const char* path : {"Canvas/TopPanel/HeadLineLogo", "Canvas/TopPanel/HeadLineLogoImageSponsor",
-                           "Canvas/SharePanel/TeamFrame", "Canvas/ShareScreen/BorderFrame",
+                           "Canvas/SharePanel/TeamFrame", "Canvas/ShareOrClose/BorderFrame",
                            "Canvas/SharePanel/TopLeftCornerLogo", "Canvas/BottomPanel/ClickButton",
                            "Canvas/BottomPanel/BottomPanel1", "Canvas/BottomPanel/TeamBottomImage",
-                           "Canvas/ShareOrClose/ShareButton", "Canvas/TopPanel/BackButton"}) {
+                           "Canvas/ShareOrClose/Bar/ShareButton", "Canvas/TopPanel/BackButton"}) {
     EXPECT_EQ(ImageAt(path)->color, engine::Color::White()) << path;
   }
   EXPECT_EQ(loader->HashTagText, "#GoTeam #FacePaint");
@@ -121,7 +121,7 @@ TEST_F(PaintSceneTest, OptionalPicturesAbsentKeepTheScenesOwnAndRequiredOnesGoBl
     EXPECT_EQ(SpriteAt(std::string("Canvas/SharePanel/") + corner), "Masks/sponsor_corner") << corner;
   }
   EXPECT_EQ(loader->HashTagText, "#Earlier");
-  EXPECT_TRUE(ImageAt("Canvas/ShareOrClose/ShareButton")->sprite.empty());
+  EXPECT_TRUE(ImageAt("Canvas/ShareOrClose/Bar/ShareButton")->sprite.empty());
   // The rest was read all the same.
   EXPECT_EQ(SpriteAt("Canvas/TopPanel/HeadLineLogo"), "headline_bar");
   EXPECT_EQ(FaceTextureName(), "mask1");
@@ -242,10 +242,10 @@ TEST_F(PaintSceneTest, QuitSendsTheHostsTaskToTheBackground) {
 TEST_F(PaintSceneTest, TheSampleTeamBundleDressesTheRealScene) {
   OpenScene(MakeBundle(SampleBundle()));
   for (const char* path : {"Canvas/TopPanel/HeadLineLogo", "Canvas/TopPanel/HeadLineLogoImageSponsor",
-                           "Canvas/SharePanel/TeamFrame", "Canvas/ShareScreen/BorderFrame",
+                           "Canvas/SharePanel/TeamFrame", "Canvas/ShareOrClose/BorderFrame",
                            "Canvas/BottomPanel/ClickButton", "Canvas/BottomPanel/BottomPanel1",
                            "Canvas/BottomPanel/BottomPanel2", "Canvas/BottomPanel/TeamBottomImage",
-                           "Canvas/ShareOrClose/ShareButton", "Canvas/TopPanel/BackButton",
+                           "Canvas/ShareOrClose/Bar/ShareButton", "Canvas/TopPanel/BackButton",
                            "Canvas/SharePanel/TopLeftCornerLogo"}) {
     auto* image = ImageAt(path);
     ASSERT_TRUE(image) << path;
