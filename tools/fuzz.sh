@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (into build-fuzz/) and runs each one for a while
 # on seeds taken from the project's own files and from a running kiln-feed.
-#   tools/fuzz.sh [SECONDS_PER_TARGET]   (default 30)
+#   tools/fuzz.sh [SECONDS_PER_TARGET]   (default 30; targets run four at a time)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-30}"
@@ -46,15 +46,16 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKILN_FUZZ=ON -DKILN_TESTS=OFF -DKILN_WERROR=OFF \
   -DKILN_FUZZ_PUGIXML_SOURCE="$pugixml_src" > /dev/null
-cmake --build build-fuzz -j"${KILN_JOBS:-$(nproc)}" --target fuzz_layout fuzz_feed_documents \
-  fuzz_game_id_file fuzz_picture fuzz_csv kiln-feed
+TARGETS=(layout feed_documents game_id_file picture play_by_play presentation settings)
+cmake --build build-fuzz -j"${KILN_JOBS:-$(nproc)}" --target "${TARGETS[@]/#/fuzz_}" kiln-feed
 
+# Each target's corpus grows across runs; the seeds are added again each time.
 corpus=build-fuzz/corpus
-rm -rf "$corpus"
-mkdir -p "$corpus"/{layout,feed,gameid,picture,csv}
+for t in "${TARGETS[@]}"; do mkdir -p "$corpus/$t"; done
 cp assets/scenes/*.json "$corpus/layout/"
 cp assets/resources/UI/*.png fuzz/corpus/picture/* "$corpus/picture/"
-head -c 20000 tests/data/pbp/ne_phi_post_season_2017.csv > "$corpus/csv/head.csv"
+cp fuzz/corpus/play_by_play/* "$corpus/play_by_play/"
+cp fuzz/corpus/presentation/* "$corpus/presentation/"
 
 # Real documents from the development feed, part-way through a recorded game.
 build-fuzz/services/kiln-feed/kiln-feed --pbp tests/data/pbp/ne_phi_post_season_2017.csv \
@@ -64,21 +65,52 @@ trap 'kill $feed 2>/dev/null || true' EXIT
 for _ in $(seq 50); do grep -q listening build-fuzz/feed.out 2>/dev/null && break; sleep 0.1; done
 base=$(sed -n 's/^listening on //p' build-fuzz/feed.out)
 curl -s "${base}admin/step?count=60" > /dev/null
-curl -s "${base}V2/Game/Drives/2018020400" > "$corpus/feed/drives.xml"
-curl -s "${base}V2/Game/Box/2018020400" > "$corpus/feed/box.xml"
-drive=$(grep -o 'Drive Id="[^"]*"' "$corpus/feed/drives.xml" | head -1 | cut -d'"' -f2)
-curl -s "${base}V2/Game/Plays/${drive}" > "$corpus/feed/plays.xml"
-curl -s "${base}store/lgx/shared/lgx_zt/Kiln/GameTracker/team_list_teams.xml" > "$corpus/feed/teams.xml"
-curl -s "${base}store/lgx/shared/lgx_zt/Kiln/GameTracker/game_id.txt" > "$corpus/gameid/game_id.txt"
+curl -s "${base}V2/Game/Drives/2018020400" > "$corpus/feed_documents/drives.xml"
+curl -s "${base}V2/Game/Box/2018020400" > "$corpus/feed_documents/box.xml"
+drive=$(grep -o 'Drive Id="[^"]*"' "$corpus/feed_documents/drives.xml" | head -1 | cut -d'"' -f2)
+curl -s "${base}V2/Game/Plays/${drive}" > "$corpus/feed_documents/plays.xml"
+curl -s "${base}store/lgx/shared/lgx_zt/Kiln/GameTracker/team_list_teams.xml" \
+  > "$corpus/feed_documents/teams.xml"
+curl -s "${base}store/lgx/shared/lgx_zt/Kiln/GameTracker/game_id.txt" \
+  > "$corpus/game_id_file/game_id.txt"
 kill $feed 2>/dev/null || true
 
+# The targets run side by side, at most KILN_FUZZ_PARALLEL (4) at once. An input that
+# runs longer than 25 s counts as a hang; a finding is kept under build-fuzz/findings/.
+logs=build-fuzz/logs
+findings=build-fuzz/findings
+mkdir -p "$logs"
 run() {
-  echo "== $1 for ${SECONDS_EACH}s"
-  "build-fuzz/fuzz/$1" -max_total_time="$SECONDS_EACH" -print_final_stats=1 \
-    -max_len=65536 "$corpus/$2" 2>&1 | grep -E "stat::number_of_executed_units|Done|ERROR|SUMMARY" || true
+  local t="$1" extra=()
+  # The presentation target steps a whole world per input; the default entropic schedule
+  # would spend most of its time weighing its many features.
+  [ "$t" = presentation ] && extra=(-entropic=0)
+  rm -rf "$findings/$t"
+  mkdir -p "$findings/$t"
+  "build-fuzz/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=25 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/$t/" "${extra[@]}" \
+    "$corpus/$t" > "$logs/fuzz_$t.log" 2>&1 || true
 }
-run fuzz_layout layout
-run fuzz_feed_documents feed
-run fuzz_game_id_file gameid
-run fuzz_picture picture
-run fuzz_csv csv
+echo "fuzz: ${#TARGETS[@]} targets for ${SECONDS_EACH}s each; logs in $logs/"
+for t in "${TARGETS[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "${KILN_FUZZ_PARALLEL:-4}" ]; do wait -n || true; done
+  run "$t" &
+done
+wait
+
+failed=0
+printf '%-16s %12s %8s %8s  %s\n' target executions cov ft findings
+for t in "${TARGETS[@]}"; do
+  log="$logs/fuzz_$t.log"
+  runs=$(sed -n 's/^stat::number_of_executed_units: //p' "$log" | tail -1)
+  last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1)
+  cov=$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<< "$last")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$last")
+  found=$(find "$findings/$t" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) | wc -l)
+  summary=$(grep -m1 -E '^SUMMARY|==ERROR|ERROR: libFuzzer' "$log" || true)
+  if [ "$found" -gt 0 ] || [ -n "$summary" ]; then failed=1; fi
+  printf '%-16s %12s %8s %8s  %s\n' "$t" "${runs:-?}" "${cov:-?}" "${ft:-?}" \
+    "$found ${summary:+($summary)}"
+done
+exit $failed
