@@ -5,12 +5,18 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/core/JpegCheck.h"
+
 namespace engine::net {
 
 PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::string* error) {
   if (body.empty() || body.size() > static_cast<std::size_t>(INT_MAX)) {
     *error =
         "picture could not be decoded: " + std::string(body.empty() ? "empty body" : "too large");
+    return nullptr;
+  }
+  if (std::string reason; !JpegTablesFit(body, &reason)) {
+    *error = "picture could not be decoded: " + reason;
     return nullptr;
   }
   const auto* bytes = reinterpret_cast<const stbi_uc*>(body.data());

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/net/PictureDecoder.h"
+
+namespace {
+
+constexpr std::size_t kMaxPixels = 2048 * 2048;
+
+// A JPEG start and one Huffman table segment that lists 16 x 32 = 512 codes.
+std::string OversizedHuffmanTable() {
+  std::string jpeg = "\xFF\xD8\xFF\xC4";
+  jpeg += std::string("\x00\x13\x00", 3);  // length 19, DC table 0
+  jpeg += std::string(16, '\x20');
+  return jpeg;
+}
+
+TEST(JpegTablesTest, TableListingMoreCodesThanItHoldsIsRefused) {
+  std::string error;
+  EXPECT_FALSE(engine::net::DecodePicture(OversizedHuffmanTable(), kMaxPixels, &error));
+  EXPECT_NE(error.find("Huffman table lists 512 codes"), std::string::npos) << error;
+}
+
+TEST(JpegTablesTest, EveryKindOfPngAndJpegStillDecodes) {
+  // Baseline and progressive JPEGs (tables between scans), restart markers, each PNG kind.
+  int decoded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(KILN_PICTURE_SEEDS)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string body((std::istreambuf_iterator<char>(in)), {});
+    std::string error;
+    auto picture = engine::net::DecodePicture(body, kMaxPixels, &error);
+    EXPECT_TRUE(picture) << entry.path() << ": " << error;
+    decoded += picture != nullptr;
+  }
+  EXPECT_GE(decoded, 17);
+}
+
+}  // namespace
