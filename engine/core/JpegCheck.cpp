@@ -12,18 +12,22 @@ std::uint8_t At(std::string_view bytes, std::size_t i) {
   return static_cast<std::uint8_t>(bytes[i]);
 }
 
-// The tables of one Huffman table segment: class and number, 16 code counts, the values.
-bool TablesFit(std::string_view segment, std::string* why) {
-  std::size_t i = 0;
-  while (i + 17 <= segment.size()) {
+// The tables of one Huffman table segment, `length` bytes from `at`: class and number, 16
+// code counts, the values. Tables are read for as long as the segment has bytes left, as
+// the decoder reads them, so the last one may reach past the segment's end.
+bool TablesFit(std::string_view bytes, std::size_t at, std::size_t length, std::string* why) {
+  auto byte = [&](std::size_t i) -> int { return i < bytes.size() ? At(bytes, i) : 0; };
+  long long left = static_cast<long long>(length);
+  while (left > 0 && at < bytes.size()) {
     int codes = 0;
-    for (std::size_t k = 1; k <= 16; ++k) codes += At(segment, i + k);
+    for (std::size_t k = 1; k <= 16; ++k) codes += byte(at + k);
     if (codes > kMaxCodes) {
       *why = "a Huffman table lists " + std::to_string(codes) + " codes, more than " +
              std::to_string(kMaxCodes);
       return false;
     }
-    i += 17 + static_cast<std::size_t>(codes);
+    at += 17 + static_cast<std::size_t>(codes);
+    left -= 17 + codes;
   }
   return true;
 }
@@ -48,7 +52,7 @@ bool JpegTablesFit(std::string_view bytes, std::string* why) {
     const std::size_t length = (static_cast<std::size_t>(At(bytes, i)) << 8) | At(bytes, i + 1);
     if (length < 2) break;  // the decoder refuses it
     const std::size_t end = i + length;
-    if (marker == 0xC4 && !TablesFit(bytes.substr(i + 2, length - 2), why)) return false;
+    if (marker == 0xC4 && !TablesFit(bytes, i + 2, length - 2, why)) return false;
     // After a scan's header come its coded data: the walk looks for the next marker there,
     // where a 0xFF is always followed by 0x00 or a restart marker.
     i = end;

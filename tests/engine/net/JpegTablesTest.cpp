@@ -11,18 +11,20 @@ namespace {
 
 constexpr std::size_t kMaxPixels = 2048 * 2048;
 
-// A JPEG start and one Huffman table segment that lists 16 x 32 = 512 codes.
-std::string OversizedHuffmanTable() {
-  std::string jpeg = "\xFF\xD8\xFF\xC4";
-  jpeg += std::string("\x00\x13\x00", 3);  // length 19, DC table 0
-  jpeg += std::string(16, '\x20');
-  return jpeg;
-}
-
 TEST(JpegTablesTest, TableListingMoreCodesThanItHoldsIsRefused) {
-  std::string error;
-  EXPECT_FALSE(engine::net::DecodePicture(OversizedHuffmanTable(), kMaxPixels, &error));
-  EXPECT_NE(error.find("Huffman table lists 512 codes"), std::string::npos) << error;
+  const std::string start = "\xFF\xD8\xFF\xC4";
+  const std::string cases[] = {
+      // One table of 16 x 32 = 512 codes.
+      start + std::string("\x00\x13\x00", 3) + std::string(16, '\x20'),
+      // An empty table, then two bytes left in the segment: the decoder reads a second
+      // table there, whose counts run on past the segment's end.
+      start + std::string("\x00\x15", 2) + std::string(18, '\x00') + std::string(16, '\x20'),
+  };
+  for (const std::string& jpeg : cases) {
+    std::string error;
+    EXPECT_FALSE(engine::net::DecodePicture(jpeg, kMaxPixels, &error));
+    EXPECT_NE(error.find("Huffman table lists 512 codes"), std::string::npos) << error;
+  }
 }
 
 TEST(JpegTablesTest, EveryKindOfPngAndJpegStillDecodes) {
