@@ -35,8 +35,11 @@ bool TablesFit(std::string_view bytes, std::size_t at, std::size_t length, std::
 }  // namespace
 
 bool JpegTablesFit(std::string_view bytes, std::string* why) {
-  if (bytes.size() < 2 || At(bytes, 0) != 0xFF || At(bytes, 1) != 0xD8) return true;
-  std::size_t i = 2;
+  // The start marker, after as many 0xFF fill bytes as there are, as for any marker.
+  std::size_t i = 0;
+  while (i < bytes.size() && At(bytes, i) == 0xFF) ++i;
+  if (i == 0 || i >= bytes.size() || At(bytes, i) != 0xD8) return true;
+  ++i;
   while (i < bytes.size()) {
     // The next marker: fill bytes of 0xFF may come before it.
     if (At(bytes, i) != 0xFF) {

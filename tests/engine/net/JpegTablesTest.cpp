@@ -19,6 +19,8 @@ TEST(JpegTablesTest, TableListingMoreCodesThanItHoldsIsRefused) {
       // An empty table, then two bytes left in the segment: the decoder reads a second
       // table there, whose counts run on past the segment's end.
       start + std::string("\x00\x15", 2) + std::string(18, '\x00') + std::string(16, '\x20'),
+      // Fill bytes before the start marker.
+      "\xFF\xFF" + start.substr(1) + std::string("\x00\x13\x00", 3) + std::string(16, '\x20'),
   };
   for (const std::string& jpeg : cases) {
     std::string error;
