@@ -120,9 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t idle = world.scheduler().size();
     gc.PlaysList = {play};
     gc.PlaysData(play);
-    // Until the presentation's tasks end: every banner's wait and the drawing of the play.
-    for (int i = 0; i < 100 && world.scheduler().size() > idle; ++i) world.Step(0.25);
-    world.Step(0.25);
+    // Until the presentation's tasks end: every banner's wait and the drawing of the play,
+    // which moves on frame by frame. At most 20 s of frames.
+    for (int i = 0; i < 600 && world.scheduler().size() > idle; ++i) world.Step(1.0 / 30);
+    world.Step(1.0 / 30);
 
     kiln::PlayLine& lines = *view.PlayLine;
     CheckPlaced(lines.PlayPointA);

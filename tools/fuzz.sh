@@ -25,7 +25,8 @@ pugixml_src="$PWD/build-fuzz/third_party/pugixml"
 if [ ! -f "$pugixml_src/src/pugixml.cpp" ]; then
   apt_dir="$PWD/build-fuzz/third_party/apt"
   rm -rf "$apt_dir" "$pugixml_src"
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources.list.d" "$apt_dir/unpack"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" \
+    "$apt_dir/unpack"
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" > "$apt_dir/sources.list.d/$(basename "$f")"
   done
@@ -35,7 +36,8 @@ if [ ! -f "$pugixml_src/src/pugixml.cpp" ]; then
     : > "$apt_dir/sources.list"
   fi
   APT_SRC=(-q -o Dir::Etc::SourceList="$apt_dir/sources.list"
-    -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::State::Lists="$apt_dir/lists")
+    -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::State::Lists="$apt_dir/lists"
+    -o Dir::Cache="$apt_dir/cache")
   apt-get "${APT_SRC[@]}" update > "$apt_dir/update.log"
   version=$(dpkg-query -W -f='${Version}' libpugixml-dev)
   (cd "$apt_dir/unpack" && apt-get "${APT_SRC[@]}" source "pugixml=$version" > ../source.log 2>&1)
