@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/core/JpegCheck.h"
+
 namespace engine::net {
 
 PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::string* error) {
@@ -18,6 +20,10 @@ PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::str
   static constexpr std::string_view kJpeg("\xff\xd8\xff", 3);
   if (!body.starts_with(kPng) && !body.starts_with(kJpeg)) {
     *error = "picture could not be decoded: neither PNG nor JPEG";
+    return nullptr;
+  }
+  if (std::string reason; !JpegTablesFit(body, &reason)) {
+    *error = "picture could not be decoded: " + reason;
     return nullptr;
   }
   const auto* bytes = reinterpret_cast<const stbi_uc*>(body.data());

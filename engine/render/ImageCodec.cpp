@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/JpegCheck.h"
 #include "engine/core/Log.h"
 
 namespace engine::render {
@@ -86,6 +87,10 @@ bool WritePng(const std::string& path, const Picture& picture) {
 DecodedImage DecodeImage(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {nullptr, "empty image data"};
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) return {nullptr, "image data too large"};
+  if (std::string reason;
+      !JpegTablesFit({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, &reason)) {
+    return {nullptr, "not a readable image: " + reason};
+  }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;

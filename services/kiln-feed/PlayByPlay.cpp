@@ -96,8 +96,10 @@ PlayByPlay PlayByPlay::Load(const std::string& path) {
   if (!reader.Next(fields)) throw PlayByPlayError(path + " is empty");
   if (!fields.empty() && fields[0].rfind("\xEF\xBB\xBF", 0) == 0) fields[0].erase(0, 3);
 
+  // A name that appears twice names its first column; rows still have every column.
+  const std::size_t columns = fields.size();
   std::map<std::string, std::size_t> header;
-  for (std::size_t i = 0; i < fields.size(); ++i) header.emplace(fields[i], i);
+  for (std::size_t i = 0; i < columns; ++i) header.emplace(fields[i], i);
   std::vector<std::pair<std::size_t, std::string PlayRow::*>> used;
   for (const Column& column : kColumns) {
     auto it = header.find(column.name);
@@ -114,9 +116,9 @@ PlayByPlay PlayByPlay::Load(const std::string& path) {
   std::map<std::string, std::size_t> index;
   while (reader.Next(fields)) {
     if (fields.size() == 1 && fields[0].empty()) continue;  // blank line
-    if (fields.size() != header.size()) {
+    if (fields.size() != columns) {
       engine::Log("kiln-feed: " + path + " line " + std::to_string(reader.line()) + " has " +
-                  std::to_string(fields.size()) + " fields, not " + std::to_string(header.size()) +
+                  std::to_string(fields.size()) + " fields, not " + std::to_string(columns) +
                   "; skipped");
       continue;
     }

@@ -72,6 +72,15 @@ TEST(ImageCodec, BadBytesFailWithAReason) {
   EXPECT_TRUE(EncodePng(Picture()).empty());
 }
 
+TEST(ImageCodec, JpegHuffmanTableListingTooManyCodesIsRefused) {
+  // A JPEG start and one table segment that lists 16 x 32 = 512 codes, twice what it holds.
+  std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00};
+  jpeg.insert(jpeg.end(), 16, 0x20);
+  DecodedImage d = DecodeImage(jpeg);
+  EXPECT_FALSE(d.picture);
+  EXPECT_NE(d.error.find("Huffman table lists 512 codes"), std::string::npos) << d.error;
+}
+
 TEST(ImageCodec, WritePngReplacesTheFileOrLeavesItAlone) {
   const auto dir = std::filesystem::temp_directory_path() / "kiln_render_png_test";
   std::filesystem::create_directories(dir);
