@@ -19,14 +19,19 @@ TEST(JpegTablesTest, TableListingMoreCodesThanItHoldsIsRefused) {
       // An empty table, then two bytes left in the segment: the decoder reads a second
       // table there, whose counts run on past the segment's end.
       start + std::string("\x00\x15", 2) + std::string(18, '\x00') + std::string(16, '\x20'),
-      // Fill bytes before the start marker.
-      "\xFF\xFF" + start.substr(1) + std::string("\x00\x13\x00", 3) + std::string(16, '\x20'),
   };
   for (const std::string& jpeg : cases) {
     std::string error;
     EXPECT_FALSE(engine::net::DecodePicture(jpeg, kMaxPixels, &error));
     EXPECT_NE(error.find("Huffman table lists 512 codes"), std::string::npos) << error;
   }
+  // Fill bytes before the start marker: the decoder would skip them; a download does not
+  // even start as a JPEG then.
+  std::string error;
+  const std::string filled =
+      "\xFF\xFF" + start.substr(1) + std::string("\x00\x13\x00", 3) + std::string(16, '\x20');
+  EXPECT_FALSE(engine::net::DecodePicture(filled, kMaxPixels, &error));
+  EXPECT_NE(error.find("neither PNG nor JPEG"), std::string::npos) << error;
 }
 
 TEST(JpegTablesTest, EveryKindOfPngAndJpegStillDecodes) {
