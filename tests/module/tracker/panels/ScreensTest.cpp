@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/net/Request.h"
 #include "engine/text/Culture.h"
 #include "engine/ui/Button.h"
 #include "tests/module/tracker/panels/PanelsTestSupport.h"
@@ -27,6 +28,8 @@ class ScreensTest : public PanelsTest {
     header->OnBoxScoreDataAvailable(box);
     if (fetching) {
       ASSERT_TRUE(StepUntil([&] { return HelmetRequests() == before + 2; }));
+      // Both answers in, decoded and handed over, however busy the machine is.
+      ASSERT_TRUE(StepUntil([] { return engine::net::RunningRequests() == 0; }, 3000));
       StepSeconds(0.2);
     }
   }
