@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/net/Request.h"
 #include "engine/net/UrlEncoding.h"
 #include "engine/text/DateTime.h"
 #include "module/common/FormatTeamTitle.h"
+#include "module/common/PictureLimits.h"
 #include "module/tracker/feeds/GameController.h"
 #include "module/tracker/panels/PanelElements.h"
 
@@ -36,7 +38,12 @@ void PreGameState::SetPreGameData(const MarlBoxScore::BoxScore& box) {
   SetText(AwayRecordText, box.Away.Record);
   SetText(AwayFullNameText, FormatTeamTitle(box.Away.FullName, box.Away.Record, &teamFullName));
   SetText(HomeFullNameText, FormatTeamTitle(box.Home.FullName, box.Home.Record, &teamFullName));
-  if (imageDownloadcount == 0) GethelmetImageFromURL();
+  // Until a helmet has arrived each pre-game box score asks again, spaced out by the
+  // back-off once attempts fail (the first retry may follow at the next poll).
+  if (imageDownloadcount == 0 && helmets_in_flight_ == 0 &&
+      (helmetRetry_.failures() == 0 || helmetRetry_.Due(engine::World::Current().time().time))) {
+    GethelmetImageFromURL();
+  }
 }
 
 void PreGameState::ClearBoxData() {
@@ -53,6 +60,8 @@ void PreGameState::GethelmetImageFromURL() {
   }
   // Tricodes come from the drives document: each is one path segment of the address.
   const std::string base = controller->GetHelmetBaseURL();
+  helmetRetry_.Started();
+  helmets_in_flight_ = 2;
   StartTask(LoadImageFromURL(
       base + "AWAY/" + engine::net::EncodePathSegment(controller->AwayTeamTriCode) + "_AWAY.png",
       AwayHelmetImage));
@@ -64,24 +73,32 @@ void PreGameState::GethelmetImageFromURL() {
 engine::Task PreGameState::LoadImageFromURL(std::string url,
                                             engine::Ref<engine::ui::RawImage> image) {
   GameController* controller = GameController::Instance();
-  engine::net::Request request = engine::net::GetPicture(
-      url, controller ? controller->requestOptions : engine::net::Options());
+  engine::net::Options options;
+  options.max_picture_pixels = PictureLimits::kHelmet;
+  if (controller) options = controller->PictureOptions(PictureLimits::kHelmet);
+  engine::net::Request request = engine::net::GetPicture(url, options);
   co_await request;
   if (request.TransportFailed()) {
     engine::Log(request.Error());
-    co_return;
-  }
-  if (request.HttpFailed() || !request.Picture()) {
+  } else if (request.HttpFailed() || !request.Picture()) {
     // Nothing to show: the element keeps what it had, and a later box score tries again.
     engine::Log("Helmet " + url + " gave no picture (HTTP " + std::to_string(request.Status()) +
                 ")");
-    co_return;
+  } else {
+    if (engine::ui::RawImage* element = image.get()) {
+      element->SetTexture(request.Picture());
+      element->gameObject()->SetActive(true);
+    }
+    ++imageDownloadcount;
   }
-  if (engine::ui::RawImage* element = image.get()) {
-    element->SetTexture(request.Picture());
-    element->gameObject()->SetActive(true);
+  if (--helmets_in_flight_ > 0) co_return;
+  if (imageDownloadcount > 0) {
+    helmetRetry_.Succeeded();
+  } else {
+    helmetRetry_.Failed(engine::World::Current().time().time);
+    engine::Log("No helmet arrived; trying again in " +
+                std::to_string(helmetRetry_.next() - engine::World::Current().time().time) + " s");
   }
-  ++imageDownloadcount;
 }
 
 }  // namespace kiln

@@ -8,6 +8,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Task.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/net/RetryBackoff.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "module/tracker/feeds/MarlBoxScore.h"
@@ -53,6 +54,9 @@ class PreGameState : public engine::Component {
     d.Operation("ClearBoxData", &PreGameState::ClearBoxData)
         .Operation("GethelmetImageFromURL", &PreGameState::GethelmetImageFromURL);
   }
+ private:
+  engine::net::RetryBackoff helmetRetry_;
+  int helmets_in_flight_ = 0;
 };
 
 }  // namespace kiln

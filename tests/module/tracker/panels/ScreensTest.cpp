@@ -20,9 +20,10 @@ class ScreensTest : public PanelsTest {
            server.Count(std::string(kHelmets) + "HOME/KC_HOME.png");
   }
   // A pre-game box score, then frames until both helmet requests of it are answered.
-  void PreGameBox(const std::string& timestamp = "2018-01-06T16:35:00") {
+  // A pre-game box score; with `fetching`, waits for the helmet downloads it starts.
+  void PreGameBox(bool fetching = true, const std::string& timestamp = "2018-01-06T16:35:00") {
     const int before = HelmetRequests();
-    const bool fetching = pre->imageDownloadcount == 0;
+    fetching = fetching && pre->imageDownloadcount == 0;
     auto box = Box("PREGAME");
     box->Timestamp = timestamp;
     header->OnBoxScoreDataAvailable(box);
@@ -63,7 +64,7 @@ TEST_F(ScreensTest, AnUnreadableKickOffTimeCostsOnlyItsOwnLine) {
   Load();
   ASSERT_TRUE(StepUntil([this] { return controller->HomeTeamTriCode == "KC"; }));
   pre->TimeStampText->text = "SAT 1/6 4:35 PM";
-  PreGameBox("soon");
+  PreGameBox(true, "soon");
   EXPECT_EQ(LogCount("The kick-off time 'soon' is not a date"), 1);
   EXPECT_EQ(Text(pre->TimeStampText), "");
   EXPECT_EQ(Text(pre->WeekText), "WC");
@@ -85,8 +86,12 @@ TEST_F(ScreensTest, HelmetsAreFetchedUntilOneHasArrivedAndClearingKeepsThem) {
   server.Remove(BoxPath());
   Load();
   ASSERT_TRUE(StepUntil([this] { return controller->HomeTeamTriCode == "KC"; }));
-  // Neither is there: each pre-game box score asks for both again.
+  // Neither is there: later pre-game box scores ask for both again, once the back-off
+  // (5 s after the first failure, then 10 s) has passed.
   PreGameBox();
+  PreGameBox(/*fetching=*/false);
+  EXPECT_EQ(HelmetRequests(), 2) << "too soon after the failure";
+  StepSeconds(5);
   PreGameBox();
   EXPECT_EQ(HelmetRequests(), 4);
   EXPECT_EQ(pre->imageDownloadcount, 0);
@@ -94,6 +99,7 @@ TEST_F(ScreensTest, HelmetsAreFetchedUntilOneHasArrivedAndClearingKeepsThem) {
 
   // One arrives: from then on neither is fetched again, even the one still missing.
   server.Set(std::string(kHelmets) + "HOME/KC_HOME.png", kPng);
+  StepSeconds(10);
   PreGameBox();
   EXPECT_EQ(HelmetRequests(), 6);
   EXPECT_EQ(pre->imageDownloadcount, 1);
