@@ -1,5 +1,6 @@
 #include "engine/core/Scheduler.h"
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ WaitAwaiter EndOfFrame() { return {Wait{Wait::Kind::kEndOfFrame, 0, {}}}; }
 WaitAwaiter Until(std::function<bool()> condition) {
   bool ready = condition && condition();
   return {Wait{Wait::Kind::kUntil, 0, std::move(condition)}, ready};
+}
+
+WaitAwaiter UntilReady(std::shared_future<void> work) {
+  return Until(
+      [work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
 }
 
 TaskHandle::Awaiter TaskHandle::operator co_await() const {

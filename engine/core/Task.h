@@ -14,6 +14,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -138,6 +139,10 @@ WaitAwaiter Seconds(double seconds);
 WaitAwaiter EndOfFrame();
 // Resumes on the first frame the condition holds (at once when it already does).
 WaitAwaiter Until(std::function<bool()> condition);
+// Resumes on the first frame the work of another thread is done. Prefer it to an Until
+// whose lambda is written inside the co_await: GCC 12 frees such a lambda's captures while
+// the wait still holds them.
+WaitAwaiter UntilReady(std::shared_future<void> work);
 
 struct TaskHandle::Awaiter : WaitAwaiter {};
 

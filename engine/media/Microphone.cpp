@@ -153,6 +153,10 @@ audio::AudioClipPtr Microphone::Start(const std::string& device, bool loop, int 
   r->device_rate = frequency > 0 ? frequency : 44100;
   // Enough for the largest device buffer at the lowest rate ratio.
   r->out.resize(static_cast<std::size_t>(8192) * 2 * (audio::AudioClip::kSampleRate / 8000 + 1));
+  // The clip is written through the process mixer; made here, not on a capture thread, it
+  // opens its device on the caller's thread (SDL keeps per-thread state of the thread that
+  // opens it).
+  audio::Mixer::Instance();
   if (name == "tone") {
     StartTone(*r);
   } else if (name == "none") {

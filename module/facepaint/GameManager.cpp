@@ -32,13 +32,6 @@ bool IsWebAddress(const std::string& text) {
          (lower.starts_with("https://") && text.size() > 8);
 }
 
-// Made outside the coroutine: GCC 12 frees the captures of a lambda written inside a
-// co_await expression while the wait still holds them (the address sanitizer shows it).
-engine::WaitAwaiter UntilReady(std::shared_future<void> work) {
-  return engine::Until(
-      [work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-}
-
 }  // namespace
 
 engine::Ref<GameManager> GameManager::instance_;
@@ -164,7 +157,7 @@ engine::Task GameManager::DownloadAssetBundle() {
       // The splash is decoded off the main thread; a large one would stall the frame.
       std::shared_future<void> decoded =
           asset_bundle->PreloadTextures({ChooseSplash(aspectRatio).asset});
-      co_await UntilReady(decoded);
+      co_await engine::UntilReady(decoded);
       LoadSplashImage();
     }
   } else {

@@ -142,9 +142,7 @@ engine::Task LoadAssetBundle::LoadAssetsFromBundle(
   // The pictures are decoded on a worker while the loading panel shows, so the frame that
   // dresses the scene does not stall on them.
   std::shared_future<void> decoded = bundle->PreloadTextures(PicturesRead(*bundle));
-  co_await engine::Until([decoded] {
-    return decoded.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
+  co_await engine::UntilReady(decoded);
   if (!self) co_return;
 
   const auto& names = bundle->GetAllAssetNames();

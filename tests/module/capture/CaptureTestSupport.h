@@ -15,6 +15,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Screen.h"
+#include "engine/audio/Mixer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -29,6 +30,9 @@ namespace kiln::test {
 class CaptureTest : public ::testing::Test {
  protected:
   void Open(int width, int height) {
+    // Off-screen drawing, and a sound device that every machine has.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::SetStderrLogging(std::getenv("KILN_TEST_LOG") != nullptr);
     kiln::host::RegisterAllTypes();
     engine::media::GallerySaver::SetFolder(dir_.path / "Pictures" / "Kiln");
@@ -43,6 +47,7 @@ class CaptureTest : public ::testing::Test {
     camera->gameObject()->tag = "MainCamera";
   }
   void TearDown() override {
+    engine::audio::Mixer::Shutdown();  // the microphone's source opened the process mixer
     engine::media::GallerySaver::SetFolder({});
     engine::app::Application::SetPersistentDataPath("");
   }
