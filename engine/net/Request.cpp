@@ -23,6 +23,10 @@ struct Client {
   HttpCache texts{kTextCacheBytes};
   HttpCache pictures{kPictureCacheBytes};
   std::unordered_map<const Job*, Request::State*> running;
+  // A picture asked for again while its download runs waits for that download instead of
+  // starting a second one: the download's state by cache key, and the requests waiting.
+  std::unordered_map<std::string, Request::State*> downloading;
+  std::unordered_multimap<std::string, Request::State*> waiting;
   Statistics stats;
   std::unordered_map<std::string, long> transfers_by_address;
 
@@ -58,11 +62,15 @@ struct Request::State {
   HttpCache::Entry cached;
   // Present while the transfer runs.
   std::shared_ptr<Job> job;
+  // Waiting for another request's download of the same picture (see Client::downloading).
+  bool joined = false;
 
   ~State();
   HttpCache& Cache() const { return wants_picture ? Client::Get().pictures : Client::Get().texts; }
   void FromCache(const CachedAnswer& answer, int status);
   void Complete(Job& finished);
+  // Hands the finished answer to the requests that waited for this download.
+  void AnswerWaiting();
 };
 
 namespace {
@@ -92,6 +100,15 @@ std::shared_ptr<Request::State> Start(const std::string& url, const Options& opt
     state->FromCache(*entry, 200);
     return state;
   }
+  if (wants_picture && !options.revalidate) {
+    auto running = client.downloading.find(state->cache_key);
+    if (running != client.downloading.end() &&
+        running->second->max_picture_pixels == state->max_picture_pixels) {
+      state->joined = true;
+      client.waiting.emplace(state->cache_key, state.get());
+      return state;
+    }
+  }
   auto job = std::make_shared<Job>();
   job->url = url;
   job->options = options;
@@ -100,6 +117,7 @@ std::shared_ptr<Request::State> Start(const std::string& url, const Options& opt
   state->cached = std::move(entry);
   state->job = job;
   client.running[job.get()] = state.get();
+  if (wants_picture && !options.revalidate) client.downloading[state->cache_key] = state.get();
   NetworkThread::Get().Submit(std::move(job));
   return state;
 }
@@ -107,10 +125,52 @@ std::shared_ptr<Request::State> Start(const std::string& url, const Options& opt
 }  // namespace
 
 Request::State::~State() {
+  Client& client = Client::Get();
+  if (joined) {
+    auto range = client.waiting.equal_range(cache_key);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second == this) {
+        client.waiting.erase(it);
+        break;
+      }
+    }
+    return;
+  }
   if (!job) return;
+  auto leader = client.downloading.find(cache_key);
+  const bool leads = leader != client.downloading.end() && leader->second == this;
+  if (leads) client.downloading.erase(leader);
+  if (auto next = client.waiting.find(cache_key); leads && next != client.waiting.end()) {
+    // Others still want the picture: the first of them takes the download over.
+    State* heir = next->second;
+    client.waiting.erase(next);
+    heir->joined = false;
+    heir->job = std::move(job);
+    heir->cached = std::move(cached);
+    client.running[heir->job.get()] = heir;
+    client.downloading[cache_key] = heir;
+    return;
+  }
   // The last handle went while the transfer was still running: cancel it.
-  Client::Get().running.erase(job.get());
+  client.running.erase(job.get());
   NetworkThread::Get().Cancel(job);
+}
+
+void Request::State::AnswerWaiting() {
+  Client& client = Client::Get();
+  auto leader = client.downloading.find(cache_key);
+  if (leader == client.downloading.end() || leader->second != this) return;
+  client.downloading.erase(leader);
+  auto range = client.waiting.equal_range(cache_key);
+  for (auto it = range.first; it != range.second; ++it) {
+    State* other = it->second;
+    other->joined = false;
+    other->response = response;
+    other->picture = picture;
+    other->done = true;
+    ++client.stats.cache_hits;
+  }
+  client.waiting.erase(range.first, range.second);
 }
 
 void Request::State::FromCache(const CachedAnswer& answer, int status) {
@@ -178,6 +238,7 @@ void Pump() {
     Request::State* state = it->second;
     client.running.erase(it);
     state->Complete(*job);
+    state->AnswerWaiting();
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,21 @@ TEST_F(CacheTest, PicturesAreDownloadedAndDecodedOnceWhileCurrent) {
   ASSERT_TRUE(PumpUntilDone(small));
   EXPECT_TRUE(small.TransportFailed());
   EXPECT_EQ(small.Picture(), nullptr);
+}
+
+TEST_F(CacheTest, APictureAskedForAgainWhileItsDownloadRunsSharesIt) {
+  hits_ = 0;
+  // Three asks at once; the first handle is dropped before the answer: the download goes on
+  // for the others.
+  auto first = std::make_unique<Request>(GetPicture(server_.Url("/fresh.png")));
+  Request second = GetPicture(server_.Url("/fresh.png"));
+  Request third = GetPicture(server_.Url("/fresh.png"));
+  first.reset();
+  ASSERT_TRUE(PumpUntilDone(second));
+  ASSERT_TRUE(PumpUntilDone(third));
+  ASSERT_NE(second.Picture(), nullptr) << second.Error();
+  EXPECT_EQ(third.Picture(), second.Picture());
+  EXPECT_EQ(hits_, 1);
 }
 
 TEST_F(CacheTest, RevalidateAsksEvenWhenFreshAndNoStoreIsNeverKept) {
