@@ -220,14 +220,17 @@ if [ "$mode" = tracker ]; then
   end=$(game_end) || die "cannot replay game $game"
   kickoff=$(awk -v p="$pregame" -v s="$speed" 'BEGIN { printf "%.1f", p / s }')
   [ -n "$seconds" ] || seconds=$(awk -v e="$end" 'BEGIN { printf "%.0f", e + 25 }')
-  # The pictures: the pre-game screen, a few moments of the game, the post-game screen.
-  at() { awk -v a="$1" -v s="$seconds" 'BEGIN { t = a < s - 0.5 ? a : s - 0.5; printf "%.1f", t < 0 ? 0 : t }'; }
-  shots=("pregame@$(at "$(awk -v k="$kickoff" 'BEGIN { print k > 4 ? k - 2 : k / 2 }')")")
-  for part in 0.15 0.4 0.65 0.9; do
-    shots+=("drive-${part#0.}@$(at "$(awk -v k="$kickoff" -v e="$end" -v f="$part" 'BEGIN { print k + (e - k) * f + 8 }')")")
+  # The pictures: the pre-game screen, four moments of the game spread over what the run
+  # shows of it, the post-game screen when the run lasts that long.
+  calc() { awk -v k="$kickoff" -v e="$end" -v s="$seconds" "BEGIN { last = (e < s - 1) ? e : s - 1; printf \"%.1f\", $1 }"; }
+  shots=("pregame@$(calc '(k > 4) ? k - 2 : k / 2')")
+  n=1
+  for part in 0.2 0.45 0.7 0.95; do
+    shots+=("drive-$n@$(calc "k + (last - k) * $part")")
+    n=$((n + 1))
   done
-  shots+=("postgame@$(at "$(awk -v e="$end" 'BEGIN { print e + 18 }')")")
-  record_from=$(awk -v k="$kickoff" 'BEGIN { printf "%.1f", k > 3 ? k - 3 : 0 }')
+  awk -v e="$end" -v s="$seconds" 'BEGIN { exit !(e + 18 < s) }' && shots+=("postgame@$(calc 'e + 18')")
+  record_from=$(awk -v k="$kickoff" -v s="$seconds" 'BEGIN { printf "%.1f", (k > 3 && k - 3 < s - 1) ? k - 3 : 0 }')
   kiln_args+=(--scene-id 1 --game-id "$game" --sim "$sim" --seconds "$seconds"
     --record "$out/replay.mp4@$record_from:$video")
   for shot in "${shots[@]}"; do
