@@ -5,6 +5,8 @@
 # folder. `bash tools/run.sh --help` lists the choices.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The build folder, as tools/build.sh takes it.
+BUILD="${KILN_BUILD_DIR:-build}"
 
 usage() {
   cat <<'EOF'
@@ -28,11 +30,12 @@ Choices:
   --out DIR      output folder (default: out/tracker-DATE-TIME or out/facepaint-DATE-TIME)
   --headless     off-screen even when there is a display
   --no-build     skip installing and building (a build that is already there)
+                 (KILN_BUILD_DIR names another build folder, as for tools/build.sh)
   -h, --help     this text
 
 Every other argument goes to `kiln run` (e.g. --screen 1920x1080, --locale de_DE,
 --screenshot FILE@T). Arguments that choose the scene themselves (--scene-id, --scene-file)
-run `kiln run` with exactly those arguments, as before, e.g.
+run `kiln run` with exactly those arguments (and --no-build), as before, e.g.
   bash tools/run.sh --headless --scene-id -2 --seconds 2 --dump kiln-dump.json
 EOF
 }
@@ -61,12 +64,17 @@ build() {
   log "built"
 }
 
-# Arguments that pick the scene themselves: `kiln run` with exactly those.
+# Arguments that pick the scene themselves: `kiln run` with exactly those (but --no-build).
 for arg in "$@"; do
   case "$arg" in
     --scene-id | --scene-id=* | --scene-file | --scene-file=*)
-      build
-      exec build/host/kiln run "$@"
+      args=()
+      skip_build=0
+      for a in "$@"; do
+        if [ "$a" = --no-build ]; then skip_build=1; else args+=("$a"); fi
+      done
+      [ "$skip_build" = 1 ] || build
+      exec "$BUILD/host/kiln" run "${args[@]}"
       ;;
   esac
 done
@@ -141,7 +149,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 [ "$do_build" = 1 ] && build
-for f in build/host/kiln build/services/kiln-feed/kiln-feed; do
+for f in "$BUILD/host/kiln" "$BUILD/services/kiln-feed/kiln-feed"; do
   [ -x "$f" ] || die "$f is missing: run without --no-build"
 done
 
@@ -165,8 +173,8 @@ trap stop EXIT
 trap 'log "stopped"; stop; exit 130' INT TERM
 
 feed_args=(--pbp "$pbp" --game "$game" --port 0 --speed "$speed" --pregame "$pregame")
-[ "$mode" = facepaint ] && feed_args+=(--bundle-dir build/bundles)
-build/services/kiln-feed/kiln-feed "${feed_args[@]}" >"$out/feed.out" 2>"$out/feed.log" &
+[ "$mode" = facepaint ] && feed_args+=(--bundle-dir "$BUILD/bundles")
+"$BUILD/services/kiln-feed/kiln-feed" "${feed_args[@]}" >"$out/feed.out" 2>"$out/feed.log" &
 feed_pid=$!
 port=""
 for _ in $(seq 100); do
@@ -240,7 +248,7 @@ if [ "$mode" = tracker ]; then
   log "running the game tracker $where for ${seconds} s (kick-off at ${kickoff} s, the final near ${end} s)"
 else
   [ -n "$seconds" ] || seconds=16
-  kiln_args+=(--scene-id 0 --screen 720x1280 --camera build/face-demo/astronaut.avi
+  kiln_args+=(--scene-id 0 --screen 720x1280 --camera "$BUILD/face-demo/astronaut.avi"
     --microphone tone --gallery "$out/gallery" --outbox "$out/shared" --seconds "$seconds"
     --screenshot "$out/loader.png@0.5" --screenshot "$out/mask.png@2.5"
     --press Canvas/BottomPanel/CaptureControls/RecordButton@3 --screenshot "$out/recording.png@6"
@@ -252,7 +260,7 @@ else
   log "running the face-paint scene $where for ${seconds} s with the sample clip as the camera"
 fi
 
-build/host/kiln run "${kiln_args[@]}" "${extra[@]}" >"$out/kiln.out" 2>"$out/kiln.log" &
+"$BUILD/host/kiln" run "${kiln_args[@]}" "${extra[@]}" >"$out/kiln.out" 2>"$out/kiln.log" &
 kiln_pid=$!
 started=$SECONDS
 while kill -0 "$kiln_pid" 2>/dev/null; do
