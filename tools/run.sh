@@ -267,6 +267,7 @@ while kill -0 "$kiln_pid" 2>/dev/null; do
   sleep 1
   if [ $(((SECONDS - started) % 5)) -eq 0 ]; then
     where_now="$((SECONDS - started)) s of ${seconds} s"
+    awk -v n="$((SECONDS - started))" -v s="$seconds" 'BEGIN { exit !(n > s) }' && continue
     if [ "$mode" = tracker ]; then
       state=$(tail -n 1 "$out/feed.log" 2>/dev/null | sed 's/^kiln-feed: //')
       log "$where_now: $state"
