@@ -24,7 +24,8 @@ Choices:
   --game ID      the game to replay (default 2018020400; kiln-feed --pbp FILE --list-games)
   --speed X      replay speed over the wall clock (default 40)
   --pregame S    replay seconds before the kick-off (default 400, 10 s at speed 40)
-  --sim          simulation mode: the tracker steps through the whole game's drives itself
+  --sim          simulation mode on the finished game: it opens at the last drive, and
+                 NEXT DRIVE, NEXT QUARTER and RESTART step through the game
   --seconds S    length of the run (default: the tracker until after the final; facepaint 16)
   --video S      seconds of the tracker's MP4, from just before the kick-off (default 60)
   --out DIR      output folder (default: out/tracker-DATE-TIME or out/facepaint-DATE-TIME)
