@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -178,6 +179,9 @@ std::string CheckFiles(const RunOptions& o, std::filesystem::path* scene_file) {
   for (const auto& shot : o.screenshots) {
     if (std::string why = CheckWritable(shot.file); !why.empty()) return "--screenshot: " + why;
   }
+  if (o.record) {
+    if (std::string why = CheckWritable(o.record->file); !why.empty()) return "--record: " + why;
+  }
   return {};
 }
 
@@ -191,8 +195,7 @@ void ConfigureCapture(const RunOptions& o, DesktopBridge& bridge) {
   engine::media::GallerySaver::SetFolder(gallery);
   std::string outbox = o.outbox_dir;
   if (outbox.empty()) {
-    outbox = (std::filesystem::path(engine::SettingsStore::DefaultPath()).parent_path() /
-              "outbox")
+    outbox = (std::filesystem::path(engine::SettingsStore::DefaultPath()).parent_path() / "outbox")
                  .string();
   }
   const std::string share_class = BuildSettings::Get("shareSheetClass");
@@ -285,6 +288,11 @@ int Run(const RunOptions& o) {
       pointer.Update(world, w, h);
     });
     world.onRender.Add([&] { frame.Render(world); });
+    std::unique_ptr<ScreenRecording> recording;
+    if (o.record) {
+      recording =
+          std::make_unique<ScreenRecording>(*o.record, [&world] { return world.time().time; });
+    }
     std::vector<std::pair<RunOptions::Screenshot, bool>> shots;
     for (const auto& s : o.screenshots) shots.push_back({s, false});
 
@@ -351,6 +359,7 @@ int Run(const RunOptions& o) {
       if (paced && engine::app::Application::targetFrameRate() > 0) {
         dt = 1.0 / engine::app::Application::targetFrameRate();
       }
+      if (recording) recording->Update(world.time().time + dt);
       world.Step(dt);
       for (auto& [shot, done] : shots) {
         if (done || world.time().time + 1e-9 < shot.at) continue;
@@ -376,6 +385,7 @@ int Run(const RunOptions& o) {
       if (!done) engine::Log("Screenshot " + shot.file + " not taken: the run ended first");
     }
     dump(true);
+    if (recording && !recording->Finish()) written = false;
     if (code == 0 && !written) code = 1;
   }
   PlayTrace::Close();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/ScreenRecording.h"
+
 namespace kiln::host {
 
 // What `kiln run` was asked to do.
@@ -65,6 +67,9 @@ struct RunOptions {
   std::string gallery_dir;
   std::string outbox_dir;
   std::string microphone;
+
+  // A recording of the whole screen into an MP4 (--record).
+  std::optional<RecordRequest> record;
 };
 
 // "1080x1920" -> 1080, 1920; false when malformed or not positive.

@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
   auto* o_sim = run->add_option("--sim", sim, "Store enable_sim (1 on)");
   auto* o_ads = run->add_option("--ads", ads, "Store enable_ad (1 on)");
   auto* o_face = run->add_option("--facepaint-url", facepaint_url, "Store facepaint_url");
-  run->add_option("--camera", o.camera,
-                  "Face-tracking camera: a V4L2 device (/dev/video0, 0) or a video or picture file");
+  run->add_option(
+      "--camera", o.camera,
+      "Face-tracking camera: a V4L2 device (/dev/video0, 0) or a video or picture file");
   run->add_flag("--headless", o.headless,
                 "No window: fixed frames on a virtual clock, as fast as possible");
   run->add_flag("--realtime", o.realtime, "With --headless: pace the frames by the wall clock");
@@ -80,14 +81,19 @@ int main(int argc, char** argv) {
   run->add_flag("--no-render", o.no_render, "Draw nothing (headless runs that need no pictures)");
   run->add_option("--gallery", o.gallery_dir,
                   "Folder for saved photos and videos (default: $XDG_PICTURES_DIR/Kiln)");
-  run->add_option("--outbox", o.outbox_dir,
-                  "Folder where the host keeps shared pictures (default: the data folder's outbox)");
+  run->add_option(
+      "--outbox", o.outbox_dir,
+      "Folder where the host keeps shared pictures (default: the data folder's outbox)");
   run->add_option("--microphone", o.microphone,
                   "Microphone: the default input, \"tone\" (a synthetic 440 Hz one) or \"none\"");
   run->add_option("--trace-plays", o.trace_plays_file,
                   "Write one JSON line per play that reaches the field to FILE");
   run->add_option("--locale", o.locale,
                   "Culture of dates and times, e.g. de_DE (default: the environment's locale)");
+
+  std::string record;
+  run->add_option("--record", record,
+                  "Record the whole screen into an MP4: FILE[@START[:SECONDS]] of the run's clock");
 
   CLI11_PARSE(app, argc, argv);
 
@@ -141,6 +147,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     o.screenshots.push_back(shot);
+  }
+  if (!record.empty()) {
+    kiln::host::RecordRequest request;
+    if (!kiln::host::ParseRecord(record, &request)) {
+      std::cerr << "kiln run: --record wants FILE[@START[:SECONDS]] (0 to a week), got " << record
+                << "\n";
+      return 2;
+    }
+    o.record = request;
   }
   for (const auto& t : taps) {
     kiln::host::RunOptions::Tap tap;

@@ -11,6 +11,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev libstb-dev libpng-dev
   fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
+  curl
   libzip-dev
   zlib1g-dev
   libpugixml-dev libre2-dev libicu-dev

@@ -10,15 +10,16 @@
 namespace engine::media {
 
 CameraInput::CameraInput(std::shared_ptr<Mp4Recorder> recorder,
-                         std::shared_ptr<RecordingClock> clock)
-    : recorder_(std::move(recorder)), clock_(std::move(clock)) {
+                         std::shared_ptr<RecordingClock> clock, Source source)
+    : recorder_(std::move(recorder)), clock_(std::move(clock)), source_(source) {
   frame_ = render::FrameRenderer::Current();
   if (!frame_ || !frame_->is_open()) {
     frame_ = nullptr;
     Log("Recorder: nothing is drawn, so the video gets no frames");
     return;
   }
-  tap_ = frame_->AddCameraTap([this](render::FrameRenderer& f) { OnCameras(f); });
+  auto tap = [this](render::FrameRenderer& f) { OnPicture(f); };
+  tap_ = source_ == Source::kWholeFrame ? frame_->AddFrameTap(tap) : frame_->AddCameraTap(tap);
 }
 
 CameraInput::~CameraInput() { Dispose(); }
@@ -31,7 +32,7 @@ void CameraInput::Hand(const std::uint8_t* rgba, int w, int h, double time) {
   }
 }
 
-void CameraInput::OnCameras(render::FrameRenderer& frame) {
+void CameraInput::OnPicture(render::FrameRenderer& frame) {
   readback_.Poll([this](const std::uint8_t* rgba, int w, int h, double t) { Hand(rgba, w, h, t); });
   const double now = clock_->Now();
   const int fps = recorder_->settings().frame_rate;
@@ -53,9 +54,13 @@ void CameraInput::Dispose() {
   if (!frame_) return;
   // After the display has closed there is no context left to finish the reads in.
   if (render::FrameRenderer::Current() == frame_) {
-    frame_->RemoveCameraTap(tap_);
-    readback_.Poll([this](const std::uint8_t* rgba, int w, int h, double t) { Hand(rgba, w, h, t); },
-                   true);
+    if (source_ == Source::kWholeFrame) {
+      frame_->RemoveFrameTap(tap_);
+    } else {
+      frame_->RemoveCameraTap(tap_);
+    }
+    readback_.Poll(
+        [this](const std::uint8_t* rgba, int w, int h, double t) { Hand(rgba, w, h, t); }, true);
     readback_.Release();
   }
   frame_ = nullptr;

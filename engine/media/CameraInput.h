@@ -18,10 +18,14 @@ namespace engine::media {
 // slot of the recorder's frame rate is scaled to the video size on the GPU, read back
 // through pixel-buffer objects (a frame or two later, so drawing never waits for it) and
 // handed to the recorder. A frame that cannot be read or queued is counted and logged.
-// Works on the main thread, through the frame renderer's camera tap.
+// Works on the main thread, through the frame renderer's camera tap, or its whole-frame tap
+// to record the screen with the UI over the cameras.
 class CameraInput {
  public:
-  CameraInput(std::shared_ptr<Mp4Recorder> recorder, std::shared_ptr<RecordingClock> clock);
+  enum class Source { kCameras, kWholeFrame };
+
+  CameraInput(std::shared_ptr<Mp4Recorder> recorder, std::shared_ptr<RecordingClock> clock,
+              Source source = Source::kCameras);
   ~CameraInput();
   CameraInput(const CameraInput&) = delete;
   CameraInput& operator=(const CameraInput&) = delete;
@@ -33,12 +37,13 @@ class CameraInput {
   std::int64_t frames_missed() const { return missed_; }
 
  private:
-  void OnCameras(render::FrameRenderer& frame);
+  void OnPicture(render::FrameRenderer& frame);
   void Hand(const std::uint8_t* rgba, int w, int h, double time);
 
   std::shared_ptr<Mp4Recorder> recorder_;
   std::shared_ptr<RecordingClock> clock_;
   render::FrameRenderer* frame_ = nullptr;
+  Source source_ = Source::kCameras;
   int tap_ = 0;
   render::AsyncReadback readback_;
   std::int64_t next_slot_ = 0;

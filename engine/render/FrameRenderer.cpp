@@ -21,6 +21,21 @@ int FrameRenderer::AddCameraTap(std::function<void(FrameRenderer&)> tap) {
 
 void FrameRenderer::RemoveCameraTap(int token) { camera_taps_.erase(token); }
 
+int FrameRenderer::AddFrameTap(std::function<void(FrameRenderer&)> tap) {
+  frame_taps_[next_tap_] = std::move(tap);
+  return next_tap_++;
+}
+
+void FrameRenderer::RemoveFrameTap(int token) { frame_taps_.erase(token); }
+
+void FrameRenderer::RunTaps(const Taps& taps) {
+  if (taps.empty()) return;
+  // A tap may remove itself (a recording that ends), so walk a copy.
+  auto copy = taps;
+  for (auto& [token, tap] : copy) tap(*this);
+  display_.BindScreen();
+}
+
 bool FrameRenderer::Open(const DisplayOptions& options) {
   Close();
   if (!display_.Open(options)) return false;
@@ -55,15 +70,11 @@ void FrameRenderer::Render(World& world) {
   if (!is_open()) return;
   renderer_->BeginFrame();
   world_pass_.Render(world, *renderer_);
-  if (!camera_taps_.empty()) {
-    // A tap may remove itself (a recording that ends), so walk a copy.
-    auto taps = camera_taps_;
-    for (auto& [token, tap] : taps) tap(*this);
-    display_.BindScreen();
-  }
+  RunTaps(camera_taps_);
   draw2d_->Begin();
   ui_.Render(world, *draw2d_, display_.width(), display_.height());
   draw2d_->End();
+  RunTaps(frame_taps_);
 }
 
 void FrameRenderer::Present() {

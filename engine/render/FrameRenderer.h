@@ -43,6 +43,10 @@ class FrameRenderer {
   // the screen framebuffer holding the cameras' picture (video capture reads it there).
   int AddCameraTap(std::function<void(FrameRenderer&)> tap);
   void RemoveCameraTap(int token);
+  // Called every frame once the UI is drawn too, with the screen framebuffer holding the
+  // whole frame as it will be shown (a recording of the screen reads it there).
+  int AddFrameTap(std::function<void(FrameRenderer&)> tap);
+  void RemoveFrameTap(int token);
 
   // The open frame renderer of the running module, or nullptr when nothing is drawn.
   static FrameRenderer* Current();
@@ -64,7 +68,12 @@ class FrameRenderer {
   WorldRenderer world_pass_;
   UiRenderer ui_;
   int resize_token_ = 0;
-  std::map<int, std::function<void(FrameRenderer&)>> camera_taps_;
+  using Taps = std::map<int, std::function<void(FrameRenderer&)>>;
+  // Runs each tap of `taps` and binds the screen again for what is drawn next.
+  void RunTaps(const Taps& taps);
+
+  Taps camera_taps_;
+  Taps frame_taps_;
   int next_tap_ = 1;
 };
 

@@ -197,6 +197,9 @@ TEST_F(KilnRunTest, ArgumentsThatCannotWorkAreRefused) {
       {"--dump folder", "--dump: folder is a folder"},
       {"--dump no-such-folder/out.json", "--dump: the folder no-such-folder does not exist"},
       {"--screenshot no-such-folder/shot.png@0.5", "--screenshot: the folder no-such-folder"},
+      {"--record run.mp4@nan", "--record wants FILE[@START[:SECONDS]]"},
+      {"--record run.mp4@1:-2", "--record wants FILE[@START[:SECONDS]]"},
+      {"--record no-such-folder/run.mp4", "--record: the folder no-such-folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -215,6 +218,30 @@ TEST_F(KilnRunTest, AScreenshotThatIsNotWrittenFailsTheRun) {
   EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_NE(r.output.find("Screenshot shot.png skipped"), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(dir_ / "shot.png"));
+}
+
+// The warning state's screen from half a second for one second: 30 frames at the screen's
+// size.
+TEST_F(KilnRunTest, RecordWritesTheWholeScreenForItsStretch) {
+  Result r = Run("--scene-id -2 --seconds 2 --screen 320x180 --record run.mp4@0.5:1");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("Recorded run.mp4: 30 frames (0 dropped)"), std::string::npos)
+      << r.output;
+  FILE* probe = popen(
+      ("ffprobe -v error -of json -show_streams '" + (dir_ / "run.mp4").string() + "'").c_str(),
+      "r");
+  ASSERT_NE(probe, nullptr);
+  json info = json::parse(Finish(probe).output, nullptr, false);
+  ASSERT_FALSE(info.is_discarded());
+  ASSERT_EQ(info["streams"].size(), 1u);
+  EXPECT_EQ(info["streams"][0]["width"], 320);
+  EXPECT_EQ(info["streams"][0]["height"], 180);
+  EXPECT_EQ(info["streams"][0]["nb_frames"], "30");
+
+  // Not drawing leaves nothing to record, and the run says so in its exit code.
+  r = Kiln("run --headless --no-render " + Store() + " --scene-id -2 --frames 5 --record none.mp4");
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("nothing is drawn, so none.mp4 is not recorded"), std::string::npos);
 }
 
 TEST_F(KilnRunTest, HostWriteDuringARealtimeRunOpensTheFeature) {

@@ -19,6 +19,9 @@
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/SceneCamera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/engine/media/MediaTestSupport.h"
 
 namespace {
@@ -38,20 +41,25 @@ PictureRef FrameAt(const std::string& video, double seconds, const std::string& 
   return render::DecodeImage(bytes).picture;
 }
 
+// A 320x240 off-screen display for the recordings below.
+bool OpenOffscreen(render::FrameRenderer& frame) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  render::DisplayOptions options;
+  options.width = 320;
+  options.height = 240;
+  options.mode = render::DisplayOptions::Mode::kOffscreen;
+  return frame.Open(options);
+}
+
 // A world on the virtual clock whose one camera clears to red for the first half second
 // and to blue after it, drawn off-screen at 320x240 and recorded at 160x120.
 TEST(CameraInput, RecordsWhatTheCamerasDrawAtTheVideoRateOnTheRunsClock) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
   SetStderrLogging(false);
   TempFolder dir;
   std::string done;
   {
     render::FrameRenderer frame;
-    render::DisplayOptions options;
-    options.width = 320;
-    options.height = 240;
-    options.mode = render::DisplayOptions::Mode::kOffscreen;
-    ASSERT_TRUE(frame.Open(options));
+    ASSERT_TRUE(OpenOffscreen(frame));
     World world;
     world.onRender.Add([&] { frame.Render(world); });
     GameObject* cam = world.CreateGameObject("Main Camera");
@@ -90,6 +98,73 @@ TEST(CameraInput, RecordsWhatTheCamerasDrawAtTheVideoRateOnTheRunsClock) {
   EXPECT_LT(e[2], 60);
   EXPECT_LT(l[0], 60);
   EXPECT_GT(l[2], 200);
+}
+
+// A red camera under a green UI panel over the left half of the screen: the camera tap
+// records the red only, the whole-frame tap the panel too, both from the same frames.
+TEST(CameraInput, TheWholeFrameSourceRecordsTheUiOverTheCameras) {
+  SetStderrLogging(false);
+  TempFolder dir;
+  const std::string cameras = (dir.path / "cameras.mp4").string();
+  const std::string whole = (dir.path / "whole.mp4").string();
+  {
+    render::FrameRenderer frame;
+    ASSERT_TRUE(OpenOffscreen(frame));
+    World world;
+    world.onRender.Add([&] { frame.Render(world); });
+    GameObject* cam = world.CreateGameObject("Main Camera");
+    cam->AddComponent<render::SceneCamera>()->backgroundColor = Color{1, 0, 0, 1};
+    GameObject* canvas = world.CreateGameObject("Canvas");
+    auto* crt = canvas->AddComponent<ui::RectTransform>();
+    crt->anchorMin = {0, 0};
+    crt->anchorMax = {1, 1};
+    crt->sizeDelta = {0, 0};
+    canvas->AddComponent<ui::Canvas>();
+    GameObject* panel = world.CreateGameObject("Panel", &canvas->transform());
+    auto* prt = panel->AddComponent<ui::RectTransform>();
+    prt->anchorMin = {0, 0};
+    prt->anchorMax = {0.5f, 1};
+    prt->sizeDelta = {0, 0};
+    panel->AddComponent<ui::Image>()->color = Color{0, 1, 0, 1};
+
+    auto clock = std::make_shared<media::RecordingClock>([&] { return world.time().time; });
+    auto record = [&](const std::string& path) {
+      media::RecorderSettings s;
+      s.width = 160;
+      s.height = 120;
+      s.path = path;
+      return std::make_shared<media::Mp4Recorder>(s, nullptr);
+    };
+    auto camera_recorder = record(cameras);
+    auto whole_recorder = record(whole);
+    media::CameraInput camera_input(camera_recorder, clock);
+    media::CameraInput whole_input(whole_recorder, clock, media::CameraInput::Source::kWholeFrame);
+    for (int i = 0; i < 20; ++i) {
+      world.Step(1.0 / 30);
+      frame.Present();
+    }
+    camera_input.Dispose();
+    whole_input.Dispose();
+    EXPECT_EQ(camera_input.frames_sent(), whole_input.frames_sent());
+    EXPECT_EQ(whole_input.frames_missed(), 0);
+    for (auto& r : {camera_recorder, whole_recorder}) {
+      r->Dispose();
+      r->Wait();
+    }
+  }
+  MainThreadQueue::Drain();
+  auto camera_frame = FrameAt(cameras, 0.3, (dir.path / "cameras.png").string());
+  auto whole_frame = FrameAt(whole, 0.3, (dir.path / "whole.png").string());
+  ASSERT_TRUE(camera_frame && whole_frame);
+  const std::uint8_t* under_panel = camera_frame->Pixel(40, 60);
+  const std::uint8_t* panel_shown = whole_frame->Pixel(40, 60);
+  const std::uint8_t* beside_panel = whole_frame->Pixel(120, 60);
+  EXPECT_GT(under_panel[0], 200);
+  EXPECT_LT(under_panel[1], 60);
+  EXPECT_LT(panel_shown[0], 60);
+  EXPECT_GT(panel_shown[1], 200);
+  EXPECT_GT(beside_panel[0], 200);
+  EXPECT_LT(beside_panel[1], 60);
 }
 
 // The synthetic microphone played muted through a source: its samples reach the recorder

@@ -1,0 +1,121 @@
+#include "host/ScreenRecording.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/app/Screen.h"
+#include "engine/core/Log.h"
+#include "engine/render/FrameRenderer.h"
+#include "host/RunChecks.h"
+
+namespace kiln::host {
+
+namespace {
+
+constexpr int kFrameRate = 30;
+
+// A number that is all of `text` and a run time.
+bool ParseTime(const std::string& text, double* out) {
+  try {
+    size_t used = 0;
+    double t = std::stod(text, &used);
+    if (used != text.size() || !CheckTime(t).empty()) return false;
+    *out = t;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool ParseRecord(const std::string& text, RecordRequest* out) {
+  RecordRequest r;
+  auto at = text.rfind('@');
+  r.file = text.substr(0, at);
+  if (r.file.empty()) return false;
+  if (at != std::string::npos) {
+    std::string times = text.substr(at + 1);
+    auto colon = times.find(':');
+    if (!ParseTime(times.substr(0, colon), &r.start)) return false;
+    if (colon != std::string::npos && !ParseTime(times.substr(colon + 1), &r.seconds)) {
+      return false;
+    }
+  }
+  *out = std::move(r);
+  return true;
+}
+
+ScreenRecording::ScreenRecording(RecordRequest request, engine::media::RecordingClock::Source clock)
+    : request_(std::move(request)), source_(std::move(clock)) {}
+
+ScreenRecording::~ScreenRecording() { Finish(); }
+
+void ScreenRecording::Update(double now) {
+  if (!started_ && now + 1e-9 >= request_.start) Start();
+  if (started_ && !stopped_ && request_.seconds >= 0 &&
+      now + 1e-9 >= request_.start + request_.seconds) {
+    Stop();
+  }
+}
+
+void ScreenRecording::Start() {
+  started_ = true;
+  if (!engine::render::FrameRenderer::Current()) {
+    engine::Log("--record: nothing is drawn, so " + request_.file + " is not recorded");
+    failed_ = true;
+    stopped_ = true;
+    return;
+  }
+  engine::media::RecorderSettings s;
+  s.width = engine::app::Screen::width() & ~1;
+  s.height = engine::app::Screen::height() & ~1;
+  s.frame_rate = kFrameRate;
+  s.path = request_.file;
+  recorder_ = std::make_shared<engine::media::Mp4Recorder>(s, nullptr);
+  if (!recorder_->ok()) {
+    engine::Log("--record: " + request_.file + " cannot be recorded: " + recorder_->error());
+    failed_ = true;
+    stopped_ = true;
+    return;
+  }
+  // The video's time 0 is the request's start (this runs just before that frame is drawn).
+  auto clock = [source = source_, start = request_.start] {
+    return std::max(0.0, source() - start);
+  };
+  input_ = std::make_unique<engine::media::CameraInput>(
+      recorder_, std::make_shared<engine::media::RecordingClock>(clock),
+      engine::media::CameraInput::Source::kWholeFrame);
+  engine::Log("Recording the screen into " + request_.file + " at " + std::to_string(s.width) +
+              "x" + std::to_string(s.height));
+}
+
+void ScreenRecording::Stop() {
+  stopped_ = true;
+  if (input_) input_->Dispose();
+  if (recorder_) recorder_->Dispose();
+}
+
+bool ScreenRecording::Finish() {
+  if (!started_) {
+    started_ = stopped_ = failed_ = true;
+    engine::Log("--record: the run ended before " + request_.file + " was to start");
+    return false;
+  }
+  if (!stopped_) Stop();
+  if (!recorder_) return !failed_;
+  recorder_->Wait();
+  const auto stats = recorder_->stats();
+  recorder_.reset();
+  input_.reset();
+  if (stats.frames_encoded == 0) {
+    engine::Log("--record: " + request_.file + " got no frame");
+    failed_ = true;
+    return false;
+  }
+  engine::Log("Recorded " + request_.file + ": " + std::to_string(stats.frames_encoded) +
+              " frames (" + std::to_string(stats.frames_dropped) + " dropped)");
+  return !failed_;
+}
+
+}  // namespace kiln::host

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/media/CameraInput.h"
+#include "engine/media/Mp4Recorder.h"
+#include "engine/media/RecordingClock.h"
+
+namespace kiln::host {
+
+// What `kiln run --record FILE[@START[:SECONDS]]` asks for: the whole screen, UI included,
+// from START seconds of the run's clock for SECONDS (negative: until the run ends).
+struct RecordRequest {
+  std::string file;
+  double start = 0;
+  double seconds = -1;
+};
+
+// "run.mp4", "run.mp4@5", "run.mp4@5:30" -> the request; false when a time is malformed or
+// not a run time (CheckTime).
+bool ParseRecord(const std::string& text, RecordRequest* out);
+
+// Records the frames of the open frame renderer into an MP4 at 30 fps, the screen's size
+// (rounded down to even numbers), on the clock it is handed. Starts and stops as the clock
+// reaches the request's times.
+class ScreenRecording {
+ public:
+  ScreenRecording(RecordRequest request, engine::media::RecordingClock::Source clock);
+  ~ScreenRecording();
+  ScreenRecording(const ScreenRecording&) = delete;
+  ScreenRecording& operator=(const ScreenRecording&) = delete;
+
+  // Before each frame with the clock's time then: starts or stops the recording as due.
+  void Update(double now);
+  // Finishes the file and waits for it; false (with a log line) when the video could not be
+  // recorded or has no frame.
+  bool Finish();
+
+ private:
+  void Start();
+  void Stop();
+
+  RecordRequest request_;
+  engine::media::RecordingClock::Source source_;
+  std::shared_ptr<engine::media::Mp4Recorder> recorder_;
+  std::unique_ptr<engine::media::CameraInput> input_;
+  bool started_ = false;
+  bool stopped_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace kiln::host
