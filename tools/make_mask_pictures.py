@@ -32,6 +32,9 @@ import tempfile
 import zlib
 
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(REPO, "tools", "face"))
+import canonical_face  # noqa: E402  (the face tools' mesh reader)
+import unpack_assets  # noqa: E402
 RESOURCES = os.path.join(REPO, "assets", "resources")
 BUNDLE = os.path.join(REPO, "assets", "bundles", "Android", "facepaintbundle", "assets")
 PACKAGE = "@mediapipe/face_mesh@0.4.1657299874"
@@ -76,69 +79,19 @@ def fetch_package():
     return os.path.join(tmp, "package")
 
 
-def read_geometry(package_dir):
-    """The packed asset file holds several files back to back; its loader script lists them."""
-    loader = open(os.path.join(package_dir, "face_mesh_solution_packed_assets_loader.js")).read()
-    data = open(os.path.join(package_dir, "face_mesh_solution_packed_assets.data"), "rb").read()
-    start = loader.index(GEOMETRY)
-    entry = loader[start:loader.index("}", start)]
-    begin = int(entry.split('"start":')[1].split(",")[0])
-    end = int(entry.split('"end":')[1].split(",")[0].split("}")[0])
-    return data[begin:end]
-
-
-def varint(b, i):
-    out = shift = 0
-    while True:
-        c = b[i]
-        i += 1
-        out |= (c & 0x7F) << shift
-        shift += 7
-        if not c & 0x80:
-            return out, i
-
-
-def proto_fields(b):
-    i = 0
-    while i < len(b):
-        key, i = varint(b, i)
-        field, wire = key >> 3, key & 7
-        if wire == 0:
-            value, i = varint(b, i)
-        elif wire == 1:
-            value, i = b[i:i + 8], i + 8
-        elif wire == 2:
-            n, i = varint(b, i)
-            value, i = b[i:i + n], i + n
-        elif wire == 5:
-            value, i = b[i:i + 4], i + 4
-        else:
-            raise ValueError("unexpected wire type %d" % wire)
-        yield field, wire, value
-
-
-def canonical_mesh(blob):
-    """Vertices (x, y, z, u, v) and triangles of the canonical face mesh."""
-    mesh = next(v for f, w, v in proto_fields(blob) if f == 1 and w == 2)
-    floats, indices = [], []
-    for f, w, v in proto_fields(mesh):
-        if f == 3:
-            if w == 5:
-                floats.append(struct.unpack("<f", v)[0])
-            else:  # packed
-                floats.extend(struct.unpack("<%df" % (len(v) // 4), v))
-        elif f == 4:
-            if w == 0:
-                indices.append(v)
-            else:
-                j = 0
-                while j < len(v):
-                    n, j = varint(v, j)
-                    indices.append(n)
+def read_mesh(package_dir):
+    """Vertices (x, y, z, u, v) and triangles of the canonical face mesh, read with the face
+    tools' own unpacker and mesh reader."""
+    entries, data = unpack_assets.read_listing(
+        os.path.join(package_dir, "face_mesh_solution_packed_assets_loader.js"),
+        os.path.join(package_dir, "face_mesh_solution_packed_assets.data"))
+    entry = next(e for e in entries if e["filename"].endswith("/" + GEOMETRY))
+    found = canonical_face.find_mesh(data[entry["start"]:entry["end"]])
+    if not found:
+        raise ValueError("no canonical face mesh in " + package_dir)
+    floats, indices = found
     verts = [tuple(floats[i * 5:i * 5 + 5]) for i in range(len(floats) // 5)]
     tris = [tuple(indices[i * 3:i * 3 + 3]) for i in range(len(indices) // 3)]
-    if len(verts) != 468 or len(tris) != 898:
-        raise ValueError("unexpected mesh: %d vertices, %d triangles" % (len(verts), len(tris)))
     return verts, tris
 
 
@@ -646,7 +599,7 @@ def main():
     parser.add_argument("--mesh-package", help="unpacked @mediapipe/face_mesh package folder")
     args = parser.parse_args()
     package = args.mesh_package or fetch_package()
-    verts, tris = canonical_mesh(read_geometry(package))
+    verts, tris = read_mesh(package)
     pmap = position_map(verts, tris, TEX)
 
     for name, fn in BUILT_IN.items():

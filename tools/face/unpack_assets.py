@@ -10,17 +10,23 @@ import re
 import sys
 
 
-def main(argv):
-    if len(argv) < 5:
-        sys.stderr.write(__doc__)
-        return 2
-    loader, packed, out_dir, names = argv[1], argv[2], argv[3], argv[4:]
+def read_listing(loader, packed):
+    """The files the loader script lists ({"filename", "start", "end"}) and the packed bytes."""
     with open(loader, encoding="utf-8", errors="replace") as f:
         text = f.read()
     entries = [json.loads(m) for m in
                re.findall(r'\{"filename":\s*"[^"]+",\s*"start":\s*\d+,\s*"end":\s*\d+\}', text)]
     with open(packed, "rb") as f:
         data = f.read()
+    return entries, data
+
+
+def main(argv):
+    if len(argv) < 5:
+        sys.stderr.write(__doc__)
+        return 2
+    loader, packed, out_dir, names = argv[1], argv[2], argv[3], argv[4:]
+    entries, data = read_listing(loader, packed)
     os.makedirs(out_dir, exist_ok=True)
     for name in names:
         match = [e for e in entries if e["filename"].endswith("/" + name)]

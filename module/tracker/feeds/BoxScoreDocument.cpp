@@ -19,31 +19,6 @@ void ReadStats(const engine::xml::Document& document, MarlBoxScore::BoxScore& bo
 }
 }  // namespace
 
-MarlBoxScore::BoxScore ReadBoxScore(const engine::xml::Document& document) {
-  MarlBoxScore::BoxScore box;
-  box.DownDistance = document.Value("Boxscore/DownDistance");
-  box.Down = document.Value("Boxscore/Down");
-  box.Quarter = document.Value("Boxscore/Quarter");
-  box.Yardline = document.Value("Boxscore/Yardline");
-  box.Venue = document.Value("Boxscore/Venue");
-  box.Home.Record = document.Value("Boxscore/HomeTeam/@Record");
-  box.Away.Record = document.Value("Boxscore/AwayTeam/@Record");
-  box.Home.Score = document.Value("Boxscore/HomeTeam/@Score");
-  box.Away.Score = document.Value("Boxscore/AwayTeam/@Score");
-  box.Home.Timeouts = document.Value("Boxscore/HomeTeam/@Timeouts");
-  box.Away.Timeouts = document.Value("Boxscore/AwayTeam/@Timeouts");
-  box.Home.FullName = document.Value("Boxscore/HomeTeam/@FullName");
-  box.Away.FullName = document.Value("Boxscore/AwayTeam/@FullName");
-  box.Home.TriCode = document.Value("Boxscore/HomeTeam/@TriCode");
-  box.Away.TriCode = document.Value("Boxscore/AwayTeam/@TriCode");
-  box.Clock = document.Value("Boxscore/Clock");
-  box.GameState = document.Value("Boxscore/GameState");
-  box.Timestamp = document.Value("Boxscore/Timestamp");
-  box.Week = document.Value("Boxscore/Week");
-  ReadStats(document, box);
-  return box;
-}
-
 MarlBoxScore::BoxScore ReadStatsBoxScore(const engine::xml::Document& document) {
   MarlBoxScore::BoxScore box;
   box.DownDistance = document.Value("Boxscore/DownDistance");
@@ -60,6 +35,18 @@ MarlBoxScore::BoxScore ReadStatsBoxScore(const engine::xml::Document& document) 
   box.Clock = document.Value("Boxscore/Clock");
   box.Quarter = document.Value("Boxscore/Quarter");
   ReadStats(document, box);
+  return box;
+}
+
+MarlBoxScore::BoxScore ReadBoxScore(const engine::xml::Document& document) {
+  // The statistics panel's values, and what the header and the game screens need besides.
+  MarlBoxScore::BoxScore box = ReadStatsBoxScore(document);
+  box.Down = document.Value("Boxscore/Down");
+  box.Home.FullName = document.Value("Boxscore/HomeTeam/@FullName");
+  box.Away.FullName = document.Value("Boxscore/AwayTeam/@FullName");
+  box.GameState = document.Value("Boxscore/GameState");
+  box.Timestamp = document.Value("Boxscore/Timestamp");
+  box.Week = document.Value("Boxscore/Week");
   return box;
 }
 
