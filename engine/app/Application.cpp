@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/UserFolders.h"
 
 namespace engine::app {
 namespace {
@@ -21,13 +22,7 @@ std::string& DataPath() {
 
 std::string Application::persistentDataPath() {
   std::filesystem::path folder = DataPath();
-  if (folder.empty()) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    folder = xdg && *xdg ? std::filesystem::path(xdg)
-                         : std::filesystem::path(home && *home ? home : ".") / ".local" / "share";
-    folder /= "kiln";
-  }
+  if (folder.empty()) folder = UserDataFolder() / "kiln";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) Log("The data folder " + folder.string() + " cannot be made: " + ec.message());

@@ -8,6 +8,7 @@
 
 #include "engine/bundles/AtomicFile.h"
 #include "engine/core/Log.h"
+#include "engine/core/UserFolders.h"
 #include "engine/net/Request.h"
 
 namespace engine::bundles {
@@ -225,13 +226,7 @@ const std::string& BundleDownload::Error() const { return state_->error; }
 AssetBundleRef BundleDownload::Bundle() const { return state_->bundle; }
 bool BundleDownload::FromCache() const { return state_->from_cache; }
 
-fs::path BundleCache::DefaultFolder() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && *xdg) return fs::path(xdg) / "kiln" / "bundles";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return fs::path(home) / ".cache" / "kiln" / "bundles";
-  return fs::temp_directory_path() / "kiln-cache" / "bundles";
-}
+fs::path BundleCache::DefaultFolder() { return UserCacheFolder() / "kiln" / "bundles"; }
 
 void BundleCache::SetFolder(const fs::path& folder) {
   CacheState& c = Cache();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/UserFolders.h"
+
 namespace engine::face {
 namespace {
 bool IsFolder(const std::string& p) {
@@ -26,13 +28,7 @@ FaceModelFiles FaceModelFiles::Find() {
 #ifdef KILN_FACE_MODELS_DIR
   if (IsFolder(KILN_FACE_MODELS_DIR)) return In(KILN_FACE_MODELS_DIR);
 #endif
-  std::string cache;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
-    cache = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    cache = std::string(home) + "/.cache";
-  }
-  return In(cache + "/kiln/face-models");
+  return In((UserCacheFolder() / "kiln" / "face-models").string());
 }
 
 std::string FaceModelFiles::FirstMissing() const {

@@ -1,6 +1,5 @@
 #include "engine/settings/SettingsStore.h"
 
-#include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/UserFolders.h"
 
 namespace engine {
 namespace {
@@ -49,12 +49,6 @@ std::string ColumnText(sqlite3_stmt* s, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
   return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, column)))
               : std::string();
-}
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return ".";
 }
 
 }  // namespace
@@ -201,11 +195,7 @@ std::vector<SettingsStore::Entry> SettingsStore::List() const {
 }
 
 std::string SettingsStore::DefaultPath() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::filesystem::path base = (xdg && std::filesystem::path(xdg).is_absolute())
-                                   ? std::filesystem::path(xdg)
-                                   : std::filesystem::path(HomeFolder()) / ".local" / "share";
-  return (base / "kiln" / "settings.sqlite").string();
+  return (UserDataFolder() / "kiln" / "settings.sqlite").string();
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/app/Screen.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
+#include "engine/core/UserFolders.h"
 #include "engine/core/World.h"
 #include "engine/media/GallerySaver.h"
 #include "engine/media/Microphone.h"
@@ -41,12 +42,7 @@ VideoSize VideoSizeFor(int video_height, int screen_width, int screen_height) {
 }
 
 std::string Recorder::RecordingsFolder() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base = xdg && *xdg ? std::filesystem::path(xdg)
-                                           : std::filesystem::path(home && *home ? home : ".") /
-                                                 ".cache";
-  return (base / "kiln" / "recordings").string();
+  return (engine::UserCacheFolder() / "kiln" / "recordings").string();
 }
 
 void Recorder::SetCaptureHint() {
