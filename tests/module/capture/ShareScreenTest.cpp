@@ -145,7 +145,9 @@ TEST_F(ShareScreenTest, ShareHandsThePictureToTheHostAndLeavesTheEmptyTextOnTheC
 }
 
 TEST_F(ShareScreenTest, ShareWithoutASnapshotFileShowsNothingAndLogs) {
+  engine::LogCapture log;
   controller_->Share();
+  EXPECT_TRUE(log.Contains("Error sharing .Try again later"));
   EXPECT_EQ(controller_->texture, nullptr);
   EXPECT_FALSE(std::filesystem::exists(controller_->screenShotPath));
 }
