@@ -37,6 +37,7 @@
 #include "module/tracker/panels/AdsPanel.h"
 #include "module/tracker/panels/LoadingPanel.h"
 #include "module/tracker/panels/PreGameState.h"
+#include "module/tracker/panels/TopGameInfoPanel.h"
 #include "services/kiln-bundle/BundlePacker.h"
 #include "tests/integration/tracker/KilnFeedProcess.h"
 
@@ -81,6 +82,9 @@ struct Path {
   const char* name;
   std::vector<std::string> patterns;
   std::string part;  // what missing:NAME leaves out
+  // How many requests the rule spoils (#COUNT), so the fault ends by itself; 0: it lasts
+  // until the admin path clears it.
+  int count = 0;
 };
 
 const std::vector<Path>& Paths() {
@@ -98,8 +102,9 @@ const std::vector<Path>& Paths() {
       {Target::kDrivesInPoll,
        "DrivesInPoll",
        {std::string("V2/Game/Drives/") + kGameId},
-       "Quarter"},
-      {Target::kPlays, "Plays", {"V2/Game/Plays/*"}, "ShortName"},
+       "Quarter",
+       1},
+      {Target::kPlays, "Plays", {"V2/Game/Plays/*"}, "ShortName", 1},
       {Target::kBoxScore, "BoxScore", {std::string("V2/Game/Box/") + kGameId}, "Clock"},
       {Target::kLogo, "Logo", {"store/lgx/logos/lgx_ne_light.png"}, "IDAT"},
       {Target::kHeadShots, "HeadShots", {"store/headshots/*"}, "IDAT"},
@@ -208,7 +213,9 @@ std::vector<Case> AllCases() {
 }
 
 void PrintTo(const Case& c, std::ostream* os) {
-  *os << FaultText(c.kind, Paths()[c.path]) << " on " << Paths()[c.path].patterns.front();
+  const Path& p = Paths()[c.path];
+  *os << p.patterns.front() << "=" << FaultText(c.kind, p);
+  if (p.count) *os << "#" << p.count;
 }
 
 class FaultMatrixTest : public ::testing::TestWithParam<Case> {
@@ -255,7 +262,10 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
   fs::path AccessLog() const { return dir_ / "access.log"; }
 
   void AddFault() {
-    for (const std::string& p : path().patterns) feed_->AddFault(p, FaultText(kind(), path()));
+    const std::string count = path().count ? "#" + std::to_string(path().count) : "";
+    for (const std::string& p : path().patterns) {
+      feed_->AddFault(p, FaultText(kind(), path()) + count);
+    }
   }
 
   // A new start of the module: a world of its own with nothing kept from the one before.
@@ -356,6 +366,19 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
       pictures += HasPicture(card->PlayerImage);
     }
     return {cards, pictures};
+  }
+  TopGameInfoPanel& Header() const {
+    const auto headers = All<TopGameInfoPanel>();
+    EXPECT_EQ(headers.size(), 1u);
+    return *headers.at(0);
+  }
+  // The header's clock and down line, written from every in-game box score.
+  bool HeaderFilled() const {
+    return Header().TimeAndDownText && !Header().TimeAndDownText->text.empty();
+  }
+  bool HomeLogoShown() const {
+    const auto& logo = Header().HomeLogo;
+    return HasPicture(logo) && logo->gameObject()->activeSelf();
   }
   bool HelmetsShown(int expected) const {
     const auto states = All<PreGameState>();
@@ -484,6 +507,7 @@ void FaultMatrixTest::RunTracker() {
       EXPECT_EQ(boxes_, 0);
       EXPECT_EQ(LoadingAlpha(*c), 1.0f);
       EXPECT_EQ(c->gameState, GameController::PREGAME);
+      EXPECT_FALSE(HeaderFilled());
       break;
     case Target::kDrivesInPoll:
     case Target::kPlays:
@@ -509,6 +533,7 @@ void FaultMatrixTest::RunTracker() {
     case Target::kLogo:
       ASSERT_TRUE(CompletePoll(*c));
       EXPECT_FALSE(c->homTeamLogo);
+      EXPECT_FALSE(HomeLogoShown());
       EXPECT_TRUE(c->awayTeamLogo) << "the other logo is not held up";
       break;
     case Target::kHelmets:
@@ -527,8 +552,8 @@ void FaultMatrixTest::RunTracker() {
   }
   EXPECT_TRUE(Logged(line)) << line << "\n" << LogText();
 
-  // --- the fault ends ---
-  feed_->ClearFaults();
+  // --- the fault ends: by its count, or cleared ---
+  if (!path().count) feed_->ClearFaults();
   bool recovered = false;
   switch (t) {
     case Target::kGameIdFile:
@@ -537,11 +562,18 @@ void FaultMatrixTest::RunTracker() {
       // Start-up steps are not retried: the next start of the tracker gets through.
       c = &OpenTracker(t != Target::kGameIdFile);
       recovered = RunUntil(
-          [&] { return boxes_ > 0 && LoadingAlpha(*c) < 0.5f && !c->HomeTeamColor.empty(); }, 30);
+          [&] {
+            return boxes_ > 0 && LoadingAlpha(*c) < 0.5f && !c->HomeTeamColor.empty() &&
+                   HeaderFilled();
+          },
+          30);
       break;
     case Target::kBoxScore:
       recovered = RunUntil(
-          [&] { return boxes_ > 0 && LoadingAlpha(*c) < 0.5f && c->gameState == GameController::INGAME; },
+          [&] {
+            return boxes_ > 0 && LoadingAlpha(*c) < 0.5f &&
+                   c->gameState == GameController::INGAME && HeaderFilled();
+          },
           30);
       break;
     case Target::kDrivesInPoll:
@@ -558,7 +590,7 @@ void FaultMatrixTest::RunTracker() {
           200);
       break;
     case Target::kLogo:
-      recovered = RunUntil([&] { return c->homTeamLogo != nullptr; }, 60);
+      recovered = RunUntil([&] { return c->homTeamLogo != nullptr && HomeLogoShown(); }, 60);
       EXPECT_TRUE(Logged("Trying again: " + c->TeamLogoUrl("NE")));
       break;
     case Target::kHelmets:
@@ -610,6 +642,13 @@ TEST_P(FaultMatrixTest, LogsFallsBackNeverHangsAndRecovers) {
     RunTracker();
   }
   EXPECT_LT(longest_, kHangSeconds) << "a frame waited for the feed";
+  // Whatever the feed sent, the log stays one plain line per event.
+  for (const std::string& l : log_.lines()) {
+    EXPECT_TRUE(std::none_of(l.begin(), l.end(), [](char ch) {
+      const auto u = static_cast<unsigned char>(ch);
+      return u < 0x20 || u == 0x7f;
+    })) << "a line with control characters: " << l.substr(0, 80);
+  }
   RecordProperty("longest_frame_ms", std::to_string(static_cast<int>(longest_ * 1000)));
 }
 
