@@ -149,7 +149,7 @@ std::string FaultText(Kind k, const Path& p) {
     case Kind::kTruncate: return "truncate";
     case Kind::kMalformed: return "malformed";
     case Kind::kMissing: return "missing:" + p.part;
-    case Kind::kHuge: return "huge:4096x4096";
+    case Kind::kHuge: return "huge:2048x2048";  // twice the largest picture the tracker takes
   }
   return "";
 }
