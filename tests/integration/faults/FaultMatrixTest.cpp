@@ -304,9 +304,16 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
   }
   void RunFor(double seconds) { RunUntil([] { return false; }, seconds); }
 
+  // A logged line holds `text`; the fixed messages must be the whole line.
   bool Logged(const std::string& text) const {
-    return std::any_of(log_.lines().begin(), log_.lines().end(),
-                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    static const std::vector<std::string> kWholeLines = {
+        "Error parsing Drive XML Response!", "No Quarter found!", "Error parsing XML Response! ",
+        "ERORRRRRR!!!", "Manifest Error"};
+    const bool whole =
+        std::find(kWholeLines.begin(), kWholeLines.end(), text) != kWholeLines.end();
+    return std::any_of(log_.lines().begin(), log_.lines().end(), [&](const std::string& l) {
+      return whole ? l == text : l.find(text) != std::string::npos;
+    });
   }
   std::string LogText() const {
     std::string out;
