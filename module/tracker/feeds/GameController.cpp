@@ -209,6 +209,13 @@ engine::Task GameController::LoadTeamPrimaryColor(std::string homeTriCode,
     co_await teams.Fetch(team_color_url, requestOptions);
     feeds::ReadTeamList(teams, homeTriCode, awayTriCode, HomeTeamColor, AwayTeamColor,
                         GSISTriCodeMapping);
+    // A team the list leaves out keeps no colour; say so rather than draw it uncoloured
+    // without a word.
+    for (const std::string& code : {homeTriCode, awayTriCode}) {
+      if (!GSISTriCodeMapping.contains(code)) {
+        engine::Log("The team list has no team " + code + "; its colour stays unset");
+      }
+    }
   } catch (const std::exception& e) {
     // What was stored before the failure stays.
     engine::Log(std::string("The team colours cannot be read: ") + e.what());

@@ -98,7 +98,7 @@ const std::vector<Path>& Paths() {
       {Target::kTeamList,
        "TeamList",
        {store + "team_list_teams.xml"},
-       "Teams/Team[@TriCode='NE']/@PrimaryColor"},
+       "Teams/Team[@TriCode='NE']"},
       {Target::kDrivesInPoll,
        "DrivesInPoll",
        {std::string("V2/Game/Drives/") + kGameId},
@@ -173,7 +173,9 @@ std::string ExpectedLine(Target t, Kind k) {
       if (k == Kind::kDelay || k == Kind::kTruncate) return PictureFailure(k);
       return "The game id file cannot be used: ";
     case Target::kDrivesAtStart: return "The drives document cannot be read at start-up: ";
-    case Target::kTeamList: return "The team colours cannot be read: ";
+    case Target::kTeamList:
+      return k == Kind::kMissing ? "The team list has no team NE; its colour stays unset"
+                                 : "The team colours cannot be read: ";
     case Target::kDrivesInPoll:
       return k == Kind::kMissing ? "No Quarter found!" : "Error parsing Drive XML Response!";
     case Target::kPlays: return "Error parsing XML Response! ";
