@@ -95,10 +95,7 @@ const std::vector<Path>& Paths() {
        "DrivesAtStart",
        {std::string("V2/Game/Drives/") + kGameId},
        "Drives/HomeTeam/@TriCode"},
-      {Target::kTeamList,
-       "TeamList",
-       {store + "team_list_teams.xml"},
-       "Teams/Team[@TriCode='NE']"},
+      {Target::kTeamList, "TeamList", {store + "team_list_teams.xml"}, "Teams/Team[@TriCode='NE']"},
       {Target::kDrivesInPoll,
        "DrivesInPoll",
        {std::string("V2/Game/Drives/") + kGameId},
@@ -114,7 +111,10 @@ const std::vector<Path>& Paths() {
        {store + "sideline_advertisement.png", store + "timeout_advertisement.png"},
        "IDAT"},
       {Target::kManifest, "Manifest", {bundles + "Android"}, "manifest.json"},
-      {Target::kBundle, "Bundle", {bundles + "facepaintbundle"}, "assets/images/splash/mobile_splash.png"},
+      {Target::kBundle,
+       "Bundle",
+       {bundles + "facepaintbundle"},
+       "assets/images/splash/mobile_splash.png"},
       {Target::kCachedBundle,
        "CachedBundle",
        {bundles + "facepaintbundle"},
@@ -129,27 +129,38 @@ bool IsLoader(Target t) {
 
 const char* KindName(Kind k) {
   switch (k) {
-    case Kind::kStatus: return "Status";
-    case Kind::kDelay: return "Delay";
-    case Kind::kTruncate: return "Truncate";
-    case Kind::kMalformed: return "Malformed";
-    case Kind::kMissing: return "Missing";
-    case Kind::kHuge: return "Huge";
+    case Kind::kStatus:
+      return "Status";
+    case Kind::kDelay:
+      return "Delay";
+    case Kind::kTruncate:
+      return "Truncate";
+    case Kind::kMalformed:
+      return "Malformed";
+    case Kind::kMissing:
+      return "Missing";
+    case Kind::kHuge:
+      return "Huge";
   }
   return "";
 }
 
 std::string FaultText(Kind k, const Path& p) {
   switch (k) {
-    case Kind::kStatus: return "status:503";
+    case Kind::kStatus:
+      return "status:503";
     case Kind::kDelay:
       // The loader's manifest request keeps its own time-out of 5 s (it starts as the loader
       // is created, before a test can shorten it).
       return "delay:" + std::to_string((p.target == Target::kManifest ? 5000 : kTimeoutMs) + 1000);
-    case Kind::kTruncate: return "truncate";
-    case Kind::kMalformed: return "malformed";
-    case Kind::kMissing: return "missing:" + p.part;
-    case Kind::kHuge: return "huge:2048x2048";  // twice the largest picture the tracker takes
+    case Kind::kTruncate:
+      return "truncate";
+    case Kind::kMalformed:
+      return "malformed";
+    case Kind::kMissing:
+      return "missing:" + p.part;
+    case Kind::kHuge:
+      return "huge:2048x2048";  // twice the largest picture the tracker takes
   }
   return "";
 }
@@ -157,11 +168,16 @@ std::string FaultText(Kind k, const Path& p) {
 // What a failed picture request logs, by the way it failed.
 std::string PictureFailure(Kind k) {
   switch (k) {
-    case Kind::kStatus: return "503";
-    case Kind::kDelay: return "timed out";
-    case Kind::kTruncate: return "transfer closed";
-    case Kind::kHuge: return "is more than";
-    default: return "picture could not be decoded";
+    case Kind::kStatus:
+      return "503";
+    case Kind::kDelay:
+      return "timed out";
+    case Kind::kTruncate:
+      return "transfer closed";
+    case Kind::kHuge:
+      return "is more than";
+    default:
+      return "picture could not be decoded";
   }
 }
 
@@ -172,29 +188,51 @@ std::string ExpectedLine(Target t, Kind k) {
       if (k == Kind::kStatus) return "HTTP/1.1 503";
       if (k == Kind::kDelay || k == Kind::kTruncate) return PictureFailure(k);
       return "The game id file cannot be used: ";
-    case Target::kDrivesAtStart: return "The drives document cannot be read at start-up: ";
+    case Target::kDrivesAtStart:
+      return "The drives document cannot be read at start-up: ";
     case Target::kTeamList:
       return k == Kind::kMissing ? "The team list has no team NE; its colour stays unset"
                                  : "The team colours cannot be read: ";
     case Target::kDrivesInPoll:
       return k == Kind::kMissing ? "No Quarter found!" : "Error parsing Drive XML Response!";
-    case Target::kPlays: return "Error parsing XML Response! ";
-    case Target::kBoxScore: return "ERORRRRRR!!!";
+    case Target::kPlays:
+      return "Error parsing XML Response! ";
+    case Target::kBoxScore:
+      return "ERORRRRRR!!!";
     case Target::kHeadShots:
       return k == Kind::kStatus ? "No head shot could be read from " : PictureFailure(k);
     case Target::kHelmets:
       return k == Kind::kStatus ? "gave no picture (HTTP 503)" : PictureFailure(k);
     case Target::kLogo:
-    case Target::kAdvertisements: return PictureFailure(k);
-    case Target::kManifest: return "Manifest Error";
+    case Target::kAdvertisements:
+      return PictureFailure(k);
+    case Target::kManifest:
+      return "Manifest Error";
     case Target::kBundle:
       if (k == Kind::kDelay) return "Loading Next Scene";  // late, well within its time-out
       if (k == Kind::kStatus) return "Error: HTTP/1.1 503";
       if (k == Kind::kTruncate) return "transfer closed";
       return "does not match its version";
-    case Target::kCachedBundle: return "Bundle facepaintbundle read from the cache";
+    case Target::kCachedBundle:
+      return "Bundle facepaintbundle read from the cache";
   }
   return "";
+}
+
+// The bundle manager's own line, which says why the manifest is missing.
+std::string ManifestReason(Kind k) {
+  switch (k) {
+    case Kind::kStatus:
+      return "cannot be fetched: HTTP/1.1 503";
+    case Kind::kDelay:
+      return "cannot be fetched: Operation timed out";
+    case Kind::kTruncate:
+      return "cannot be fetched: transfer closed";
+    case Kind::kMissing:
+      return "cannot be read: bundle Android holds no manifest.json";
+    default:
+      return "cannot be read: not a bundle";
+  }
 }
 
 struct Case {
@@ -285,9 +323,8 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
   void Frame() {
     const auto start = std::chrono::steady_clock::now();
     world_->Step(kFrame);
-    longest_ = std::max(longest_, std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                                start)
-                                      .count());
+    longest_ = std::max(
+        longest_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (engine::net::RunningRequests() > 0) {
       engine::net::AwaitAnswers(0.004);
     } else if (paced_) {
@@ -304,15 +341,16 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
     }
     return true;
   }
-  void RunFor(double seconds) { RunUntil([] { return false; }, seconds); }
+  void RunFor(double seconds) {
+    RunUntil([] { return false; }, seconds);
+  }
 
   // A logged line holds `text`; the fixed messages must be the whole line.
   bool Logged(const std::string& text) const {
     static const std::vector<std::string> kWholeLines = {
         "Error parsing Drive XML Response!", "No Quarter found!", "Error parsing XML Response! ",
         "ERORRRRRR!!!", "Manifest Error"};
-    const bool whole =
-        std::find(kWholeLines.begin(), kWholeLines.end(), text) != kWholeLines.end();
+    const bool whole = std::find(kWholeLines.begin(), kWholeLines.end(), text) != kWholeLines.end();
     return std::any_of(log_.lines().begin(), log_.lines().end(), [&](const std::string& l) {
       return whole ? l == text : l.find(text) != std::string::npos;
     });
@@ -633,6 +671,9 @@ void FaultMatrixTest::RunFacePaintLoader() {
   } else if (!late) {
     // A missing manifest shows the warning panel; a failed bundle download only the message.
     ExpectStopped(/*panel_shown=*/t == Target::kManifest);
+    if (t == Target::kManifest) {
+      EXPECT_TRUE(Logged(ManifestReason(kind()))) << LogText();
+    }
     EXPECT_FALSE(GameManager::instance()->asset_bundle);
     EXPECT_EQ(StoredBundles(), 0) << "nothing spoilt is stored";
   }
@@ -653,10 +694,12 @@ TEST_P(FaultMatrixTest, LogsFallsBackNeverHangsAndRecovers) {
   EXPECT_LT(longest_, kHangSeconds) << "a frame waited for the feed";
   // Whatever the feed sent, the log stays one plain line per event.
   for (const std::string& l : log_.lines()) {
-    EXPECT_TRUE(std::none_of(l.begin(), l.end(), [](char ch) {
-      const auto u = static_cast<unsigned char>(ch);
-      return u < 0x20 || u == 0x7f;
-    })) << "a line with control characters: " << l.substr(0, 80);
+    EXPECT_TRUE(std::none_of(l.begin(), l.end(),
+                             [](char ch) {
+                               const auto u = static_cast<unsigned char>(ch);
+                               return u < 0x20 || u == 0x7f;
+                             }))
+        << "a line with control characters: " << l.substr(0, 80);
   }
   RecordProperty("longest_frame_ms", std::to_string(static_cast<int>(longest_ * 1000)));
 }

@@ -66,9 +66,8 @@ TEST(FaultTableTest, PicturesAndTextsSpoiledAsAsked) {
   const std::string png = FaultTable::HugePng(4, 3);
   std::string error;
   ASSERT_TRUE(engine::net::DecodePicture(png, 100, &error)) << error;
-  for (const std::string& spoilt :
-       {FaultTable::Malform(png), FaultTable::RemoveNode(png, "IDAT"),
-        FaultTable::RemoveNode(png, "IHDR")}) {
+  for (const std::string& spoilt : {FaultTable::Malform(png), FaultTable::RemoveNode(png, "IDAT"),
+                                    FaultTable::RemoveNode(png, "IHDR")}) {
     EXPECT_TRUE(spoilt.starts_with("\x89PNG"));
     EXPECT_FALSE(engine::net::DecodePicture(spoilt, 100, &error));
   }
