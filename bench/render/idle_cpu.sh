@@ -108,7 +108,7 @@ tracker=(--scene-id 1 --game-id "$game" --sim 0 --set "gameDataBaseUrl=$base/"
 
 printf 'Idle CPU, %% of one core (taskset -c %s, %s s of --headless --realtime; settled: from %s s)\n' \
   "$cpus" "$seconds" "$settle"
-printf '%-34s %8s %8s %8s %8s\n' "screen" "whole" "settled" "drawn" "skipped"
+printf '%-44s %8s %8s %8s %8s\n' "screen" "whole" "settled" "drawn" "skipped"
 for scene in launch tracker; do
   for mode in skip redraw; do
     args=()
@@ -121,6 +121,6 @@ for scene in launch tracker; do
       read -r whole settled drawn skipped < <(measure "$scene-$mode" "${tracker[@]}" "${args[@]}")
     fi
     [ "$mode" = redraw ] && label="$label, every frame drawn"
-    printf '%-34s %7s%% %7s%% %8s %8s\n' "$label" "$whole" "$settled" "$drawn" "$skipped"
+    printf '%-44s %7s%% %7s%% %8s %8s\n' "$label" "$whole" "$settled" "$drawn" "$skipped"
   done
 done
