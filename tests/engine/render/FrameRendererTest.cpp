@@ -141,16 +141,43 @@ TEST_F(FrameRendererTest, EveryKindOfChangeIsDrawnOnceAndShows) {
     std::function<void()> make;
   };
   std::vector<Change> changes = {
-      {"a moved object", [&] { box_->transform().SetPosition({1, 0, 0}); }},
-      {"a material colour", [&] { box_->GetComponent<MeshRenderer>()->material()->color = {1, 0, 0, 1}; }},
-      {"a moved line point", [&] { line_->SetPosition(1, {3, 2, 0}); }},
-      {"a line colour", [&] { line_->endColor = {1, 1, 0, 1}; }},
-      {"a camera move", [&] { camera_->transform().SetPosition({0.5f, 0, -10}); }},
-      {"a camera clear colour", [&] { camera_->backgroundColor = {0.3f, 0, 0, 1}; }},
+      {"a moved object",
+       [&] {
+         box_->transform().SetPosition({1, 0, 0});
+       }},
+      {"a material colour",
+       [&] {
+         box_->GetComponent<MeshRenderer>()->material()->color = {1, 0, 0, 1};
+       }},
+      {"a moved line point",
+       [&] {
+         line_->SetPosition(1, {3, 2, 0});
+       }},
+      {"a line colour",
+       [&] {
+         line_->endColor = {1, 1, 0, 1};
+       }},
+      {"a camera move",
+       [&] {
+         camera_->transform().SetPosition({0.5f, 0, -10});
+       }},
+      {"a camera clear colour",
+       [&] {
+         camera_->backgroundColor = {0.3f, 0, 0, 1};
+       }},
       {"a changed text", [&] { text_->text = "Loaded"; }},
-      {"a text colour", [&] { text_->color = {1, 0, 0, 1}; }},
-      {"a moved panel", [&] { panel_->anchorMax = {0.3f, 1}; }},
-      {"an image colour", [&] { image_->color = {1, 0.5f, 0.5f, 1}; }},
+      {"a text colour",
+       [&] {
+         text_->color = {1, 0, 0, 1};
+       }},
+      {"a moved panel",
+       [&] {
+         panel_->anchorMax = {0.3f, 1};
+       }},
+      {"an image colour",
+       [&] {
+         image_->color = {1, 0.5f, 0.5f, 1};
+       }},
       {"pixels changed in place",
        [&] {
          picture_->rgba[0] = 255;
