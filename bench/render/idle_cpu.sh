@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# CPU that an idle screen costs: `kiln run --headless --realtime` for 10 s on
+# CPU that an idle screen costs: `kiln run --headless --realtime` on
 #   (a) the launch scene left at "Loading..." and
 #   (b) the tracker of a finished game (kiln-feed serving a game that is over),
 # each once as it runs (frames that look like the last one are not drawn again) and once
-# with --redraw-idle (every frame drawn), for comparison. Prints the CPU used as % of one
-# core over the whole run and over its settled part (from --settle S to the end).
+# with --redraw-idle (every frame drawn), for comparison. Each run lasts --settle S (start-up
+# and the screen's first fades, default 4) plus --seconds S (default 10); printed is the CPU
+# used as % of one core over those last S seconds ("idle") and over the whole run, start-up
+# included ("whole"), with the frames drawn and left as they were.
 #
 #   bash bench/render/idle_cpu.sh [--cpus 2,3] [--seconds 10] [--settle 4] [--build DIR]
 set -euo pipefail
@@ -20,7 +22,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift ;;
     --settle) settle=$2; shift ;;
     --build) build=$2; shift ;;
-    -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "idle_cpu.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -59,12 +61,14 @@ done
 base="http://127.0.0.1:$port"
 curl -fsS "$base/admin/seek?position=1000000" >/dev/null
 
-# Runs kiln with the given arguments on the CPUs and prints "whole settled drawn skipped".
+# Runs kiln with the given arguments on the CPUs and prints "whole idle drawn skipped".
 measure() {
   local name=$1
   shift
+  local total
+  total=$(awk -v a="$settle" -v b="$seconds" 'BEGIN { print a + b }')
   python3 - "$settle" "$work/$name.log" taskset -c "$cpus" "$kiln" run --headless --realtime \
-    --seconds "$seconds" --settings "$work/$name.sqlite" --no-host "$@" <<'EOF'
+    --seconds "$total" --settings "$work/$name.sqlite" --no-host "$@" <<'EOF'
 import os, re, subprocess, sys, time
 
 settle, log_path, cmd = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
@@ -106,21 +110,21 @@ launch=(--scene-id 99)
 tracker=(--scene-id 1 --game-id "$game" --sim 0 --set "gameDataBaseUrl=$base/"
   --set "resourceStoreBaseUrl=$base/store/")
 
-printf 'Idle CPU, %% of one core (taskset -c %s, %s s of --headless --realtime; settled: from %s s)\n' \
+printf 'Idle CPU, %% of one core (taskset -c %s; --headless --realtime: %s s idle after %s s of start-up)\n' \
   "$cpus" "$seconds" "$settle"
-printf '%-44s %8s %8s %8s %8s\n' "screen" "whole" "settled" "drawn" "skipped"
+printf '%-44s %8s %8s %8s %8s\n' "screen" "idle" "whole" "drawn" "skipped"
 for scene in launch tracker; do
   for mode in skip redraw; do
     args=()
     [ "$mode" = redraw ] && args=(--redraw-idle)
     if [ "$scene" = launch ]; then
       label="launch \"Loading...\""
-      read -r whole settled drawn skipped < <(measure "$scene-$mode" "${launch[@]}" "${args[@]}")
+      read -r whole idle drawn skipped < <(measure "$scene-$mode" "${launch[@]}" "${args[@]}")
     else
       label="finished-game tracker"
-      read -r whole settled drawn skipped < <(measure "$scene-$mode" "${tracker[@]}" "${args[@]}")
+      read -r whole idle drawn skipped < <(measure "$scene-$mode" "${tracker[@]}" "${args[@]}")
     fi
     [ "$mode" = redraw ] && label="$label, every frame drawn"
-    printf '%-44s %7s%% %7s%% %8s %8s\n' "$label" "$whole" "$settled" "$drawn" "$skipped"
+    printf '%-44s %7s%% %7s%% %8s %8s\n' "$label" "$idle" "$whole" "$drawn" "$skipped"
   done
 done
