@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -215,7 +216,7 @@ TEST_F(FrameRendererTest, ATweenDrawsEachOfItsFramesThenStops) {
   EXPECT_FALSE(Step());
 }
 
-TEST_F(FrameRendererTest, TapsResizesAndDrawsBetweenFramesForceTheFrame) {
+TEST_F(FrameRendererTest, TapsResizesExposuresAndDrawsBetweenFramesForceTheFrame) {
   ASSERT_TRUE(Step());
   ASSERT_FALSE(Step());
   int taps = 0;
@@ -233,6 +234,14 @@ TEST_F(FrameRendererTest, TapsResizesAndDrawsBetweenFramesForceTheFrame) {
   app::Screen::SetOrientation(app::ScreenOrientation::kPortrait);
   EXPECT_TRUE(Step());
   EXPECT_EQ(frame_.ReadScreen().width, kHeight);
+  EXPECT_FALSE(Step());
+
+  // A window that was covered and shown again is drawn again.
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  ASSERT_EQ(SDL_PushEvent(&exposed), 1) << SDL_GetError();
+  EXPECT_TRUE(Step());
   EXPECT_FALSE(Step());
 
   // Something drawn over the screen between frames is drawn over by the next one.
