@@ -26,9 +26,11 @@ struct TextBlock;
 // reference to each, so one that is gone (and maybe replaced by another at the same
 // address) is noticed.
 //
-// The renderer and the 2D layer call the Sign functions at the top of their draw calls.
-// Each returns true when the frame is only being signed (`signing_only`): the call then
-// returns at once, without GL work.
+// The renderer and the 2D layer hand their inputs to the functions below at the top of their
+// draw calls. Each returns true when the frame is only being signed (`signing_only`): the
+// draw call then returns at once, without GL work. A draw call made outside a frame (between
+// End and the next Begin) is not signed but noted (`outside`): the screen then no longer
+// holds what the last frame drew.
 class FrameSignature {
  public:
   // Starts a frame's digest; `signing_only` makes the draw calls stop after signing.
@@ -40,7 +42,7 @@ class FrameSignature {
   std::uint64_t value() const { return hash_; }
   // True when a camera of the frame drew into a render target.
   bool uses_targets() const { return uses_targets_; }
-  // True when something drew between frames, on the screen or a target, since Begin.
+  // True when something drew between frames, on the screen or a target, since End.
   bool outside() const { return outside_; }
 
   // What was referenced while signing, for Alive() once this frame is the last drawn one.
