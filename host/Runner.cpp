@@ -256,7 +256,8 @@ int Run(const RunOptions& o) {
     world.onFrameStart.Add([] { engine::net::Pump(); });
     world.onReleaseUnusedAssets.Add([] { engine::render::PictureLibrary::Clear(); });
 
-    // The screen: drawn every frame through the same passes in a window and off-screen.
+    // The screen: drawn through the same passes in a window and off-screen. A frame that
+    // looks like the last one is not drawn again; it still steps and waits its turn.
     engine::render::FrameRenderer frame;
     if (!o.no_render) {
       engine::render::DisplayOptions display;
@@ -287,7 +288,10 @@ int Run(const RunOptions& o) {
       }
       pointer.Update(world, w, h);
     });
-    world.onRender.Add([&] { frame.Render(world); });
+    world.onRender.Add([&] {
+      if (o.redraw_idle) frame.Invalidate();
+      frame.Render(world);
+    });
     std::unique_ptr<ScreenRecording> recording;
     if (o.record) {
       recording =
@@ -379,8 +383,13 @@ int Run(const RunOptions& o) {
         engine::net::AwaitAnswers(dt);
       }
     }
+    std::string drawn;
+    if (frame.is_open()) {
+      drawn = " (" + std::to_string(frame.frames_drawn()) + " drawn, " +
+              std::to_string(frame.frames_skipped()) + " unchanged and not drawn again)";
+    }
     engine::Log("Run ended at " + std::to_string(world.time().time) + " s, frame " +
-                std::to_string(world.time().frameCount) + ": " + reason);
+                std::to_string(world.time().frameCount) + drawn + ": " + reason);
     for (const auto& [shot, done] : shots) {
       if (!done) engine::Log("Screenshot " + shot.file + " not taken: the run ended first");
     }

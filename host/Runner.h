@@ -44,6 +44,7 @@ struct RunOptions {
   int screen_width = 1280;
   int screen_height = 720;
   bool no_render = false;        // headless runs that need no pictures skip the GL work
+  bool redraw_idle = false;      // draw frames that look like the last one too
   std::string scene_file;        // a layout opened instead of the launch scene
   std::string trace_plays_file;  // empty: no play trace
   std::string locale;            // empty: the environment's

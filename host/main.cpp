@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
       "--scene-file", o.scene_file,
       "Open this layout (a path, or a file under assets/scenes) instead of the launch scene");
   run->add_flag("--no-render", o.no_render, "Draw nothing (headless runs that need no pictures)");
+  run->add_flag("--redraw-idle", o.redraw_idle,
+                "Draw every frame, also those that look like the last one (to compare costs)");
   run->add_option("--gallery", o.gallery_dir,
                   "Folder for saved photos and videos (default: $XDG_PICTURES_DIR/Kiln)");
   run->add_option(

@@ -47,7 +47,10 @@ void Finish(FrameRenderer& f) { benchmark::DoNotOptimize(f.renderer().ReadPixels
 void BM_DemoSceneFrame(benchmark::State& state) {
   FrameRenderer& frame = Frame();
   engine::World world;
-  world.onRender.Add([&] { frame.Render(world); });
+  world.onRender.Add([&] {
+    frame.Invalidate();  // the cost of drawing it, also when nothing moved
+    frame.Render(world);
+  });
   world.LoadSceneFile(engine::Resources::ScenesRoot() / "demo.json");
   for (int i = 0; i < 10; ++i) world.Step(1.0 / 60);  // past start-up and the first uploads
   for (auto _ : state) {

@@ -73,6 +73,7 @@ void Draw2D::Release() {
 }
 
 void Draw2D::Begin(const RenderTargetRef& target) {
+  if (auto* s = renderer_.signature(); s && s->Canvas(target)) return;
   if (vao_ == 0) return;
   if (drawing_) End();
   renderer_.BindTarget(target, width_, height_);
@@ -85,6 +86,7 @@ void Draw2D::Begin(const RenderTargetRef& target) {
 }
 
 void Draw2D::End() {
+  if (auto* s = renderer_.signature(); s && s->Passive()) return;
   if (!drawing_) return;
   Flush();
   glDisable(GL_SCISSOR_TEST);
@@ -93,12 +95,14 @@ void Draw2D::End() {
 }
 
 void Draw2D::PushClip(const Rect2D& rect) {
+  if (auto* s = renderer_.signature(); s && s->Clip(rect)) return;
   if (!drawing_) return;
   Flush();
   clips_.push_back(clips_.empty() ? rect : Intersect(clips_.back(), rect));
 }
 
 void Draw2D::PopClip() {
+  if (auto* s = renderer_.signature(); s && s->Unclip()) return;
   if (!drawing_ || clips_.empty()) return;
   Flush();
   clips_.pop_back();
@@ -155,6 +159,7 @@ void Draw2D::DrawRect(const Rect2D& rect, const Color& color) {
 }
 
 void Draw2D::DrawImage(const Image2D& image) {
+  if (auto* s = renderer_.signature(); s && s->Image(image)) return;
   if (!drawing_) return;
   Rect2D r = image.rect;
   UvRect uv = image.uv;
@@ -227,6 +232,7 @@ int Draw2D::TextWidth(std::string_view text, const std::string& font, int size, 
 }
 
 void Draw2D::DrawText(const TextBlock& block) {
+  if (auto* s = renderer_.signature(); s && s->Text(block)) return;
   if (!drawing_ || block.text.empty() || block.color.a <= 0) return;
   std::vector<TextLine> lines = TextRenderer::Split(block.text, block.rich_text);
   const float skip = text_.LineHeight(block.font, block.size) * block.line_spacing;
