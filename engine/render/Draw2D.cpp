@@ -109,10 +109,13 @@ UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r
   // The pixels the quad can touch: those whose centres may fall inside it, within the clip.
   Rect2D clip{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
   if (!clips_.empty()) clip = Intersect(clip, clips_.back());
-  const int x0 = static_cast<int>(std::floor(std::max(r.x, clip.x)));
-  const int y0 = static_cast<int>(std::floor(std::max(r.y, clip.y)));
-  const int x1 = static_cast<int>(std::ceil(std::min(r.x + r.width, clip.x + clip.width)));
-  const int y1 = static_cast<int>(std::ceil(std::min(r.y + r.height, clip.y + clip.height)));
+  const float fx0 = std::max(r.x, clip.x), fy0 = std::max(r.y, clip.y);
+  const float fx1 = std::min(r.x + r.width, clip.x + clip.width);
+  const float fy1 = std::min(r.y + r.height, clip.y + clip.height);
+  // Also false for coordinates that are not numbers.
+  if (!(fx0 < fx1 && fy0 < fy1)) return uv;
+  const int x0 = static_cast<int>(std::floor(fx0)), y0 = static_cast<int>(std::floor(fy0));
+  const int x1 = static_cast<int>(std::ceil(fx1)), y1 = static_cast<int>(std::ceil(fy1));
   if (x0 >= x1 || y0 >= y1) return uv;
   const int columns = (width_ + kCell - 1) / kCell, rows = (height_ + kCell - 1) / kCell;
   if (columns != cover_columns_ || rows != cover_rows_) {

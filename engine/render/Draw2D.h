@@ -100,12 +100,12 @@ class Draw2D {
   TextRenderer& text() { return text_; }
 
  private:
-  // Pictures turn into textures only when the batches are drawn, so a text page that grows
-  // while they fill is uploaded once.
   // Canvas pixels [x0, x1) x [y0, y1).
   struct PixelBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
+  // Pictures turn into textures only when the batches are drawn, so a text page that grows
+  // while they fill is uploaded once.
   struct Batch {
     PictureRef picture;
     std::vector<Vertex> vertices;
@@ -127,6 +127,7 @@ class Draw2D {
   // Draws the waiting batches in order and starts afresh.
   void Flush();
   void ResetBatches();
+
   Renderer& renderer_;
   TextRenderer& text_;
   bool drawing_ = false;

@@ -109,6 +109,9 @@ void UiPointer::Update(World& world, int screen_width, int screen_height) {
           selected_ = pressed;
           pressed->SetSelected(true);
           pressed->Press();
+          // A handler that destroyed objects on the spot leaves the layout naming them.
+          if (!layout_->Holds(world, screen_width, screen_height))
+            layout_->Update(world, screen_width, screen_height);
         }
         break;
       }
