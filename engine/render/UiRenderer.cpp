@@ -96,8 +96,10 @@ const std::string& UiRenderer::Wrapped(Draw2D& d, const std::string& text, const
   return wrapped_[key] = Wrap(d, text, font, size, rich, width);
 }
 
-void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_height) {
-  layout_.Update(world, screen_width, screen_height);
+void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_height,
+                        bool lay_out) {
+  if (lay_out || !layout_.Holds(world, screen_width, screen_height))
+    layout_.Update(world, screen_width, screen_height);
   const std::vector<ui::UiElement>& elements = layout_.elements();
   // Images that a button shows its state on.
   std::unordered_map<const ui::Image*, const ui::Button*> states;

@@ -21,8 +21,11 @@ class Draw2D;
 // of the button's state. Texts are broken into lines that fit their rectangle.
 class UiRenderer {
  public:
-  // Draws between draw2d.Begin() and End(), which the caller makes.
-  void Render(World& world, Draw2D& draw2d, int screen_width, int screen_height);
+  // Draws between draw2d.Begin() and End(), which the caller makes. A second pass over the
+  // same frame (nothing changed since the first) may keep the first pass's layout with
+  // `lay_out` false; it is laid out anyway when it no longer holds.
+  void Render(World& world, Draw2D& draw2d, int screen_width, int screen_height,
+              bool lay_out = true);
 
   // `text` broken at spaces into lines no wider than `width` pixels; words that do not fit
   // on a line of their own stay whole. Bold runs carry over the breaks.

@@ -66,6 +66,23 @@ TEST_F(UiFrameTest, OneLayoutPerFrameServesDrawingAndInput) {
   EXPECT_EQ(ui.layout().builds() - before, 11u);
 }
 
+TEST_F(UiFrameTest, ASecondPassOfTheFrameCanKeepItsLayout) {
+  world.Step(1.0 / 60);
+  const Picture first = Screen();
+  const std::uint64_t before = ui.layout().builds();
+  draw2d_->Begin();
+  ui.Render(world, *draw2d_, kSize, kSize, false);
+  draw2d_->End();
+  EXPECT_EQ(ui.layout().builds(), before);
+  EXPECT_EQ(Screen().rgba, first.rgba);
+  // Not when an object of it is gone.
+  world.DestroyImmediate(button->gameObject());
+  draw2d_->Begin();
+  ui.Render(world, *draw2d_, kSize, kSize, false);
+  draw2d_->End();
+  EXPECT_EQ(ui.layout().builds(), before + 1);
+}
+
 TEST_F(UiFrameTest, AClickHitsWhatTheLastFrameShowed) {
   world.Step(1.0 / 60);
   // The button moves after its frame was drawn (as an end-of-frame change would): the
