@@ -267,7 +267,8 @@ int Run(const RunOptions& o) {
                                 : engine::render::DisplayOptions::Mode::kAuto;
       if (!frame.Open(display)) engine::Log("Running without drawing: no display could be opened");
     }
-    engine::ui::UiPointer pointer;
+    // Input plays against the layout of the frame on the screen.
+    engine::ui::UiPointer pointer(&frame.ui().layout());
     engine::app::EventPump events_in(world, &pointer);
     std::vector<std::pair<RunOptions::Tap, int>> taps;  // 0 waiting, 1 down sent, 2 done
     for (const auto& t : o.taps) taps.push_back({t, 0});

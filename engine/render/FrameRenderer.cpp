@@ -92,14 +92,14 @@ bool FrameRenderer::MustDraw() const {
          signature_.outside();
 }
 
-void FrameRenderer::Pass(World& world, bool signing_only) {
+void FrameRenderer::Pass(World& world, bool signing_only, bool lay_out) {
   signature_.Begin(signing_only);
   signature_.Mix(static_cast<std::uint64_t>(display_.width()) << 32 |
                  static_cast<std::uint32_t>(display_.height()));
   world_pass_.Render(world, *renderer_);
   if (!signing_only) RunTaps(camera_taps_);
   draw2d_->Begin();
-  ui_.Render(world, *draw2d_, display_.width(), display_.height());
+  ui_.Render(world, *draw2d_, display_.width(), display_.height(), lay_out);
   draw2d_->End();
   if (!signing_only) RunTaps(frame_taps_);
   signature_.End();
@@ -108,15 +108,18 @@ void FrameRenderer::Pass(World& world, bool signing_only) {
 bool FrameRenderer::Render(World& world) {
   drew_ = false;
   if (!is_open()) return false;
+  // The drawing pass after a signing pass of the same frame keeps that pass's UI layout.
+  bool signed_first = false;
   if (!MustDraw()) {
     Pass(world, true);
+    signed_first = true;
     if (signature_.value() == last_value_ && FrameSignature::Alive(last_held_)) {
       ++frames_skipped_;
       return false;
     }
   }
   renderer_->BeginFrame();
-  Pass(world, false);
+  Pass(world, false, !signed_first);
   const bool changed = !have_last_ || signature_.value() != last_value_;
   settle_ = changed && signature_.uses_targets();
   have_last_ = true;

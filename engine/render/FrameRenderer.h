@@ -87,7 +87,7 @@ class FrameRenderer {
   // Runs each tap of `taps` and binds the screen again for what is drawn next.
   void RunTaps(const Taps& taps);
   // The world and UI passes with the signature open; with `signing_only` nothing is drawn.
-  void Pass(World& world, bool signing_only);
+  void Pass(World& world, bool signing_only, bool lay_out = true);
   // Whether this frame must be drawn without asking the signature first.
   bool MustDraw() const;
 
