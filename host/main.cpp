@@ -91,6 +91,13 @@ int main(int argc, char** argv) {
   run->add_option("--locale", o.locale,
                   "Culture of dates and times, e.g. de_DE (default: the environment's locale)");
 
+  run->add_option("--samples", o.samples_file,
+                  "Write a CSV line of memory and object counts every --sample-every seconds");
+  auto* o_sample_every = run->add_option(
+      "--sample-every", o.sample_every, "With --samples: seconds of the run's clock (default 60)");
+  run->add_option("--clock-file", o.clock_file,
+                  "Publish the run's clock in FILE every frame (kiln-feed --clock-file follows it)");
+
   std::string record;
   run->add_option("--record", record,
                   "Record the whole screen into an MP4: FILE[@START[:SECONDS]] of the run's clock");
@@ -115,6 +122,11 @@ int main(int argc, char** argv) {
   if (*o_dump_every) {
     if (std::string why = kiln::host::CheckTime(o.dump_every); !why.empty()) {
       return refuse("--dump-every", why);
+    }
+  }
+  if (*o_sample_every) {
+    if (std::string why = kiln::host::CheckTime(o.sample_every); !why.empty() || o.sample_every <= 0) {
+      return refuse("--sample-every", why.empty() ? "must be above 0" : why);
     }
   }
   if (*o_frames) {
