@@ -3,6 +3,9 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/core/Log.h"
 #include "host/RunChecks.h"
@@ -11,6 +14,13 @@
 #include "module/common/BuildSettings.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Decoded pictures, text pages and the driver's texture copies are large blocks that come
+  // and go all session. Past the first one freed, glibc's sliding threshold puts such blocks
+  // on the heap, which keeps the holes they leave; a fixed threshold gives each its own
+  // mapping, handed back when freed, so a long run holds what the module holds.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   CLI::App app{"kiln: runs the module on a desktop, as the team app would start it."};
   app.require_subcommand(1);
   std::string store;

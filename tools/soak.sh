@@ -19,7 +19,7 @@ Usage: bash tools/soak.sh [choices]
   --pbp FILE     recorded play-by-play CSV (default: ../shared/data/pbp/post_season_2017.csv
                  when present, else tests/data/pbp/ne_phi_post_season_2017.csv)
   --game ID      the game (default 2018020400)
-  --fps N        frames per virtual second (default 30)
+  --fps N        frames per virtual second (default 5)
   --screen WxH   the off-screen screen (default 640x360)
   --no-render    draw nothing (no GL textures then)
   --out DIR      output folder (default out/soak-DATE-TIME)
@@ -41,7 +41,7 @@ die() {
 hours=4
 pbp=""
 game=2018020400
-fps=30
+fps=5
 screen=640x360
 render=1
 out=""

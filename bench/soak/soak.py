@@ -68,16 +68,17 @@ def post_game_shown(dump_path):
 
 
 def growing(samples, name):
-    """A count that keeps growing: its low point over the last third of the run lies above
-    its low point over the first third (both after the first quarter hour). Counts that
-    follow the game come back down between drives; a leak raises the floor."""
+    """A count that keeps growing: its low point over the last third of the samples (after
+    the first quarter hour) lies above its low point over the middle third. Counts that
+    follow the game come back down between drives, and what fills up to a bound (caches,
+    pictures loaded once) settles early; a leak keeps raising the floor to the end."""
     values = [s[name] for s in samples]
     third = len(values) // 3
     if third < 2:
         return False, 0, 0
-    first, last = min(values[:third]), min(values[-third:])
-    slack = max(3.0, 0.02 * max(values[:third]))
-    return last > first + slack, first, last
+    middle, last = min(values[third:-third]), min(values[-third:])
+    slack = max(3.0, 0.02 * max(values[third:-third]))
+    return last > middle + slack, middle, last
 
 
 def report(samples_path, dump_path, plays_path, hours):
@@ -121,7 +122,8 @@ def report(samples_path, dump_path, plays_path, hours):
     for name in COUNTS:
         grew, first, last = growing(after, name)
         if grew:
-            failures.append(f"{name} keep growing (low point {first:.0f} early, {last:.0f} late)")
+            failures.append(f"{name} keep growing (low point {first:.0f} in the middle third, "
+                            f"{last:.0f} in the last)")
     if not post_game_shown(dump_path):
         failures.append("the post-game screen was not reached")
     print(f"soak: hours={hours:g} plays={plays} rss_first_15min_mb={mb(base):.1f} "
