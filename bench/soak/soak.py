@@ -27,12 +27,13 @@ def plan(rows, elapsed, hours, kickoff):
         sys.exit("a game of fewer than two rows cannot be stretched")
     span = hours * 3600.0
     # kiln-feed spaces row i at its game time plus play_seconds per row before it, on replay
-    # time = the module's clock times speed. Longer than the game clock: the rows are spread
-    # over it at the module's own pace; shorter: the replay runs faster than the module.
-    if span >= elapsed:
+    # time = the module's clock times speed. A span that leaves at least kiln-feed's usual
+    # 20 s between rows is filled at the module's own pace; a shorter one keeps the 20 s and
+    # replays faster than the module's clock.
+    play_seconds = 20.0
+    if span >= elapsed + play_seconds * (rows - 1):
         speed, play_seconds = 1.0, (span - elapsed) / (rows - 1)
     else:
-        play_seconds = 20.0
         speed = (elapsed + play_seconds * (rows - 1)) / span
     print(f"{speed:.6f} {play_seconds:.6f} {kickoff * speed:.6f} {kickoff + span:.1f}")
 
