@@ -78,7 +78,8 @@ def growing(samples, name):
     if third < 2:
         return False, 0, 0
     middle, last = min(values[third:-third]), min(values[-third:])
-    slack = max(3.0, 0.02 * max(values[third:-third]))
+    # What a drive shows swings the count; the floor may move by half that swing.
+    slack = max(3.0, 0.5 * (max(values[third:-third]) - middle))
     return last > middle + slack, middle, last
 
 
