@@ -13,6 +13,7 @@
 #include "engine/app/EventPump.h"
 #include "engine/app/Screen.h"
 #include "engine/bundles/BundleCache.h"
+#include "engine/core/ClockFile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LayoutContext.h"
 #include "engine/core/Log.h"
@@ -34,6 +35,7 @@
 #include "host/FramePacer.h"
 #include "host/ModuleSetup.h"
 #include "host/RunChecks.h"
+#include "host/RunSampler.h"
 #include "module/common/BuildSettings.h"
 #include "module/launch/LaunchSettings.h"
 #include "module/tracker/field/PlayTrace.h"
@@ -182,6 +184,11 @@ std::string CheckFiles(const RunOptions& o, std::filesystem::path* scene_file) {
   if (o.record) {
     if (std::string why = CheckWritable(o.record->file); !why.empty()) return "--record: " + why;
   }
+  for (const auto& [flag, file] : {std::pair{"--samples", &o.samples_file},
+                                   std::pair{"--clock-file", &o.clock_file}}) {
+    if (file->empty()) continue;
+    if (std::string why = CheckWritable(*file); !why.empty()) return std::string(flag) + ": " + why;
+  }
   return {};
 }
 
@@ -298,6 +305,18 @@ int Run(const RunOptions& o) {
       recording =
           std::make_unique<ScreenRecording>(*o.record, [&world] { return world.time().time; });
     }
+    std::unique_ptr<RunSampler> sampler;
+    if (!o.samples_file.empty()) {
+      sampler = std::make_unique<RunSampler>(o.samples_file, o.sample_every, [&frame] {
+        return frame.is_open() ? frame.renderer().textures().size() : std::size_t{0};
+      });
+      if (!sampler->Open()) code = 1;
+    }
+    std::unique_ptr<engine::ClockFile> clock;
+    if (!o.clock_file.empty()) {
+      clock = std::make_unique<engine::ClockFile>(o.clock_file);
+      if (!clock->Create()) code = 1;
+    }
     std::vector<std::pair<RunOptions::Screenshot, bool>> shots;
     for (const auto& s : o.screenshots) shots.push_back({s, false});
 
@@ -366,6 +385,8 @@ int Run(const RunOptions& o) {
       }
       if (recording) recording->Update(world.time().time + dt);
       world.Step(dt);
+      if (clock) clock->Publish(world.time().time);
+      if (sampler) sampler->Update(world);
       for (auto& [shot, done] : shots) {
         if (done || world.time().time + 1e-9 < shot.at) continue;
         done = true;

@@ -71,6 +71,12 @@ struct RunOptions {
 
   // A recording of the whole screen into an MP4 (--record).
   std::optional<RecordRequest> record;
+
+  // Long runs: a CSV line of memory and counts every `sample_every` seconds (--samples), and
+  // the virtual clock published for a replaying feed to follow (--clock-file).
+  std::string samples_file;
+  double sample_every = 60;
+  std::string clock_file;
 };
 
 // "1080x1920" -> 1080, 1920; false when malformed or not positive.

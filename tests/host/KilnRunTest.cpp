@@ -201,6 +201,9 @@ TEST_F(KilnRunTest, ArgumentsThatCannotWorkAreRefused) {
       {"--record run.mp4@nan", "--record wants FILE[@START[:SECONDS]]"},
       {"--record run.mp4@1:-2", "--record wants FILE[@START[:SECONDS]]"},
       {"--record no-such-folder/run.mp4", "--record: the folder no-such-folder"},
+      {"--samples no-such-folder/samples.csv", "--samples: the folder no-such-folder"},
+      {"--samples samples.csv --sample-every 0", "--sample-every must be above 0"},
+      {"--clock-file folder", "--clock-file: folder is a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
