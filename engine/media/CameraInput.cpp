@@ -33,12 +33,16 @@ void CameraInput::Hand(const std::uint8_t* rgba, int w, int h, double time) {
 }
 
 void CameraInput::OnPicture(render::FrameRenderer& frame) {
-  readback_.Poll([this](const std::uint8_t* rgba, int w, int h, double t) { Hand(rgba, w, h, t); });
+  const auto hand = [this](const std::uint8_t* rgba, int w, int h, double t) { Hand(rgba, w, h, t); };
+  readback_.Poll(hand);
   const double now = clock_->Now();
   const int fps = recorder_->settings().frame_rate;
   const auto slot = static_cast<std::int64_t>(std::floor(now * fps + 1e-6));
   if (slot < next_slot_) return;
   next_slot_ = slot + 1;
+  // Every read still in flight when the next one is due means the raster work lags (a busy
+  // machine): waiting for the oldest costs this frame a little, dropping it costs the video.
+  if (readback_.in_flight() == render::AsyncReadback::kSlots) readback_.Poll(hand, true);
   auto& display = frame.display();
   const auto& s = recorder_->settings();
   if (!readback_.Start(display.screen_framebuffer(), display.width(), display.height(), s.width,

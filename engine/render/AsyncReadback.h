@@ -25,12 +25,12 @@ class AsyncReadback {
   bool Start(unsigned source, int sw, int sh, int w, int h, double time);
   // Hands finished reads to `sink`; with `wait`, waits for all that are in flight.
   void Poll(const Sink& sink, bool wait = false);
+  static constexpr int kSlots = 3;
   int in_flight() const { return in_flight_; }
   // Deletes the GL objects; needs the context.
   void Release();
 
  private:
-  static constexpr int kSlots = 3;
   struct Slot {
     unsigned pbo = 0;
     void* fence = nullptr;

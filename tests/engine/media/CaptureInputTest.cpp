@@ -69,6 +69,9 @@ TEST(CameraInput, RecordsWhatTheCamerasDrawAtTheVideoRateOnTheRunsClock) {
     s.width = 160;
     s.height = 120;
     s.path = (dir.path / "camera.mp4").string();
+    // Room for every frame: the virtual clock outruns the encoder on a busy machine, and
+    // what is checked here is what the cameras drew, not the encoder queue's limit.
+    s.queue_frames = 64;
     auto recorder = std::make_shared<media::Mp4Recorder>(s, [&](std::string p) { done = p; });
     auto clock = std::make_shared<media::RecordingClock>([&] { return world.time().time; });
     auto input = std::make_unique<media::CameraInput>(recorder, clock);
