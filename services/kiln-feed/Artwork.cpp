@@ -13,13 +13,13 @@
 
 namespace {
 
-// The PNG writer's own deflate is slow on large flat areas; zlib's is several times faster
-// and packs tighter. Returns memory of malloc, as the writer frees it.
-unsigned char* ZlibCompress(unsigned char* data, int length, int* out_length, int quality) {
+// The PNG writer's own deflate is slow on large flat areas; zlib's fastest level is many
+// times faster and still packs tighter. Returns memory of malloc, as the writer frees it.
+unsigned char* ZlibCompress(unsigned char* data, int length, int* out_length, int /*quality*/) {
   uLongf size = compressBound(static_cast<uLong>(length));
   auto* out = static_cast<unsigned char*>(std::malloc(size));
   if (!out) return nullptr;
-  if (compress2(out, &size, data, static_cast<uLong>(length), std::clamp(quality, 1, 9)) != Z_OK) {
+  if (compress2(out, &size, data, static_cast<uLong>(length), Z_BEST_SPEED) != Z_OK) {
     std::free(out);
     return nullptr;
   }
