@@ -65,7 +65,7 @@ void BM_RunningTasks(benchmark::State& state) {
   StepFrames(state, world, n);
   benchmark::DoNotOptimize(steps);
 }
-BENCHMARK(BM_RunningTasks)->Arg(1000);
+BENCHMARK(BM_RunningTasks)->Arg(1000)->Arg(10000);
 
 void BM_EndlessTweens(benchmark::State& state) {
   engine::SetStderrLogging(false);

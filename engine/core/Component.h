@@ -68,7 +68,10 @@ class Component : public Object {
   bool live_ = false;  // between OnEnable and OnDisable
   bool started_ = false;
   bool destroying_ = false;
-  std::size_t slot_ = 0;  // index in the world's component list
+  // Indexes in the world's component lists.
+  std::size_t slot_ = 0;
+  std::size_t update_slot_ = 0;
+  std::size_t fixed_slot_ = 0;
 };
 
 }  // namespace engine

@@ -37,10 +37,11 @@ class GameObject : public Object {
   T* AddComponent();
   Component* AddComponent(const ComponentType& type);
 
+  // By class, its bases included: GetComponent<RendererComponent>() finds a MeshRenderer.
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (T* t = As<T>(c.get())) return t;
     }
     return nullptr;
   }
@@ -48,10 +49,14 @@ class GameObject : public Object {
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (T* t = As<T>(c.get())) out.push_back(t);
     }
     return out;
   }
+  // The component as a `T`, or nullptr; without a cast search once the pair of classes has
+  // been seen.
+  template <class T>
+  static T* As(Component* c);
   // Depth first, this object first; hidden objects only when include_hidden.
   template <class T>
   T* GetComponentInChildren(bool include_hidden = false) const;
@@ -94,6 +99,15 @@ namespace engine {
 template <class T>
 T* GameObject::AddComponent() {
   return static_cast<T*>(AddComponent(TypeRegistry::Get<T>()));
+}
+
+template <class T>
+T* GameObject::As(Component* c) {
+  if constexpr (requires(Component* p) { static_cast<T*>(p); }) {
+    return c->type().IsA<T>(c) ? static_cast<T*>(c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(c);  // a class beside the component line (an interface)
+  }
 }
 
 template <class T>

@@ -1,6 +1,8 @@
 #include "engine/core/Layout.h"
 
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -258,16 +260,49 @@ std::vector<GameObject*> Layout::Load(const json& doc, const std::string& file, 
   return roots;
 }
 
-std::vector<GameObject*> Layout::LoadFile(const std::filesystem::path& file, Transform* parent) {
-  std::ifstream in(file);
-  if (!in) throw LayoutError(file.string() + ": cannot be read");
-  json doc;
-  try {
-    doc = json::parse(in);
-  } catch (const json::exception& e) {
-    throw LayoutError(file.string() + ": not valid JSON: " + e.what());
+namespace {
+
+// Parsed layout files, kept while the file on disk stays the same: a template copied for
+// every row of a list is read and parsed once. Main thread only, like the scene.
+struct ParsedFile {
+  std::filesystem::file_time_type written;
+  std::uintmax_t size = 0;
+  std::shared_ptr<const json> doc;
+};
+
+std::shared_ptr<const json> ParseFile(const std::filesystem::path& file) {
+  static std::unordered_map<std::string, ParsedFile> parsed;
+  std::error_code time_error, size_error;
+  const auto written = std::filesystem::last_write_time(file, time_error);
+  const auto size = std::filesystem::file_size(file, size_error);
+  const bool known = !time_error && !size_error;
+  const std::string key = file.string();
+  if (auto it = parsed.find(key);
+      known && it != parsed.end() && it->second.written == written && it->second.size == size) {
+    return it->second.doc;
   }
-  return Load(doc, file.string(), parent);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw LayoutError(key + ": cannot be read");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::shared_ptr<const json> doc;
+  try {
+    doc = std::make_shared<const json>(json::parse(text));
+  } catch (const json::exception& e) {
+    throw LayoutError(key + ": not valid JSON: " + e.what());
+  }
+  if (known) {
+    parsed[key] = {written, size, doc};
+  } else {
+    parsed.erase(key);
+  }
+  return doc;
+}
+
+}  // namespace
+
+std::vector<GameObject*> Layout::LoadFile(const std::filesystem::path& file, Transform* parent) {
+  const std::shared_ptr<const json> doc = ParseFile(file);
+  return Load(*doc, file.string(), parent);
 }
 
 namespace {

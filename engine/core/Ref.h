@@ -19,7 +19,15 @@ class Ref {
     requires std::is_base_of_v<T, U>
   Ref(const Ref<U>& other) : id_(other.id()) {}  // NOLINT
 
-  T* get() const { return dynamic_cast<T*>(Object::Find(id_)); }
+  // A ref is only ever made from a T and ids are never reused, so whatever its id still
+  // finds is that T: no cast search is needed.
+  T* get() const {
+    if constexpr (requires(Object* o) { static_cast<T*>(o); }) {
+      return static_cast<T*>(Object::Find(id_));
+    } else {
+      return dynamic_cast<T*>(Object::Find(id_));
+    }
+  }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }

@@ -1,5 +1,6 @@
 #include "engine/core/Scheduler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@ void Suspend(Task::Handle h, Wait wait) {
   root->wait = std::move(wait);
   root->wait_frame = World::Current().time().frameCount;
   root->waiting = true;
+  root->scheduler->Suspended(*root);
 }
 }  // namespace detail
 
@@ -60,13 +62,23 @@ TaskHandle Scheduler::Start(Task task, ObjectId owner) {
   r->root = task.release();
   r->owner = owner;
   r->state = state;
+  r->scheduler = this;
+  r->slot = roots_.size();
   r->root.promise().root = r.get();
+  state->root = r.get();
   TaskRoot& ref = *r;
   roots_.push_back(std::move(r));
   owners_.Add(owner);
   Resume(ref);
   Sweep();
   return TaskHandle(state);
+}
+
+void Scheduler::Suspended(TaskRoot& r) {
+  if (r.wait.kind == Wait::Kind::kEndOfFrame && !r.at_end_of_frame) {
+    r.at_end_of_frame = true;
+    end_of_frame_.push_back(&r);
+  }
 }
 
 void Scheduler::Resume(TaskRoot& r) {
@@ -87,7 +99,7 @@ void Scheduler::Resume(TaskRoot& r) {
       }
       r.state->failed = true;
     }
-    r.cancelled = true;
+    End(r);
   }
 }
 
@@ -108,36 +120,39 @@ bool Scheduler::Due(const TaskRoot& r, long long frame, double time) const {
 
 void Scheduler::RunDue(long long frame, double time) {
   ++depth_;
-  std::vector<TaskRoot*> snapshot;
-  snapshot.reserve(roots_.size());
-  for (auto& r : roots_) snapshot.push_back(r.get());
-  for (TaskRoot* r : snapshot) {
+  // Tasks started during the pass are appended and wait for the next frame.
+  const std::size_t n = roots_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    TaskRoot* r = roots_[i].get();
+    if (!r) continue;
     bool due = false;
     try {
       due = Due(*r, frame, time);
     } catch (const std::exception& e) {
       Log(std::string("A task's wait condition failed: ") + e.what());
-      r->cancelled = true;
+      End(*r);
     } catch (...) {
       Log("A task's wait condition failed with an unknown error");
-      r->cancelled = true;
+      End(*r);
     }
     if (due) Resume(*r);
   }
   --depth_;
   Sweep();
+  Compact();
 }
 
 void Scheduler::RunEndOfFrame(long long /*frame*/) {
+  if (end_of_frame_.empty()) return;
   ++depth_;
-  std::vector<TaskRoot*> due;
-  for (auto& r : roots_) {
-    if (!r->cancelled && r->waiting && r->wait.kind == Wait::Kind::kEndOfFrame) {
-      due.push_back(r.get());
-    }
-  }
+  // In start order; a task that waits for the end of the frame again goes on the next one.
+  std::vector<TaskRoot*> due = std::move(end_of_frame_);
+  end_of_frame_.clear();
+  std::sort(due.begin(), due.end(),
+            [](const TaskRoot* a, const TaskRoot* b) { return a->slot < b->slot; });
+  for (TaskRoot* r : due) r->at_end_of_frame = false;
   for (TaskRoot* r : due) {
-    if (!r->cancelled) Resume(*r);
+    if (!r->cancelled && r->waiting && r->wait.kind == Wait::Kind::kEndOfFrame) Resume(*r);
   }
   --depth_;
   Sweep();
@@ -146,39 +161,78 @@ void Scheduler::RunEndOfFrame(long long /*frame*/) {
 void Scheduler::CancelOwner(ObjectId owner) {
   if (!owners_.Has(owner)) return;
   for (auto& r : roots_) {
-    if (r->owner == owner) r->cancelled = true;
+    if (r && r->owner == owner) End(*r);
   }
   Sweep();
 }
 
 void Scheduler::Cancel(const std::shared_ptr<TaskHandle::State>& state) {
-  for (auto& r : roots_) {
-    if (r->state == state) r->cancelled = true;
-  }
+  if (state && state->root && state->root->scheduler == this) End(*state->root);
   Sweep();
 }
 
 void Scheduler::CancelAll() {
-  for (auto& r : roots_) r->cancelled = true;
+  for (auto& r : roots_) {
+    if (r) End(*r);
+  }
   Sweep();
 }
 
+void Scheduler::End(TaskRoot& r) {
+  if (r.cancelled) return;
+  r.cancelled = true;
+  ended_.push_back(&r);
+}
+
 void Scheduler::Sweep() {
-  // Roots are only removed outside a pass, so a pass's snapshot stays valid.
-  if (depth_ > 0) return;
-  for (auto it = roots_.begin(); it != roots_.end();) {
-    TaskRoot& r = **it;
-    if (r.cancelled && !r.running) {
-      // Destroying the root frame also destroys the frames of tasks it was awaiting.
-      auto h = std::exchange(r.root, {});
-      r.state->done = true;
-      owners_.Remove(r.owner);
-      it = roots_.erase(it);
-      if (h) h.destroy();
+  // Frames are only destroyed outside a pass, so a pass never meets a freed task; a task
+  // that is running is destroyed once it has suspended.
+  if (depth_ > 0 || ended_.empty()) return;
+  std::vector<TaskRoot*> ended = std::move(ended_);
+  ended_.clear();
+  if (ended.size() > 1) {
+    std::sort(ended.begin(), ended.end(),
+              [](const TaskRoot* a, const TaskRoot* b) { return a->slot < b->slot; });
+  }
+  for (TaskRoot* r : ended) {
+    if (r->running) {
+      ended_.push_back(r);
     } else {
-      ++it;
+      Free(r);
     }
   }
+  // A task started and ended at once leaves no gap at the back.
+  while (!roots_.empty() && !roots_.back()) {
+    roots_.pop_back();
+    --gaps_;
+  }
+}
+
+void Scheduler::Free(TaskRoot* r) {
+  if (r->at_end_of_frame) {
+    end_of_frame_.erase(std::find(end_of_frame_.begin(), end_of_frame_.end(), r));
+  }
+  // Destroying the root frame also destroys the frames of tasks it was awaiting.
+  auto h = std::exchange(r->root, {});
+  r->state->done = true;
+  r->state->root = nullptr;
+  owners_.Remove(r->owner);
+  std::unique_ptr<TaskRoot> owned = std::move(roots_[r->slot]);
+  ++gaps_;
+  if (h) h.destroy();
+}
+
+void Scheduler::Compact() {
+  if (depth_ > 0 || gaps_ == 0) return;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (!roots_[i]) continue;
+    roots_[i]->slot = out;
+    if (out != i) roots_[out] = std::move(roots_[i]);
+    ++out;
+  }
+  roots_.resize(out);
+  gaps_ = 0;
 }
 
 }  // namespace engine

@@ -1,26 +1,33 @@
 #pragma once
 
-#include <list>
 #include <memory>
+#include <vector>
 
 #include "engine/core/OwnerCounts.h"
 #include "engine/core/Task.h"
 
 namespace engine {
 
+class Scheduler;
+
 struct TaskRoot {
   Task::Handle root;
   ObjectId owner;
   std::shared_ptr<TaskHandle::State> state;
+  Scheduler* scheduler = nullptr;
   Task::Handle resume_point;
   Wait wait;
   long long wait_frame = 0;  // the frame the wait was recorded in
+  std::size_t slot = 0;      // index in the scheduler's list
   bool waiting = false;
   bool running = false;
   bool cancelled = false;
+  bool at_end_of_frame = false;  // in the list of end-of-frame waits
 };
 
-// Steps the tasks of one world.
+// Steps the tasks of one world. Tasks are kept in start order in one list; an ended task
+// leaves a gap that is closed in place after the frame's pass, so a frame copies nothing
+// and starting or stopping a task does not walk the others.
 class Scheduler {
  public:
   Scheduler() = default;
@@ -38,15 +45,25 @@ class Scheduler {
   void RunDue(long long frame, double time);
   void RunEndOfFrame(long long frame);
 
-  size_t size() const { return roots_.size(); }
+  // Tasks started and not yet ended.
+  size_t size() const { return roots_.size() - gaps_; }
+
+  // Called when a task begins a wait.
+  void Suspended(TaskRoot& r);
 
  private:
   void Resume(TaskRoot& r);
   bool Due(const TaskRoot& r, long long frame, double time) const;
+  void End(TaskRoot& r);
   void Sweep();
+  void Free(TaskRoot* r);
+  void Compact();
 
-  std::list<std::unique_ptr<TaskRoot>> roots_;
-  OwnerCounts owners_;  // of the tasks in roots_
+  std::vector<std::unique_ptr<TaskRoot>> roots_;  // start order; null where a task ended
+  std::size_t gaps_ = 0;
+  std::vector<TaskRoot*> ended_;         // ended, frames not yet destroyed
+  std::vector<TaskRoot*> end_of_frame_;  // waiting for the end of the frame
+  OwnerCounts owners_;                   // of the tasks in roots_
   int depth_ = 0;
 };
 

@@ -95,6 +95,7 @@ class TaskHandle {
   struct State {
     bool done = false;
     bool failed = false;
+    TaskRoot* root = nullptr;  // while the task runs
   };
   TaskHandle() = default;
   explicit TaskHandle(std::shared_ptr<State> s) : state_(std::move(s)) {}

@@ -10,6 +10,10 @@
 #include "engine/core/World.h"
 
 namespace engine {
+namespace {
+// Transform tweens name their object by id; an id taken from an object finds only it.
+GameObject* FindTarget(ObjectId target) { return static_cast<GameObject*>(Object::Find(target)); }
+}  // namespace
 
 TweenHandle& TweenHandle::SetEase(Ease ease) {
   if (auto* e = owner_ ? owner_->Get(id_) : nullptr) e->ease = ease;
@@ -74,13 +78,13 @@ TweenHandle Tweens::LocalRotation(Transform& t, Vec3 to, float duration, RotateM
   e.target = target;
   e.duration = duration;
   e.begin = [start, target] {
-    auto* go = dynamic_cast<GameObject*>(Object::Find(target));
+    auto* go = FindTarget(target);
     if (!go) return;
     start->q = go->transform().localRotation;
     start->euler = go->transform().localEulerAngles();
   };
   e.apply = [start, target, to, mode](float p) {
-    auto* go = dynamic_cast<GameObject*>(Object::Find(target));
+    auto* go = FindTarget(target);
     if (!go) return;
     if (mode == RotateMode::kShortest) {
       go->transform().localRotation = Quat::Slerp(start->q, Quat::Euler(to), p);
@@ -163,7 +167,7 @@ namespace {
 TweenHandle TransformFloat(Transform& t, float Vec3::*axis, bool scale, float to, float duration) {
   ObjectId target = t.gameObject()->id();
   auto find = [target, scale]() -> Vec3* {
-    auto* go = dynamic_cast<GameObject*>(Object::Find(target));
+    auto* go = FindTarget(target);
     if (!go) return nullptr;
     return scale ? &go->transform().localScale : &go->transform().localPosition;
   };
@@ -199,13 +203,13 @@ TweenHandle TweenScale(Transform& t, float to, float duration) {
   return World::Current().tweens().Float(
       target,
       [target, start] {
-        if (auto* go = dynamic_cast<GameObject*>(Object::Find(target))) {
+        if (auto* go = FindTarget(target)) {
           *start = go->transform().localScale;
         }
         return 0.0f;
       },
       [target, start, to](float p) {
-        if (auto* go = dynamic_cast<GameObject*>(Object::Find(target))) {
+        if (auto* go = FindTarget(target)) {
           go->transform().localScale = *start + (Vec3{to, to, to} - *start) * p;
         }
       },

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -19,6 +20,21 @@ Registry& GetRegistry() {
 }
 
 }  // namespace
+
+namespace detail {
+std::uint32_t NextLookupId() {
+  static std::atomic<std::uint32_t> next{0};
+  return next++;
+}
+}  // namespace detail
+
+bool ComponentType::Learn(std::uint32_t query, const Component* sample,
+                          bool (*test)(const Component*)) const {
+  if (query >= is_a_.size()) is_a_.resize(query + 1, 0);
+  std::int8_t& known = is_a_[query];
+  if (known == 0) known = test(sample) ? 1 : -1;
+  return known > 0;
+}
 
 const FieldInfo* ComponentType::FindField(const std::string& n) const {
   for (const auto& f : fields) {

@@ -4,6 +4,7 @@
 // Declare(Declaration<T>&). That one declaration drives loading a layout, copying a
 // template and dumping a scene.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,10 +41,51 @@ struct ComponentType {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  // Whether the class has a per-frame or per-physics-step hook of its own; the world only
+  // visits the components that do.
+  bool updates = true;
+  bool fixed_updates = true;
 
   const FieldInfo* FindField(const std::string& n) const;
   const OperationInfo* FindOperation(const std::string& n) const;
+
+  // Whether a component of this type is a `T` (its own class or one of its bases), for the
+  // look-ups by class: asked once per pair of types, then remembered. `sample` is a
+  // component of this type. Main thread only, like the scene objects.
+  template <class T>
+  bool IsA(const Component* sample) const;
+
+ private:
+  bool Learn(std::uint32_t query, const Component* sample, bool (*test)(const Component*)) const;
+  mutable std::vector<std::int8_t> is_a_;  // by query id: 0 unknown, 1 yes, -1 no
 };
+
+namespace detail {
+std::uint32_t NextLookupId();
+// A small number for each class that components are looked up by.
+template <class T>
+std::uint32_t LookupId() {
+  static const std::uint32_t id = NextLookupId();
+  return id;
+}
+// A hook the class itself or a base between it and Component declares.
+template <class T, class Hook>
+constexpr bool OwnHook(Hook T::*) {
+  return true;
+}
+template <class Hook>
+constexpr bool OwnHook(Hook Component::*) {
+  return false;
+}
+}  // namespace detail
+
+template <class T>
+bool ComponentType::IsA(const Component* sample) const {
+  const std::uint32_t query = detail::LookupId<T>();
+  if (query < is_a_.size() && is_a_[query] != 0) return is_a_[query] > 0;
+  return Learn(query, sample,
+               [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+}
 
 template <class T>
 class Declaration {
@@ -111,12 +153,20 @@ class TypeRegistry {
     auto type = std::make_unique<ComponentType>();
     type->name = name;
     type->create = [] { return std::unique_ptr<Component>(new T()); };
+    // A hook that T cannot be asked about from here (declared private) counts as its own.
+    if constexpr (requires { detail::OwnHook(&T::Update); }) {
+      type->updates = detail::OwnHook(&T::Update);
+    }
+    if constexpr (requires { detail::OwnHook(&T::FixedUpdate); }) {
+      type->fixed_updates = detail::OwnHook(&T::FixedUpdate);
+    }
     if constexpr (Declares<T>) {
       Declaration<T> d(*type);
       T::Declare(d);
     }
-    slot = type.get();
-    return Add(std::move(type));
+    const ComponentType& added = Add(std::move(type));
+    slot = &added;
+    return added;
   }
 
   // The type of T, registered under its own class name if nobody registered it yet.

@@ -16,6 +16,9 @@ namespace {
 
 World* g_current = nullptr;
 
+// The component an id taken from a component still names, or nullptr.
+Component* FindComponent(ObjectId id) { return static_cast<Component*>(Object::Find(id)); }
+
 // A hook that throws is logged and the frame goes on: no failure stops the module.
 template <class F>
 void Guard(Component* c, const char* hook, F&& f) {
@@ -90,9 +93,9 @@ void World::RunPhysics() {
   // Small tolerance so that 50 steps of 0.02 s fit exactly into one second.
   while (time_.fixedTime + Time::fixedDeltaTime <= time_.time + 1e-9) {
     time_.fixedTime += Time::fixedDeltaTime;
-    size_t n = components_.size();
+    size_t n = stepping_.items.size();
     for (size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
+      Component* c = stepping_.items[i];
       if (c && c->live_ && c->started_ && !c->destroying_)
         Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
     }
@@ -102,7 +105,7 @@ void World::RunPhysics() {
 void World::RunStarts() {
   // Starts may create components whose own start runs in this same pass.
   for (size_t i = 0; i < pending_start_.size(); ++i) {
-    auto* c = dynamic_cast<Component*>(Object::Find(pending_start_[i]));
+    auto* c = FindComponent(pending_start_[i]);
     if (!c || c->started_ || !c->live_ || c->destroying_) continue;
     c->started_ = true;
     Guard(c, "Start", [c] { c->Start(); });
@@ -111,32 +114,52 @@ void World::RunStarts() {
 }
 
 void World::RunUpdates() {
-  size_t n = components_.size();
+  size_t n = updating_.items.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = updating_.items[i];
     if (c && c->live_ && c->started_ && !c->destroying_) Guard(c, "Update", [c] { c->Update(); });
   }
 }
 
 void World::Compact() {
   CompactRoots();
-  if (!components_dirty_) return;
+  components_.Compact(&Component::slot_);
+  updating_.Compact(&Component::update_slot_);
+  stepping_.Compact(&Component::fixed_slot_);
+}
+
+void World::ComponentList::Add(Component* c, std::size_t Component::*slot) {
+  c->*slot = items.size();
+  items.push_back(c);
+}
+
+void World::ComponentList::Remove(Component* c, std::size_t Component::*slot) {
+  const std::size_t at = c->*slot;
+  if (at < items.size() && items[at] == c) {
+    items[at] = nullptr;
+    dirty = true;
+  }
+}
+
+void World::ComponentList::Compact(std::size_t Component::*slot) {
+  if (!dirty) return;
   size_t out = 0;
-  for (size_t i = 0; i < components_.size(); ++i) {
-    if (Component* c = components_[i]) {
-      c->slot_ = out;
-      components_[out++] = c;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (Component* c = items[i]) {
+      c->*slot = out;
+      items[out++] = c;
     }
   }
-  components_.resize(out);
-  components_dirty_ = false;
+  items.resize(out);
+  dirty = false;
 }
 
 // --- lifecycle ---
 
 void World::Register(Component* c) {
-  c->slot_ = components_.size();
-  components_.push_back(c);
+  components_.Add(c, &Component::slot_);
+  if (c->type().updates) updating_.Add(c, &Component::update_slot_);
+  if (c->type().fixed_updates) stepping_.Add(c, &Component::fixed_slot_);
 }
 
 void World::AwakeAndEnable(Component* c) {
@@ -153,7 +176,7 @@ void World::AwakeAndEnable(const std::vector<GameObject*>& created) {
     for (auto& c : go->components_) ids.push_back(c->id());
   }
   for (ObjectId id : ids) {
-    if (auto* c = dynamic_cast<Component*>(Object::Find(id))) AwakeAndEnable(c);
+    if (auto* c = FindComponent(id)) AwakeAndEnable(c);
   }
 }
 
@@ -182,7 +205,7 @@ void World::RefreshLive(GameObject* object) {
   }
   // A hook may change the hierarchy; each component is looked at as it is now.
   for (ObjectId id : ids) {
-    if (auto* c = dynamic_cast<Component*>(Object::Find(id))) SetLive(c, c->isActiveAndEnabled());
+    if (auto* c = FindComponent(id)) SetLive(c, c->isActiveAndEnabled());
   }
 }
 
@@ -301,10 +324,9 @@ void World::DestroyComponentNow(Component* c) {
   scheduler_.CancelOwner(c->id());
   timers_.CancelOwner(c->id());
   tweens_.KillTarget(c->id());
-  if (c->slot_ < components_.size() && components_[c->slot_] == c) {
-    components_[c->slot_] = nullptr;
-    components_dirty_ = true;
-  }
+  components_.Remove(c, &Component::slot_);
+  updating_.Remove(c, &Component::update_slot_);
+  stepping_.Remove(c, &Component::fixed_slot_);
   GameObject* owner = c->owner_;
   auto& list = owner->components_;
   for (auto it = list.begin(); it != list.end(); ++it) {
@@ -316,6 +338,7 @@ void World::DestroyComponentNow(Component* c) {
 }
 
 void World::DestroyNow(GameObject* object) {
+  const ObjectId object_id = object->id();  // the hooks below may delete the object
   std::vector<GameObject*> objects;
   CollectSubtree(object, objects);
   std::vector<ObjectId> ids;
@@ -325,13 +348,13 @@ void World::DestroyNow(GameObject* object) {
   }
   // Every disable hook first, then every destroy hook, as a scene unload does.
   for (ObjectId id : ids) {
-    if (auto* c = dynamic_cast<Component*>(Object::Find(id)); c && c->live_) {
+    if (auto* c = FindComponent(id); c && c->live_) {
       c->live_ = false;
       Guard(c, "OnDisable", [c] { c->OnDisable(); });
     }
   }
   for (ObjectId id : ids) {
-    if (auto* c = dynamic_cast<Component*>(Object::Find(id))) {
+    if (auto* c = FindComponent(id)) {
       c->destroying_ = true;
       if (c->awoken_) {
         c->awoken_ = false;
@@ -340,7 +363,7 @@ void World::DestroyNow(GameObject* object) {
     }
   }
   // The hooks may have removed part of the tree already; take what is left.
-  if (!dynamic_cast<GameObject*>(Object::Find(object->id()))) return;
+  if (!Object::Find(object_id)) return;
   object->transform_.DetachFromParent();
   objects.clear();
   CollectSubtree(object, objects);
@@ -529,9 +552,9 @@ void World::RunSceneLoad() {
 void World::SetPaused(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
-  size_t n = components_.size();
+  size_t n = components_.items.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = components_.items[i];
     if (c && c->live_ && !c->destroying_) {
       Guard(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
     }

@@ -144,11 +144,21 @@ class World {
   mutable std::vector<Transform*> roots_;
   mutable bool roots_dirty_ = false;
   void CompactRoots() const;
-  std::vector<Component*> components_;  // every registered component, in creation order
+  // Components in creation order; a destroyed one leaves a null slot until Compact, so a
+  // pass over the list is never disturbed by what its hooks destroy.
+  struct ComponentList {
+    std::vector<Component*> items;
+    bool dirty = false;
+    void Add(Component* c, std::size_t Component::*slot);
+    void Remove(Component* c, std::size_t Component::*slot);
+    void Compact(std::size_t Component::*slot);
+  };
+  ComponentList components_;  // every registered component
+  ComponentList updating_;    // those whose class has a per-frame hook
+  ComponentList stepping_;    // those whose class has a physics-step hook
   // By id: a component destroyed before its start is simply not found.
   std::vector<ObjectId> pending_start_;
   std::vector<ObjectId> destroy_queue_;
-  bool components_dirty_ = false;
 
   int active_scene_ = -1;
   std::string active_scene_name_;

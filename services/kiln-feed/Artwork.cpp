@@ -1,12 +1,33 @@
 #include "services/kiln-feed/Artwork.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/Picture.h"
+
+namespace {
+
+// The PNG writer's own deflate is slow on large flat areas; zlib's fastest level is many
+// times faster and still packs tighter. Returns memory of malloc, as the writer frees it.
+unsigned char* ZlibCompress(unsigned char* data, int length, int* out_length, int /*quality*/) {
+  uLongf size = compressBound(static_cast<uLong>(length));
+  auto* out = static_cast<unsigned char*>(std::malloc(size));
+  if (!out) return nullptr;
+  if (compress2(out, &size, data, static_cast<uLong>(length), Z_BEST_SPEED) != Z_OK) {
+    std::free(out);
+    return nullptr;
+  }
+  *out_length = static_cast<int>(size);
+  return out;
+}
+
+}  // namespace
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -14,6 +35,7 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
+#define STBIW_ZLIB_COMPRESS ZlibCompress
 #include <stb/stb_easy_font.h>
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
@@ -38,6 +60,10 @@ Rgba Mix(Rgba a, Rgba b, float t) {
   };
   return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
 }
+
+// The artwork is flat colour: choosing a row filter costs more than it saves. Set once
+// before any worker draws.
+const bool kUnfilteredRows = (stbi_write_force_png_filter = 0, true);
 
 const Rgba kWhite{255, 255, 255, 255};
 const Rgba kGrey{150, 150, 155, 255};

@@ -3,13 +3,16 @@
 namespace kilnfeed {
 
 bool CsvReader::Next(std::vector<std::string>& fields) {
+  // Straight from the stream's buffer: a recording is read a character at a time, and the
+  // stream's own get() checks its state on every call.
+  std::streambuf& buf = *in_.rdbuf();
   fields.clear();
-  int c = in_.get();
+  int c = buf.sbumpc();
   if (c == EOF) return false;
   record_line_ = next_line_;
   std::string field;
   bool quoted = false;
-  for (;; c = in_.get()) {
+  for (;; c = buf.sbumpc()) {
     if (c == EOF) {
       if (quoted) unterminated_ = true;
       break;
@@ -17,8 +20,8 @@ bool CsvReader::Next(std::vector<std::string>& fields) {
     const char ch = static_cast<char>(c);
     if (quoted) {
       if (ch == '"') {
-        if (in_.peek() == '"') {
-          in_.get();
+        if (buf.sgetc() == '"') {
+          buf.sbumpc();
           field += '"';
         } else {
           quoted = false;
@@ -37,7 +40,7 @@ bool CsvReader::Next(std::vector<std::string>& fields) {
     } else if (ch == '\n') {
       ++next_line_;
       break;
-    } else if (ch == '\r' && in_.peek() == '\n') {
+    } else if (ch == '\r' && buf.sgetc() == '\n') {
       // The LF ends the record on the next turn.
     } else {
       field += ch;

@@ -1,5 +1,9 @@
 #include "services/kiln-feed/FeedServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -52,6 +56,10 @@ std::string FeedServer::BaseUrl() const {
 }
 
 int FeedServer::Start() {
+  // An answer goes out as headers and body in two writes; without this the body waits for
+  // the client to acknowledge the headers, which it delays by tens of milliseconds. Set
+  // before binding: the connections take it from the listening socket.
+  server_.set_tcp_nodelay(true);
   if (options_.port == 0) {
     port_ = server_.bind_to_any_port("127.0.0.1");
   } else if (server_.bind_to_port("127.0.0.1", options_.port)) {
@@ -94,8 +102,34 @@ int FeedServer::Start() {
 void FeedServer::Stop() {
   stopping_ = true;
   server_.stop();
+  ShutDownConnections();
   if (thread_.joinable()) thread_.join();
   if (progress_.joinable()) progress_.join();
+}
+
+void FeedServer::ShutDownConnections() const {
+  // A kept-alive connection holds its worker until the keep-alive time-out even after the
+  // listening socket closed, so a stop would wait that long for idle clients. Every socket
+  // of this process whose own end is the served address is a connection of this server
+  // (the listening one is closed by now): shutting them down ends their workers at once.
+  if (port_ <= 0) return;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int fd = std::stoi(name);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        length != sizeof local || local.sin_family != AF_INET || ntohs(local.sin_port) != port_ ||
+        ntohl(local.sin_addr.s_addr) != INADDR_LOOPBACK) {
+      continue;
+    }
+    sockaddr_in peer{};
+    length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
+    shutdown(fd, SHUT_RDWR);
+  }
 }
 
 void FeedServer::Wait() {

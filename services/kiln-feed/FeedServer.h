@@ -84,6 +84,7 @@ class FeedServer {
   static std::string ETagOf(const std::string& body);
   Answer FacePaintFile(const std::string& relative) const;
   void WatchProgress();
+  void ShutDownConnections() const;
 
   const PlayByPlay& pbp_;
   const RecordedGame& game_;

@@ -368,6 +368,26 @@ TEST_F(LayoutTest, TemplatesLoadByNameFromTheAssets) {
   EXPECT_TRUE(log.Contains("../scenes/x"));
 }
 
+TEST_F(LayoutTest, ATemplateRewrittenOnDiskIsReadAgain) {
+  TempAssets assets;
+  const auto write = [&](const nlohmann::json& name) {
+    assets.Write("resources/templates/Row.json", {{"objects", {{{"name", name}}}}});
+  };
+  for (const std::string name : {"Row", "Row", "Longer row", "Other rows"}) {  // last: same size
+    write(name);
+    GameObject* row = world.InstantiateTemplate("Row");
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_EQ(row->name, name);
+  }
+  write(7);  // broken: refused, and the good copy before it is not used instead
+  EXPECT_EQ(world.InstantiateTemplate("Row"), nullptr);
+  std::filesystem::remove(assets.root() / "resources/templates/Row.json");
+  EXPECT_EQ(world.InstantiateTemplate("Row"), nullptr);
+  write("Back");
+  ASSERT_NE(world.InstantiateTemplate("Row"), nullptr);
+  EXPECT_EQ(world.Find("Back")->name, "Back");
+}
+
 TEST_F(LayoutTest, BindingToAGoneTargetIsLoggedAndSkipped) {
   GameObject* a = Layout::Load(Doc(), "layout.json").front()->transform().Find("A")->gameObject();
   Binding click = a->GetComponent<Fields>()->click;

@@ -244,5 +244,73 @@ TEST_F(TaskTest, ThrowingConditionEndsTheTaskWithALogLine) {
   EXPECT_TRUE(log.Contains("condition broke later"));
 }
 
+TEST_F(TaskTest, TasksRunInStartOrderAndStartsOrStopsDuringAPassTakeEffectAtOnce) {
+  TaskHandle c_handle;
+  TaskHandle d_handle;
+  auto loop = [&](std::string name, int frames) -> Task {
+    FrameGuard guard;
+    for (int i = 0; i < frames; ++i) {
+      steps.push_back(name + std::to_string(World::Current().time().frameCount));
+      co_await NextFrame();
+    }
+  };
+  auto starter = [&]() -> Task {
+    FrameGuard guard;
+    for (;;) {
+      const long long frame = World::Current().time().frameCount;
+      steps.push_back("B" + std::to_string(frame));
+      if (frame == 2) {
+        c_handle.Stop();  // C comes later in this pass: it does not run again
+        d_handle = owner->StartTask(loop("D", 3));
+      }
+      co_await NextFrame();
+    }
+  };
+  TaskHandle a = owner->StartTask(loop("A", 3));
+  TaskHandle b = owner->StartTask(starter());
+  c_handle = owner->StartTask(loop("C", 10));
+  EXPECT_EQ(world.scheduler().size(), 3u);
+  Run(5);
+  EXPECT_EQ(steps, (std::vector<std::string>{"A0", "B0", "C0", "A1", "B1", "C1", "A2", "B2", "D2",
+                                             "B3", "D3", "B4", "D4", "B5"}));
+  EXPECT_TRUE(a.done());
+  EXPECT_TRUE(c_handle.done());
+  EXPECT_TRUE(d_handle.done());
+  EXPECT_FALSE(b.done());
+  EXPECT_EQ(FrameGuard::destroyed, 3);  // A, C and D freed; B still runs
+  EXPECT_EQ(world.scheduler().size(), 1u);
+  b.Stop();
+  EXPECT_EQ(FrameGuard::destroyed, 4);
+  EXPECT_EQ(world.scheduler().size(), 0u);
+  b.Stop();  // a second stop of an ended task changes nothing
+}
+
+TEST_F(TaskTest, EndOfFrameWaitsRunOncePerFrameInStartOrderAndStopsBetweenThemHold) {
+  TaskHandle second;
+  auto first = [&]() -> Task {
+    for (int i = 0; i < 2; ++i) {
+      co_await EndOfFrame();
+      steps.push_back("first@" + std::to_string(World::Current().time().frameCount));
+      if (i == 0) second.Stop();
+    }
+  };
+  auto other = [&]() -> Task {
+    co_await EndOfFrame();
+    steps.push_back("second@" + std::to_string(World::Current().time().frameCount));
+  };
+  auto quick = [&]() -> Task {
+    steps.push_back("quick");
+    co_return;
+  };
+  owner->StartTask(first());
+  second = owner->StartTask(other());
+  for (int i = 0; i < 100; ++i) owner->StartTask(quick());  // each ends at once
+  EXPECT_EQ(world.scheduler().size(), 2u);
+  Run(3);
+  std::erase(steps, "quick");
+  EXPECT_EQ(steps, (std::vector<std::string>{"first@1", "first@2"}));
+  EXPECT_EQ(world.scheduler().size(), 0u);
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -388,4 +388,20 @@ TEST_F(FeedServerTest, StepIsRefusedOnTheWallClock) {
   EXPECT_NE(Get("admin/state").body.find("\"position\":1"), std::string::npos);
 }
 
+TEST_F(FeedServerTest, StopDoesNotWaitForIdleKeptAliveClients) {
+  // Two clients keep their connections open between requests, as a tracker does between
+  // polls; the server's keep-alive time-out is ten seconds.
+  const std::string host = "127.0.0.1";
+  const int port = std::stoi(server_->BaseUrl().substr(server_->BaseUrl().rfind(':') + 1));
+  httplib::Client first(host, port), second(host, port);
+  first.set_keep_alive(true);
+  second.set_keep_alive(true);
+  ASSERT_TRUE(first.Get(std::string("/") + kTracker + "game_id.txt"));
+  ASSERT_TRUE(second.Get(std::string("/V2/Game/Box/") + kGame));
+  const auto start = std::chrono::steady_clock::now();
+  server_->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(first.Get(std::string("/") + kTracker + "game_id.txt"));
+}
+
 }  // namespace
