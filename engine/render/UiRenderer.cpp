@@ -125,7 +125,7 @@ void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_he
     if (e.alpha <= 0 || e.width <= 0 || e.height <= 0) continue;
     for (const auto& c : e.object->components()) {
       if (!c->enabled()) continue;
-      if (auto* image = dynamic_cast<const ui::Image*>(c.get())) {
+      if (auto* image = GameObject::As<ui::Image>(c.get())) {
         Image2D im;
         im.rect = rect;
         auto it = states.find(image);
@@ -139,13 +139,13 @@ void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_he
           im.fill.amount = image->fillAmount();
         }
         d.DrawImage(im);
-      } else if (auto* raw = dynamic_cast<const ui::RawImage*>(c.get())) {
+      } else if (auto* raw = GameObject::As<ui::RawImage>(c.get())) {
         Image2D im;
         im.rect = rect;
         im.picture = PictureOf(raw->texture);
         im.color = Faded(raw->color, e.alpha);
         d.DrawImage(im);
-      } else if (auto* text = dynamic_cast<const ui::Text*>(c.get())) {
+      } else if (auto* text = GameObject::As<ui::Text>(c.get())) {
         if (text->text.empty()) continue;
         int size = std::max(1, static_cast<int>(std::lround(text->fontSize * e.scale_y)));
         TextBlock block;

@@ -34,9 +34,9 @@ struct Inherited {
 bool CatchesPointer(const GameObject& go) {
   for (const auto& c : go.components()) {
     if (!c->enabled()) continue;
-    if (auto* i = dynamic_cast<const Image*>(c.get()); i && i->raycastTarget) return true;
-    if (auto* r = dynamic_cast<const RawImage*>(c.get()); r && r->raycastTarget) return true;
-    if (auto* t = dynamic_cast<const Text*>(c.get()); t && t->raycastTarget) return true;
+    if (auto* i = GameObject::As<Image>(c.get()); i && i->raycastTarget) return true;
+    if (auto* r = GameObject::As<RawImage>(c.get()); r && r->raycastTarget) return true;
+    if (auto* t = GameObject::As<Text>(c.get()); t && t->raycastTarget) return true;
   }
   return false;
 }
