@@ -4,14 +4,17 @@
 // in process, simulation mode, a drive of many plays presented), and the face-paint scene
 // dressed from the sample bundle with the demo clip as its camera. Each frame runs the
 // world step, presents and waits for the GL work (on the software renderer its raster
-// threads are part of the process time). At the end a table gives each figure and its
-// ratio to the trivial frame at the same size; a PNG of every benchmarked frame is saved
-// beside the program.
+// threads are part of the process time). At the end a table gives each figure (the fastest
+// of repeated runs) and its ratio to the trivial frame at the same size; a PNG of every
+// benchmarked frame is saved beside the program. Each measured frame is also drawn once
+// more with nothing kept from frame to frame, and the pixels that differ are counted
+// (px_vs_direct: 0 when the kept static layer changes nothing).
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,7 @@
 #include "engine/face/FaceTracker.h"
 #include "engine/net/Request.h"
 #include "engine/render/FrameRenderer.h"
+#include "engine/render/RendererComponent.h"
 #include "engine/render/SceneCamera.h"
 #include "engine/settings/SharedSettings.h"
 #include "engine/ui/CanvasGroup.h"
@@ -102,12 +106,38 @@ void DrawFrame(engine::World& world, engine::render::FrameRenderer& frame) {
   glFinish();
 }
 
-// Times frames of an open world; saves the last frame as `png` and reports draw calls.
+// The frame drawn once more without stepping and with nothing marked static, so every item
+// is drawn directly: how many pixels differ from `kept`, the frame as it was drawn.
+int PixelsUnlikeDirectDrawing(engine::World& world, Screen& screen, const engine::Picture& kept) {
+  std::vector<engine::render::RendererComponent*> marked;
+  for (engine::Transform* root : world.roots()) {
+    if (!root) continue;
+    for (auto* r : root->gameObject()->GetComponentsInChildren<engine::render::RendererComponent>(true)) {
+      if (r->isStatic) marked.push_back(r);
+    }
+  }
+  for (auto* r : marked) r->isStatic = false;
+  screen.frame.Render(world);
+  const engine::Picture direct = screen.frame.ReadScreen();
+  screen.frame.Present();
+  for (auto* r : marked) r->isStatic = true;
+  int differing = 0;
+  for (std::size_t i = 0; i + 3 < kept.rgba.size() && i + 3 < direct.rgba.size(); i += 4) {
+    differing += !std::equal(&kept.rgba[i], &kept.rgba[i] + 3, &direct.rgba[i]);
+  }
+  return differing;
+}
+
+// Times frames of an open world; saves the last frame as `png`, reports its draw calls,
+// whether it put the static layer back, and how it compares with drawing every item.
 void TimeFrames(benchmark::State& state, engine::World& world, Screen& screen,
                 const std::string& png) {
   for (auto _ : state) DrawFrame(world, screen.frame);
-  state.counters["draw_calls"] = screen.frame.renderer().stats().draw_calls;
+  const engine::render::RenderStats stats = screen.frame.renderer().stats();
+  state.counters["draw_calls"] = stats.draw_calls;
+  state.counters["layer_reused"] = stats.layer_reuses;
   screen.frame.Screenshot(std::string(FRAME_COST_OUTPUT) + "/" + png);
+  state.counters["px_vs_direct"] = PixelsUnlikeDirectDrawing(world, screen, screen.frame.ReadScreen());
 }
 
 // Every figure is the CPU time of the whole process per frame, over wall-clock iterations.
@@ -295,7 +325,16 @@ class TableReporter : public benchmark::ConsoleReporter {
       row.cpu_ms = r.GetAdjustedCPUTime();
       auto calls = r.counters.find("draw_calls");
       if (calls != r.counters.end()) row.draw_calls = calls->second.value;
-      rows.push_back(row);
+      // Repeated runs (--benchmark_repetitions) keep their fastest: on a shared machine
+      // the other load only ever adds time.
+      auto same = std::find_if(rows.begin(), rows.end(), [&](const Row& o) {
+        return o.scene == row.scene && o.size == row.size;
+      });
+      if (same == rows.end()) {
+        rows.push_back(row);
+      } else if (row.cpu_ms < same->cpu_ms) {
+        *same = row;
+      }
     }
   }
   void PrintTable() const {
