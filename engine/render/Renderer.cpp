@@ -250,7 +250,7 @@ Renderer::DrawItem Renderer::ItemFor(const MaterialData& material, int sorting_o
     if (material.color.a < 1.0f || textured_alpha) item.blend = BlendMode::kAlpha;
   }
   if (item.shader->uses_texture && material.main_tex) {
-    item.picture = material.main_tex.get();
+    item.picture = material.main_tex;
     item.picture_revision = material.main_tex->revision;
   }
   item.is_static = static_draws_;
@@ -332,8 +332,9 @@ void Renderer::EndCamera() {
 }
 
 bool Renderer::LayerKey::operator==(const LayerKey& o) const {
-  return shader == o.shader && texture == o.texture && vao == o.vao && picture == o.picture &&
-         picture_revision == o.picture_revision && mesh_revision == o.mesh_revision &&
+  auto same = [](const auto& a, const auto& b) { return !a.owner_before(b) && !b.owner_before(a); };
+  return shader == o.shader && texture == o.texture && vao == o.vao &&
+         same(picture, o.picture) && same(mesh, o.mesh) && picture_revision == o.picture_revision && mesh_revision == o.mesh_revision &&
          index_count == o.index_count && color == o.color && SameMatrix(mvp, o.mvp);
 }
 
@@ -480,8 +481,9 @@ void Renderer::DrawStaticLayer(std::size_t count) {
   now.items.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const DrawItem& item = items_[i];
-    now.items.push_back({item.shader, item.texture, item.vao, item.picture, item.picture_revision,
-                         item.mesh_revision, item.index_count, item.color, item.mvp});
+    now.items.push_back({item.shader, item.texture, item.vao, item.picture, item.mesh,
+                         item.picture_revision, item.mesh_revision, item.index_count, item.color,
+                         item.mvp});
   }
   if (now.view.width <= 0 || now.view.height <= 0) return;
   if (layer.built && layer.drawn == now) {

@@ -35,8 +35,8 @@ struct RenderStats {
 //
 // Draws between BeginCamera and EndCamera are queued: opaque ones go first from near to far
 // (so the depth test rejects hidden pixels before they are shaded; depth-only draws lead,
-// then static ones, ties in submission order), blended ones after them from far to near (ties in submission
-// order), each group ordered first by `sorting_order`. A draw blends when its shader does,
+// then static ones, ties in submission order), blended ones after them from far to near
+// (ties in submission order), each group ordered first by `sorting_order`. A draw blends when its shader does,
 // when its colour's alpha is below 1, or when its texture has a pixel whose alpha is below
 // 255 (a picture without an alpha channel never has). Runs of small meshes with the same
 // material that follow each other in that order are drawn as one batch.
@@ -132,14 +132,17 @@ class Renderer {
     MeshRef mesh;
     std::uint64_t mesh_revision = 0;
     Mat4 model;
-    const Picture* picture = nullptr;
+    PictureRef picture;
     std::uint64_t picture_revision = 0;
   };
   // What a static layer was drawn from: the view, the clear and every item's state.
   struct LayerKey {
     const Shader* shader = nullptr;
     unsigned texture = 0, vao = 0;
-    const Picture* picture = nullptr;
+    // Held weakly, so that a picture or mesh made later in the place of a dropped one is
+    // never taken for it.
+    std::weak_ptr<Picture> picture;
+    std::weak_ptr<Mesh> mesh;
     std::uint64_t picture_revision = 0, mesh_revision = 0;
     std::uint32_t index_count = 0;
     Color color;
