@@ -5,7 +5,7 @@ The field frame is the world frame: x along the field (1.65 units a yard, goal l
 +-82.5), y up, z across. Run from the repository root after a change."""
 import json
 Y = 1.65
-def mesh(name, mesh, material, pos=None, rot=None, scale=None, active=True, tag=None, extra=None, children=None, order=None):
+def mesh(name, mesh, material, pos=None, rot=None, scale=None, active=True, tag=None, extra=None, children=None, order=None, static=False):
     o = {"name": name}
     if tag: o["tag"] = tag
     if not active: o["active"] = False
@@ -16,6 +16,7 @@ def mesh(name, mesh, material, pos=None, rot=None, scale=None, active=True, tag=
     if mesh:
         r = {"type": "MeshRenderer", "fields": {"material": material}}
         if order is not None: r["fields"]["sortingOrder"] = order
+        if static: r["fields"]["isStatic"] = True
         comps += [{"type": "MeshFilter", "fields": {"mesh": mesh}}, r]
     comps += extra or []
     o["components"] = comps
@@ -87,14 +88,16 @@ def touchdown(name, x):
                 pos=[x, -1.97, 0], rot=FLAT, scale=[16.5, 88, 1], active=False,
                 extra=[{"type": "TouchDown"}], order=1)
 
+# Nothing of the field itself moves: its renderers are static, so the turf and the boards
+# are drawn once per camera position and put back every frame.
 field = obj("Field", children=[
-    mesh("Surround", "Plane", {"shader": "Unlit/Color", "_Color": "#1C4A26"}, pos=[0, -2.12, 0], scale=[23, 1, 11.6]),
-    mesh("Turf", "Plane", tex("FieldTurf"), pos=[0, -2.06, 0], scale=[19.8, 1, 8.8]),
+    mesh("Surround", "Plane", {"shader": "Unlit/Color", "_Color": "#1C4A26"}, pos=[0, -2.12, 0], scale=[23, 1, 11.6], static=True),
+    mesh("Turf", "Plane", tex("FieldTurf"), pos=[0, -2.06, 0], scale=[19.8, 1, 8.8], static=True),
     mesh("AwayTeamLogo", "Quad", {"shader": "Unlit/Transparent", "_MainTex": "Field/LogoSpot"},
-         pos=[-90.75, -2.0, 0], rot=FLAT, scale=[13, 13, 1]),
+         pos=[-90.75, -2.0, 0], rot=FLAT, scale=[13, 13, 1], static=True),
     mesh("HomeTeamLogo", "Quad", {"shader": "Unlit/Transparent", "_MainTex": "Field/LogoSpot"},
-         pos=[90.75, -2.0, 0], rot=FLAT, scale=[13, 13, 1]),
-    mesh("SidelineAdvertisement", "Quad", tex("SidelineBoard"), pos=[0, 1.2, 51], rot=[40, 0, 0], scale=[150, 7.5, 1]),
+         pos=[90.75, -2.0, 0], rot=FLAT, scale=[13, 13, 1], static=True),
+    mesh("SidelineAdvertisement", "Quad", tex("SidelineBoard"), pos=[0, 1.2, 51], rot=[40, 0, 0], scale=[150, 7.5, 1], static=True),
 ])
 
 # The rig takes the places the screen's aspect ratio asks for: on 16:9 it keeps the height

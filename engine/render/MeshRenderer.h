@@ -11,7 +11,8 @@ class MeshRenderer : public RendererComponent {
 
   static void Declare(Declaration<MeshRenderer>& d) {
     d.Field("material", static_cast<MaterialRef MeshRenderer::*>(&MeshRenderer::sharedMaterial))
-        .Field("sortingOrder", static_cast<int MeshRenderer::*>(&MeshRenderer::sortingOrder));
+        .Field("sortingOrder", static_cast<int MeshRenderer::*>(&MeshRenderer::sortingOrder))
+        .Field("isStatic", static_cast<bool MeshRenderer::*>(&MeshRenderer::isStatic));
   }
 };
 

@@ -13,6 +13,13 @@ namespace {
 
 Vec3 Translation(const Mat4& m) { return {m.at(0, 3), m.at(1, 3), m.at(2, 3)}; }
 
+bool SameMatrix(const Mat4& a, const Mat4& b) {
+  return std::equal(std::begin(a.m), std::end(a.m), std::begin(b.m));
+}
+
+// Meshes up to this many vertices are batched; larger ones keep their own buffers.
+constexpr std::size_t kBatchVertices = 64;
+
 }  // namespace
 
 Renderer::~Renderer() { Release(); }
@@ -45,6 +52,9 @@ void Renderer::Release() {
   meshes_.clear();
   for (auto& [k, e] : targets_) DeleteTarget(e);
   targets_.clear();
+  for (StaticLayer& layer : layers_) DeleteLayer(layer);
+  layers_.clear();
+  opacity_.clear();
   if (stream_vao_ != 0) glDeleteVertexArrays(1, &stream_vao_);
   if (stream_vbo_ != 0) glDeleteBuffers(1, &stream_vbo_);
   if (stream_ibo_ != 0) glDeleteBuffers(1, &stream_ibo_);
@@ -77,6 +87,7 @@ void Renderer::EndFrame() {
       ++it;
     }
   }
+  std::erase_if(opacity_, [](const auto& entry) { return entry.second.picture.expired(); });
   textures_.ReleaseUnused();
 }
 
@@ -93,6 +104,13 @@ void Renderer::DeleteTarget(TargetEntry& e) {
   if (e.texture != 0) glDeleteTextures(1, &e.texture);
   if (e.depth != 0) glDeleteRenderbuffers(1, &e.depth);
   e.fbo = e.texture = e.depth = 0;
+}
+
+void Renderer::DeleteLayer(StaticLayer& layer) {
+  if (layer.fbo != 0) glDeleteFramebuffers(1, &layer.fbo);
+  if (layer.color != 0) glDeleteRenderbuffers(1, &layer.color);
+  if (layer.depth != 0) glDeleteRenderbuffers(1, &layer.depth);
+  layer = {};
 }
 
 Renderer::MeshEntry* Renderer::MeshFor(const MeshRef& mesh) {
@@ -229,9 +247,14 @@ Renderer::DrawItem Renderer::ItemFor(const MaterialData& material, int sorting_o
   item.color = material.color;
   if (item.blend == BlendMode::kOpaque) {
     const bool textured_alpha =
-        item.shader->uses_texture && material.main_tex && material.main_tex->alpha;
+        item.shader->uses_texture && material.main_tex && !PictureIsOpaque(material.main_tex);
     if (material.color.a < 1.0f || textured_alpha) item.blend = BlendMode::kAlpha;
   }
+  if (item.shader->uses_texture && material.main_tex) {
+    item.picture = material.main_tex;
+    item.picture_revision = material.main_tex->revision;
+  }
+  item.is_static = static_draws_;
   item.dash_period = material.dash_period > 1e-4f ? material.dash_period : 1e-4f;
   item.dash_fill = Clamp01(material.dash_fill);
   item.sorting_order = sorting_order;
@@ -250,7 +273,10 @@ void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialDa
   item.vao = e->vao;
   item.index_count = e->index_count;
   item.distance = Distance(camera_.position, Translation(model));
-  items_.push_back(item);
+  item.mesh = mesh;
+  item.mesh_revision = e->revision;
+  item.model = model;
+  items_.push_back(std::move(item));
 }
 
 void Renderer::DrawPolyline(const PolylineData& line, int sorting_order) {
@@ -309,29 +335,240 @@ void Renderer::EndCamera() {
   glDisable(GL_SCISSOR_TEST);
 }
 
+bool Renderer::LayerKey::operator==(const LayerKey& o) const {
+  auto same = [](const auto& a, const auto& b) { return !a.owner_before(b) && !b.owner_before(a); };
+  return shader == o.shader && texture == o.texture && vao == o.vao &&
+         same(picture, o.picture) && same(mesh, o.mesh) && picture_revision == o.picture_revision && mesh_revision == o.mesh_revision &&
+         index_count == o.index_count && color == o.color && SameMatrix(mvp, o.mvp);
+}
+
+bool Renderer::LayerSignature::operator==(const LayerSignature& o) const {
+  return view.x == o.view.x && view.y == o.view.y && view.width == o.view.width &&
+         view.height == o.view.height && clear == o.clear && items == o.items;
+}
+
+bool Renderer::PictureIsOpaque(const PictureRef& picture) {
+  // No alpha channel: opaque. Otherwise the alpha of every pixel is read once per revision
+  // of the picture; a single one below 255 makes it blend.
+  if (!picture->alpha) return true;
+  Opacity& o = opacity_[picture.get()];
+  if (o.picture.lock() != picture || o.revision != picture->revision) {
+    o.picture = picture;
+    o.revision = picture->revision;
+    o.opaque = !picture->rgba.empty();
+    for (std::size_t i = 3; i < picture->rgba.size() && o.opaque; i += 4)
+      o.opaque = picture->rgba[i] == 255;
+  }
+  return o.opaque;
+}
+
 void Renderer::Flush() {
   if (items_.empty()) return;
-  if (!stream_vertices_.empty()) {
-    glBindBuffer(GL_ARRAY_BUFFER, stream_vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream_vertices_.size() * sizeof(Vertex)),
-                 stream_vertices_.data(), GL_STREAM_DRAW);
-    // The element buffer binding belongs to the VAO.
-    glBindVertexArray(stream_vao_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(stream_indices_.size() * sizeof(std::uint32_t)),
-                 stream_indices_.data(), GL_STREAM_DRAW);
-  }
+  SortItems();
+  const std::size_t layered = LayerItemsFirst();
+  BatchSmallMeshes(layered);
+  UploadStream();
+  if (layered > 0) DrawStaticLayer(layered);
+  DrawItems(layered, items_.size());
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  items_.clear();
+}
+
+void Renderer::SortItems() {
   std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
     const bool ab = a.blend != BlendMode::kOpaque, bb = b.blend != BlendMode::kOpaque;
     if (ab != bb) return !ab;
     if (a.sorting_order != b.sorting_order) return a.sorting_order < b.sorting_order;
-    if (ab && a.distance != b.distance) return a.distance > b.distance;
+    if (ab) {
+      if (a.distance != b.distance) return a.distance > b.distance;
+    } else {
+      // What only writes depth hides what is behind it, so it goes before what it hides.
+      if (a.shader->depth_only != b.shader->depth_only) return a.shader->depth_only;
+      // What never moves goes first, whether it comes from the static layer or not, so
+      // that surfaces at the same depth settle the same way either way.
+      if (a.is_static != b.is_static) return a.is_static;
+      if (a.distance != b.distance) return a.distance < b.distance;
+    }
     return a.sequence < b.sequence;
   });
+}
+
+std::size_t Renderer::LayerItemsFirst() {
+  // The layer goes under everything else of the camera, so it holds only what draws the
+  // same whenever it is drawn among the opaque items: opaque meshes, with no moving
+  // depth-only draw that would have to come before them.
+  if (camera_.clear != CameraData::Clear::kColor) return 0;
+  auto in_layer = [](const DrawItem& item) {
+    return item.is_static && item.blend == BlendMode::kOpaque && item.vao != 0 &&
+           !item.shader->depth_only;
+  };
+  bool any = false;
+  for (const DrawItem& item : items_) {
+    if (item.shader->depth_only && !item.is_static) return 0;
+    any = any || in_layer(item);
+  }
+  if (!any) return 0;
+  auto end = std::stable_partition(items_.begin(), items_.end(), in_layer);
+  return static_cast<std::size_t>(end - items_.begin());
+}
+
+void Renderer::BatchSmallMeshes(std::size_t first) {
+  auto batchable = [](const DrawItem& item) {
+    return item.mesh && item.vao != 0 && item.mesh->revision == item.mesh_revision &&
+           item.mesh->positions.size() <= kBatchVertices && !item.shader->depth_only;
+  };
+  auto same = [](const DrawItem& a, const DrawItem& b) {
+    return a.shader == b.shader && a.blend == b.blend && a.texture == b.texture &&
+           a.color == b.color && a.sorting_order == b.sorting_order;
+  };
+  std::size_t out = first;
+  for (std::size_t i = first; i < items_.size();) {
+    std::size_t j = i + 1;
+    if (batchable(items_[i])) {
+      while (j < items_.size() && batchable(items_[j]) && same(items_[i], items_[j])) ++j;
+    }
+    if (j - i >= 2) {
+      // One streamed draw of the run, each mesh moved to its place on the CPU; the run
+      // keeps its order, so blended meshes still go from far to near.
+      DrawItem batch = items_[i];
+      batch.first_index = static_cast<std::uint32_t>(stream_indices_.size());
+      batch.vao = 0;
+      batch.mvp = view_projection_;
+      batch.mesh = nullptr;
+      for (std::size_t k = i; k < j; ++k) {
+        const Mesh& mesh = *items_[k].mesh;
+        const auto base = static_cast<std::uint32_t>(stream_vertices_.size());
+        for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
+          Vertex vertex;
+          vertex.position = items_[k].model.MultiplyPoint(mesh.positions[v]);
+          if (!mesh.uvs.empty()) vertex.uv = mesh.uvs[v];
+          stream_vertices_.push_back(vertex);
+        }
+        for (std::uint32_t index : mesh.indices) stream_indices_.push_back(base + index);
+      }
+      batch.index_count = static_cast<std::uint32_t>(stream_indices_.size()) - batch.first_index;
+      items_[out++] = std::move(batch);
+    } else {
+      for (std::size_t k = i; k < j; ++k) items_[out++] = std::move(items_[k]);
+    }
+    i = j;
+  }
+  items_.resize(out);
+}
+
+void Renderer::UploadStream() {
+  if (stream_vertices_.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, stream_vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream_vertices_.size() * sizeof(Vertex)),
+               stream_vertices_.data(), GL_STREAM_DRAW);
+  // The element buffer binding belongs to the VAO.
+  glBindVertexArray(stream_vao_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_ibo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(stream_indices_.size() * sizeof(std::uint32_t)),
+               stream_indices_.data(), GL_STREAM_DRAW);
+}
+
+PixelRect Renderer::CameraView() const {
+  if (camera_.target) return ViewportPixels(camera_, camera_.target->width(), camera_.target->height());
+  return ViewportPixels(camera_, display_.width(), display_.height());
+}
+
+void Renderer::DrawStaticLayer(std::size_t count) {
+  const auto index = static_cast<std::size_t>(std::max(stats_.cameras - 1, 0));
+  if (layers_.size() <= index) layers_.resize(index + 1);
+  StaticLayer& layer = layers_[index];
+  LayerSignature now;
+  now.view = CameraView();
+  now.clear = camera_.clear_color;
+  now.items.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const DrawItem& item = items_[i];
+    now.items.push_back({item.shader, item.texture, item.vao, item.picture, item.mesh,
+                         item.picture_revision, item.mesh_revision, item.index_count, item.color,
+                         item.mvp});
+  }
+  if (now.view.width <= 0 || now.view.height <= 0) return;
+  if (layer.built && layer.drawn == now) {
+    BlitLayer(layer, now.view);
+    ++stats_.layer_reuses;
+    return;
+  }
+  // While the camera or a static item changes from frame to frame, the items are drawn
+  // straight into the view; the layer is made once they have held still for a frame.
+  if (!(layer.last == now)) {
+    layer.last = std::move(now);
+    layer.built = false;
+    DrawItems(0, count);
+    return;
+  }
+  const int w = now.view.width, h = now.view.height;
+  if (layer.fbo == 0 || layer.width != w || layer.height != h) {
+    DeleteLayer(layer);
+    glGenRenderbuffers(1, &layer.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, layer.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    // The screen's and render targets' depth format, so the depth copies across.
+    glGenRenderbuffers(1, &layer.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, layer.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glGenFramebuffers(1, &layer.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, layer.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, layer.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              layer.depth);
+    layer.width = w;
+    layer.height = h;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      LogError("render: the static layer " + std::to_string(w) + "x" + std::to_string(h) +
+               " is incomplete; drawing without it");
+      DeleteLayer(layer);
+      int tw = 0, th = 0;
+      BindTarget(camera_.target, tw, th);
+      DrawItems(0, count);
+      return;
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, layer.fbo);
+  glViewport(0, 0, w, h);
+  glScissor(0, 0, w, h);
+  const Color& c = camera_.clear_color;
+  glClearColor(c.r, c.g, c.b, c.a);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  DrawItems(0, count);
+  int tw = 0, th = 0;
+  BindTarget(camera_.target, tw, th);
+  glViewport(now.view.x, now.view.y, w, h);
+  glScissor(now.view.x, now.view.y, w, h);
+  layer.drawn = std::move(now);
+  layer.built = true;
+  ++stats_.layer_builds;
+  BlitLayer(layer, layer.drawn.view);
+}
+
+void Renderer::BlitLayer(const StaticLayer& layer, const PixelRect& view) {
+  // One copy of the whole layer into the view, the camera's framebuffer staying bound for
+  // drawing. Same formats, same size, every channel (stencil too, though nothing uses it)
+  // and no scissor: a copy of the bytes, so depth comes back exactly as it was drawn (a
+  // converting copy may round it, and surfaces that touch would meet differently).
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, layer.fbo);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, layer.width, layer.height, view.x, view.y, view.x + layer.width,
+                    view.y + layer.height,
+                    GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+  glEnable(GL_SCISSOR_TEST);
+  int tw = 0, th = 0;
+  BindTarget(camera_.target, tw, th);
+}
+
+void Renderer::DrawItems(std::size_t first, std::size_t last) {
   glActiveTexture(GL_TEXTURE0);
   unsigned program = 0;
-  for (const DrawItem& item : items_) {
+  for (std::size_t i = first; i < last; ++i) {
+    const DrawItem& item = items_[i];
     const Shader& s = *item.shader;
     if (s.program != program) {
       glUseProgram(s.program);
@@ -353,9 +590,6 @@ void Renderer::Flush() {
     if (s.depth_only) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     CountDraw(item.index_count / 3);
   }
-  glBindVertexArray(0);
-  glDepthMask(GL_TRUE);
-  items_.clear();
 }
 
 Picture Renderer::ReadPixels(PixelRect rect, const RenderTargetRef& target) {

@@ -24,6 +24,8 @@ struct RenderStats {
   int cameras = 0;
   int draw_calls = 0;
   std::int64_t triangles = 0;
+  int layer_builds = 0;  // cameras whose static layer was drawn anew this frame
+  int layer_reuses = 0;  // cameras whose static layer was put back as it was
 };
 
 // The 3D backend the scene layer calls once per frame:
@@ -32,10 +34,22 @@ struct RenderStats {
 //   for each camera: BeginCamera(c); DrawMesh(...)/DrawPolyline(...); EndCamera();
 //   2D overlay through Draw2D; display.Swap(); renderer.EndFrame();
 //
-// Draws between BeginCamera and EndCamera are queued: opaque ones go first in submission
-// order, blended ones after them from far to near (ties in submission order), each group
-// ordered first by `sorting_order`. GL objects for pictures, meshes and render targets
-// are made on first use and deleted in EndFrame once their owners are gone.
+// Draws between BeginCamera and EndCamera are queued: opaque ones go first from near to far
+// (so the depth test rejects hidden pixels before they are shaded; depth-only draws lead,
+// then static ones, ties in submission order), blended ones after them from far to near
+// (ties in submission order), each group ordered first by `sorting_order`. A draw blends when its shader does,
+// when its colour's alpha is below 1, or when its texture has a pixel whose alpha is below
+// 255 (a picture without an alpha channel never has). Runs of small meshes with the same
+// material that follow each other in that order are drawn as one batch.
+//
+// Opaque meshes drawn while SetStaticDraws is on (things that never move) go into the
+// camera's static layer: once they and the camera have stayed the same for two frames they
+// are drawn into an off-screen colour and depth buffer, which every later frame copies into
+// the view in place of drawing them, until one of them, the camera or the view size
+// changes. Only a camera that clears to a colour keeps a layer.
+//
+// GL objects for pictures, meshes and render targets are made on first use and deleted in
+// EndFrame once their owners are gone.
 //
 // The renderer needs the display's GL context for its whole life: destroy it (or call
 // Release) before the display closes.
@@ -60,6 +74,8 @@ class Renderer {
                 int sorting_order = 0);
   void DrawPolyline(const PolylineData& line, int sorting_order = 0);
   void EndCamera();
+  // Marks the draws that follow as coming from things that never move (see above).
+  void SetStaticDraws(bool on) { static_draws_ = on; }
 
   // The draw calls above and Draw2D's mix their inputs into `signature` (none: off); while
   // it only signs, they do nothing else.
@@ -118,12 +134,64 @@ class Renderer {
     int sorting_order = 0;
     float distance = 0;
     std::uint32_t sequence = 0;
+    bool is_static = false;
+    // Of a mesh draw: the mesh as it was queued, for batching and the static layer's check.
+    MeshRef mesh;
+    std::uint64_t mesh_revision = 0;
+    Mat4 model;
+    PictureRef picture;
+    std::uint64_t picture_revision = 0;
+  };
+  // What a static layer was drawn from: the view, the clear and every item's state.
+  struct LayerKey {
+    const Shader* shader = nullptr;
+    unsigned texture = 0, vao = 0;
+    // Held weakly, so that a picture or mesh made later in the place of a dropped one is
+    // never taken for it.
+    std::weak_ptr<Picture> picture;
+    std::weak_ptr<Mesh> mesh;
+    std::uint64_t picture_revision = 0, mesh_revision = 0;
+    std::uint32_t index_count = 0;
+    Color color;
+    Mat4 mvp;
+    bool operator==(const LayerKey& o) const;
+  };
+  struct LayerSignature {
+    PixelRect view;
+    Color clear;
+    std::vector<LayerKey> items;
+    bool operator==(const LayerSignature& o) const;
+  };
+  struct StaticLayer {
+    unsigned fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+    bool built = false;
+    LayerSignature drawn;  // what the layer holds, when built
+    LayerSignature last;   // the camera's static items of the frame before
+  };
+  struct Opacity {
+    std::weak_ptr<Picture> picture;
+    std::uint64_t revision = 0;
+    bool opaque = false;
   };
 
   MeshEntry* MeshFor(const MeshRef& mesh);
   TargetEntry* TargetFor(const RenderTargetRef& target);
   DrawItem ItemFor(const MaterialData& material, int sorting_order);
   void Flush();
+  void SortItems();
+  // Moves the items the static layer may hold to the front; their count (0: no layer).
+  std::size_t LayerItemsFirst();
+  // Merges runs of small meshes from `first` on into single streamed draws.
+  void BatchSmallMeshes(std::size_t first);
+  void UploadStream();
+  // Draws the first `count` items through the camera's static layer.
+  void DrawStaticLayer(std::size_t count);
+  void BlitLayer(const StaticLayer& layer, const PixelRect& view);
+  void DeleteLayer(StaticLayer& layer);
+  void DrawItems(std::size_t first, std::size_t last);
+  PixelRect CameraView() const;
+  bool PictureIsOpaque(const PictureRef& picture);
   void DeleteMesh(MeshEntry& e);
   void DeleteTarget(TargetEntry& e);
 
@@ -143,6 +211,9 @@ class Renderer {
   unsigned stream_vao_ = 0, stream_vbo_ = 0, stream_ibo_ = 0;
   RenderStats stats_;
   FrameSignature* signature_ = nullptr;
+  bool static_draws_ = false;
+  std::vector<StaticLayer> layers_;  // by the camera's place in the frame
+  std::map<const Picture*, Opacity> opacity_;
 };
 
 }  // namespace engine::render

@@ -17,6 +17,11 @@ class RendererComponent : public Component {
  public:
   MaterialRef sharedMaterial;
   int sortingOrder = 0;
+  // Set by layouts on things that never move (a field's turf, its painted lines, the
+  // boards around it): the renderer may keep their picture from frame to frame and put it
+  // back instead of drawing them. Moving or changing one is still seen, at the cost of a
+  // redraw.
+  bool isStatic = false;
 
   MaterialRef material();
   void SetMaterial(MaterialRef m);

@@ -34,7 +34,11 @@ void WorldRenderer::Render(World& world, Renderer& renderer) {
   for (SceneCamera* camera : cameras) {
     CameraData data = camera->Data();
     renderer.BeginCamera(data);
-    for (RendererComponent* r : renderers_) r->Draw(renderer, data);
+    for (RendererComponent* r : renderers_) {
+      renderer.SetStaticDraws(r->isStatic);
+      r->Draw(renderer, data);
+    }
+    renderer.SetStaticDraws(false);
     renderer.EndCamera();
   }
 }

@@ -57,6 +57,19 @@ class GlFixture : public ::testing::Test {
     return c;
   }
 
+  static MaterialData Material(const char* shader, Color color, PictureRef tex = nullptr) {
+    MaterialData m;
+    m.shader = shader;
+    m.color = color;
+    m.main_tex = std::move(tex);
+    return m;
+  }
+
+  // A uniform scale of `size` at `position`.
+  static Mat4 Placed(Vec3 position, float size) {
+    return Mat4::TRS(position, {}, {size, size, size});
+  }
+
   static Picture Screen() { return renderer_->ReadPixels({0, 0, kSize, kSize}); }
 
   // Colour at (x, y) with y counted from the bottom, as the read-back stores it.

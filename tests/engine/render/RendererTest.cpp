@@ -16,16 +16,6 @@ const Color kBlue{0, 0, 1, 1};
 const Color kWhite{1, 1, 1, 1};
 const Color kBlack{0, 0, 0, 1};
 
-MaterialData Material(const char* shader, Color color, PictureRef tex = nullptr) {
-  MaterialData m;
-  m.shader = shader;
-  m.color = color;
-  m.main_tex = std::move(tex);
-  return m;
-}
-
-Mat4 Placed(Vec3 position, float size) { return Mat4::TRS(position, {}, {size, size, size}); }
-
 // Two by two pixels, rows top first: red green / blue white.
 PictureRef Quadrants() {
   auto p = std::make_shared<Picture>(2, 2);

@@ -1,0 +1,376 @@
+// What a whole frame costs the process in CPU milliseconds, drawn off-screen through the
+// same passes and display set-up as `kiln run --headless`: a trivial frame (an empty scene
+// with one clearing camera), the tracker with a full drive chart (a recorded game served
+// in process, simulation mode, a drive of many plays presented), and the face-paint scene
+// dressed from the sample bundle with the demo clip as its camera. Each frame runs the
+// world step, presents and waits for the GL work (on the software renderer its raster
+// threads are part of the process time). At the end a table gives each figure (the fastest
+// of repeated runs) and its ratio to the trivial frame at the same size; a PNG of every
+// benchmarked frame is saved beside the program. Each measured frame is also drawn once
+// more with nothing kept from frame to frame, and the pixels that differ are counted
+// (px_vs_direct: 0 when the kept static layer changes nothing).
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/Screen.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/World.h"
+#include "engine/face/FaceTracker.h"
+#include "engine/net/Request.h"
+#include "engine/render/FrameRenderer.h"
+#include "engine/render/RendererComponent.h"
+#include "engine/render/SceneCamera.h"
+#include "engine/settings/SharedSettings.h"
+#include "engine/ui/CanvasGroup.h"
+#include "host/ModuleSetup.h"
+#include "module/common/BuildSettings.h"
+#include "module/facepaint/GameManager.h"
+#include "module/launch/LaunchSettings.h"
+#include "module/tracker/feeds/GameController.h"
+#include "services/kiln-bundle/BundlePacker.h"
+#include "services/kiln-feed/FeedServer.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr double kFrame = 1.0 / 60;
+// Frames timed per figure (each figure's set-up runs once).
+constexpr int kFrames = 240;
+
+// A temporary settings file for one scene's set-up, removed with it.
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    char pattern[] = "/tmp/kiln_frame_cost_XXXXXX";
+    if (mkdtemp(pattern)) dir = pattern;
+    engine::UseSettingsFile((dir / "settings.sqlite").string());
+    kiln::BuildSettings::Reload();
+  }
+  ~Scratch() {
+    engine::UseSettingsFile("");
+    kiln::BuildSettings::Reload();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+// The screen and the off-screen display at the benchmark's size (its two arguments), as
+// the runner opens them.
+struct Screen {
+  engine::render::FrameRenderer frame;
+  int width = 0, height = 0;
+
+  bool Open(benchmark::State& state) {
+    width = static_cast<int>(state.range(0));
+    height = static_cast<int>(state.range(1));
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::app::Screen::Reset();
+    engine::app::Screen::SetSize(width, height);
+    engine::render::DisplayOptions display;
+    display.width = width;
+    display.height = height;
+    display.mode = engine::render::DisplayOptions::Mode::kOffscreen;
+    if (frame.Open(display)) return true;
+    state.SkipWithError("no off-screen GL context");
+    return false;
+  }
+  // The world draws on this screen whenever it steps.
+  void Show(engine::World& world) {
+    world.onRender.Add([this, &world] { frame.Render(world); });
+  }
+  std::string Png(const std::string& scene) const {
+    return "frame_cost_" + scene + "_" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+  }
+};
+
+// One frame as the runner draws it: the world's step (which renders through onRender),
+// the present, and the GL work finished so that it is counted. Every frame is drawn, also
+// one that looks like the last.
+void DrawFrame(engine::World& world, engine::render::FrameRenderer& frame) {
+  frame.Invalidate();
+  world.Step(kFrame);
+  frame.Present();
+  glFinish();
+}
+
+// The frame drawn once more without stepping and with nothing marked static, so every item
+// is drawn directly: how many pixels differ from `kept`, the frame as it was drawn.
+int PixelsUnlikeDirectDrawing(engine::World& world, Screen& screen, const engine::Picture& kept) {
+  std::vector<engine::render::RendererComponent*> marked;
+  for (engine::Transform* root : world.roots()) {
+    if (!root) continue;
+    for (auto* r : root->gameObject()->GetComponentsInChildren<engine::render::RendererComponent>(true)) {
+      if (r->isStatic) marked.push_back(r);
+    }
+  }
+  for (auto* r : marked) r->isStatic = false;
+  screen.frame.Invalidate();
+  screen.frame.Render(world);
+  const engine::Picture direct = screen.frame.ReadScreen();
+  screen.frame.Present();
+  for (auto* r : marked) r->isStatic = true;
+  int differing = 0;
+  for (std::size_t i = 0; i + 3 < kept.rgba.size() && i + 3 < direct.rgba.size(); i += 4) {
+    differing += !std::equal(&kept.rgba[i], &kept.rgba[i] + 3, &direct.rgba[i]);
+  }
+  return differing;
+}
+
+// Times frames of an open world; saves the last frame as `png`, reports its draw calls,
+// whether it put the static layer back, and how it compares with drawing every item.
+void TimeFrames(benchmark::State& state, engine::World& world, Screen& screen,
+                const std::string& png) {
+  for (auto _ : state) DrawFrame(world, screen.frame);
+  const engine::render::RenderStats stats = screen.frame.renderer().stats();
+  state.counters["draw_calls"] = stats.draw_calls;
+  state.counters["layer_reused"] = stats.layer_reuses;
+  screen.frame.Screenshot(std::string(FRAME_COST_OUTPUT) + "/" + png);
+  state.counters["px_vs_direct"] = PixelsUnlikeDirectDrawing(world, screen, screen.frame.ReadScreen());
+}
+
+// Every figure is the CPU time of the whole process per frame, over wall-clock iterations.
+void PerFrame(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(kFrames);
+}
+
+void BM_Trivial(benchmark::State& state) {
+  Screen screen;
+  if (!screen.Open(state)) return;
+  engine::World world;
+  screen.Show(world);
+  auto* camera = world.CreateGameObject("Main Camera")->AddComponent<engine::render::SceneCamera>();
+  camera->backgroundColor = {0.06f, 0.11f, 0.18f, 1};
+  DrawFrame(world, screen.frame);
+  TimeFrames(state, world, screen, screen.Png("trivial"));
+}
+BENCHMARK(BM_Trivial)->Args({1280, 720})->Args({1920, 1080})->Args({720, 1280})->Apply(PerFrame);
+
+// The drive chart as shown: markers and lines under the play-line root.
+struct ChartWalk {
+  int drive = -1;  // drives moved on from the first to reach it
+  int plays = 0, markers = 0, lines = 0;
+  int shown() const { return markers + lines; }
+};
+
+ChartWalk CountChart(engine::World& world, int drive, int plays) {
+  ChartWalk c;
+  c.drive = drive;
+  c.plays = plays;
+  for (engine::GameObject* m : world.FindGameObjectsWithTag("Marker")) c.markers += m->activeInHierarchy();
+  for (engine::GameObject* l : world.FindGameObjectsWithTag("Line")) c.lines += l->activeInHierarchy();
+  return c;
+}
+
+// Opens the tracker scene and presents drive after drive on the virtual clock, each until
+// its last play's drawing has ended. With `stop_at` < 0 it walks the whole game and gives
+// the drive with the largest chart; otherwise it stops at that drive, draws a few frames
+// and hands the world to `at_stop`.
+ChartWalk WalkDrives(Screen& screen, int stop_at,
+                     const std::function<void(engine::World&, const ChartWalk&)>& at_stop = {}) {
+  engine::net::ClearCache();
+  engine::World world;
+  world.onFrameStart.Add([] { engine::net::Pump(); });
+  // The way to the drive is stepped without drawing; the timed frames are drawn.
+  bool draw = false;
+  world.onRender.Add([&] {
+    if (draw) screen.frame.Render(world);
+  });
+  world.LoadSceneFile(engine::Resources::ScenesRoot() / "tracker.json");
+  kiln::GameController* gc = kiln::GameController::Instance();
+  ChartWalk best;
+  if (!gc) return best;
+  auto presented = [gc] {
+    return !gc->PlaysList.empty() &&
+           gc->playIndexSimulation > static_cast<int>(gc->PlaysList.size());
+  };
+  double settled_at = -1;
+  int drive = 0;
+  for (int f = 0; f < 400000; ++f) {
+    DrawFrame(world, screen.frame);
+    engine::net::AwaitAnswers(kFrame);
+    if (!presented()) continue;
+    if (settled_at < 0) settled_at = world.time().time + 6;  // banners and drawing end
+    if (world.time().time < settled_at) continue;
+    const ChartWalk now = CountChart(world, drive, static_cast<int>(gc->PlaysList.size()));
+    if (drive == stop_at) {
+      draw = true;
+      for (int i = 0; i < 30; ++i) DrawFrame(world, screen.frame);
+      if (at_stop) at_stop(world, now);
+      return now;
+    }
+    if (now.shown() > best.shown()) best = now;
+    settled_at = -1;
+    ++drive;
+    const int q = gc->quarterIndexSimulation;
+    if (gc->driveIndexSimulation + 1 < static_cast<int>(gc->QuartersList[q].Drive.size())) {
+      gc->NextDrive();
+    } else if (q + 1 < static_cast<int>(gc->QuartersList.size())) {
+      gc->NextQuarter();
+      gc->driveIndexSimulation = 0;  // each quarter from its newest drive, as the replay does
+    } else {
+      break;
+    }
+  }
+  return best;
+}
+
+// The tracker scene against an in-process feed serving the finished game in simulation
+// mode, at the drive of the game whose chart shows the most markers and lines.
+void BM_TrackerFullDrive(benchmark::State& state) {
+  auto pbp = kilnfeed::PlayByPlay::Load(KILN_PBP_FILE);
+  const kilnfeed::RecordedGame* game = pbp.Find(KILN_GAME_ID);
+  if (!game) {
+    state.SkipWithError("the recorded game is missing");
+    return;
+  }
+  kilnfeed::ServerOptions options;
+  options.port = 0;
+  options.step = true;
+  options.progress = false;
+  options.simulation = true;
+  kilnfeed::FeedServer server(pbp, *game, options);
+  server.Start();
+  server.clock().Seek(static_cast<int>(game->rows.size()));
+  Scratch scratch;
+  kiln::BuildSettings::Set("gameDataBaseUrl", server.BaseUrl());
+  kiln::BuildSettings::Set("resourceStoreBaseUrl", server.BaseUrl() + "store/");
+  engine::Settings().SetString(kiln::LaunchSettings::kGameId, KILN_GAME_ID);
+  engine::Settings().SetInt(kiln::LaunchSettings::kEnableSim, 1);
+  engine::Settings().SetInt(kiln::LaunchSettings::kEnableAd, 0);
+  engine::net::ClearCache();
+
+  Screen screen;
+  if (!screen.Open(state)) return;
+  // First the whole game without drawing, to find the drive whose chart shows the most;
+  // then a fresh start up to that drive, drawn.
+  const ChartWalk best = WalkDrives(screen, -1);
+  if (best.drive < 0) {
+    state.SkipWithError("no drive of the game was presented");
+    return;
+  }
+  WalkDrives(screen, best.drive, [&](engine::World& world, const ChartWalk& chart) {
+    TimeFrames(state, world, screen, screen.Png("tracker"));
+    state.counters["plays"] = chart.plays;
+    state.counters["markers"] = chart.markers;
+    state.counters["lines"] = chart.lines;
+  });
+}
+BENCHMARK(BM_TrackerFullDrive)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
+
+// The face-paint scene dressed from the sample bundle (handed to the loader as the bundle
+// bench does), the demo clip as the camera, timed once the loading panel has let go.
+void BM_FacePaint(benchmark::State& state) {
+  Scratch scratch;
+  kiln::BuildSettings::Set("faceBundleFolder", "");
+  engine::face::FaceTracker::SetDefaultSource(FRAME_COST_CLIP);
+  auto packed = kilnbundle::PackFolder(KILN_SAMPLE_BUNDLE_SOURCE, scratch.dir / "Android",
+                                       "facepaintbundle");
+  std::ifstream in(scratch.dir / "Android" / "facepaintbundle", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  std::string error;
+  auto bundle = engine::bundles::AssetBundle::FromBytes(bytes, "facepaintbundle", &error);
+  if (!packed.ok || !bundle) {
+    state.SkipWithError("the sample bundle could not be packed");
+    return;
+  }
+  Screen screen;
+  if (!screen.Open(state)) return;
+  {
+    engine::World world;
+    screen.Show(world);
+    auto* loader = world.CreateGameObject("GameManager")->AddComponent<kiln::GameManager>();
+    loader->asset_bundle = std::move(bundle);
+    world.LoadSceneFile(engine::Resources::ScenesRoot() / "facepaint.json");
+    auto* panel = world.FindAnyByPath("Canvas/BackGroundImage")->GetComponent<engine::ui::CanvasGroup>();
+    for (int f = 0; f < 6000 && panel->blocksRaycasts; ++f) DrawFrame(world, screen.frame);
+    // A second of the clip, so that the face is found and the mask is on it.
+    for (int f = 0; f < 60; ++f) DrawFrame(world, screen.frame);
+    TimeFrames(state, world, screen, screen.Png("facepaint"));
+  }
+  engine::face::FaceTracker::SetDefaultSource("");
+}
+BENCHMARK(BM_FacePaint)->Args({720, 1280})->Apply(PerFrame);
+
+// Keeps every run's CPU milliseconds per frame for the table at the end.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Row {
+    std::string scene, size;
+    double cpu_ms = 0, draw_calls = 0;
+  };
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+      const std::string name = r.benchmark_name();  // BM_Scene/W/H/process_time/real_time
+      const auto first = name.find('/');
+      const auto second = name.find('/', first + 1);
+      const auto third = name.find('/', second + 1);
+      Row row;
+      row.scene = name.substr(3, first - 3);
+      row.size = name.substr(first + 1, second - first - 1) + "x" +
+                 name.substr(second + 1, third - second - 1);
+      row.cpu_ms = r.GetAdjustedCPUTime();
+      auto calls = r.counters.find("draw_calls");
+      if (calls != r.counters.end()) row.draw_calls = calls->second.value;
+      // Repeated runs (--benchmark_repetitions) keep their fastest: on a shared machine
+      // the other load only ever adds time.
+      auto same = std::find_if(rows.begin(), rows.end(), [&](const Row& o) {
+        return o.scene == row.scene && o.size == row.size;
+      });
+      if (same == rows.end()) {
+        rows.push_back(row);
+      } else if (row.cpu_ms < same->cpu_ms) {
+        *same = row;
+      }
+    }
+  }
+  void PrintTable() const {
+    std::map<std::string, double> trivial;
+    for (const Row& r : rows)
+      if (r.scene == "Trivial") trivial[r.size] = r.cpu_ms;
+    std::printf("\n%-20s %-10s %12s %11s %10s\n", "frame", "size", "cpu ms/frame", "draw calls",
+                "x trivial");
+    for (const Row& r : rows) {
+      auto t = trivial.find(r.size);
+      std::printf("%-20s %-10s %12.2f %11.0f ", r.scene.c_str(), r.size.c_str(), r.cpu_ms,
+                  r.draw_calls);
+      if (t != trivial.end() && t->second > 0) {
+        std::printf("%10.2f\n", r.cpu_ms / t->second);
+      } else {
+        std::printf("%10s\n", "-");
+      }
+    }
+  }
+  std::vector<Row> rows;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::SetStderrLogging(false);
+  // Before any component is made, so every type has its layout name.
+  kiln::host::RegisterAllTypes();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintTable();
+  benchmark::Shutdown();
+  return 0;
+}
