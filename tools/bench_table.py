@@ -105,6 +105,7 @@ class Runner:
     def gbench(self, name, exe, extra=(), timeout=600):
         """Runs a Google Benchmark program; its non-aggregate entries by name."""
         json_out = self.out / f"{name}.json"
+        json_out.unlink(missing_ok=True)
         args = [exe, f"--benchmark_out={json_out}", "--benchmark_out_format=json"] + list(extra)
         if self.quick:
             args.append("--benchmark_min_time=0.1")
@@ -200,34 +201,53 @@ def job_core(r):
 RESOLUTION = re.compile(r"(\d{3,4})[x/_](\d{3,4})")
 
 
+def frame_figures(r, exe):
+    """Frame name -> (CPU ms a frame, ratio to the trivial frame or None)."""
+    try:
+        e = r.gbench("frame", exe, timeout=900)
+        return {n: (b["cpu_ms"] if "cpu_ms" in b else ms(b, "cpu_time"),
+                    next((v for k, v in b.items() if re.search(r"(^|_)ratio", k.lower())
+                          and isinstance(v, (int, float))), None))
+                for n, b in e.items()}
+    except JobError as error:
+        if "no JSON output" not in str(error):
+            raise
+    # A program that prints a frame a line: "LABEL: 12.3 ms ... 4.5x".
+    figures = {}
+    for line in (r.out / "frame.log").read_text().splitlines()[1:]:
+        m = re.match(r"^\s*([^:]+?):?\s+([\d.]+)\s*ms\b(.*)$", line)
+        if m:
+            ratio = re.search(r"([\d.]+)\s*(?:x|\u00d7)\b", m[3])
+            figures[m[1]] = (float(m[2]), float(ratio[1]) if ratio else None)
+    if not figures:
+        raise JobError("no frame figures in the output")
+    return figures
+
+
 def job_frame(r):
     exe = r.exe("bench/render/frame_cost_bench")
     if not exe:
         return [Row("frame CPU time (tracker, face paint, trivial)", "not built")]
-    e = r.gbench("frame", exe, timeout=900)
+    figures = frame_figures(r, exe)
 
     def pixels(name):
         m = RESOLUTION.search(name)
         return int(m[1]) * int(m[2]) if m else None
 
-    def cpu_ms(b):
-        return b["cpu_ms"] if "cpu_ms" in b else ms(b, "cpu_time")
-
-    trivial = {pixels(n): cpu_ms(b) for n, b in e.items() if "trivial" in n.lower()}
+    # The trivial frame of the same number of pixels, else any trivial frame.
+    trivial = {pixels(n): v[0] for n, v in figures.items() if "trivial" in n.lower()}
     rows = []
-    for name, b in e.items():
+    for name, (cpu, ratio) in figures.items():
         label = name.removeprefix("BM_").replace("_", " ")
-        rows.append(Row(f"frame CPU: {label}", cpu_ms(b), "ms/frame"))
+        rows.append(Row(f"frame CPU: {label}", cpu, "ms/frame"))
         if "trivial" in name.lower():
             continue
-        ratio = next((v for k, v in b.items() if "ratio" in k.lower() and isinstance(v, float)),
-                     None)
         base = trivial.get(pixels(name), next(iter(trivial.values()), None))
         if ratio is None and base:
-            ratio = cpu_ms(b) / base
+            ratio = cpu / base
         if ratio is not None:
             target = ("<=", 3) if "tracker" in name.lower() else None
-            rows.append(Row(f"  ratio to the trivial frame", ratio, "x", target))
+            rows.append(Row("  ratio to the trivial frame", ratio, "x", target))
     return rows
 
 
