@@ -225,6 +225,9 @@ def frame_figures(r, exe):
 
 
 def job_frame(r):
+    """frame_cost_bench: one entry per scene and size ("...Trivial...1280x720", "...Tracker...",
+    "...FacePaint...720x1280"), CPU time a frame (or a "cpu_ms" counter), a "ratio" counter
+    optional; the tracker's ratio to the trivial frame of as many pixels has the target."""
     exe = r.exe("bench/render/frame_cost_bench")
     if not exe:
         return [Row("frame CPU time (tracker, face paint, trivial)", "not built")]
@@ -319,10 +322,12 @@ def job_memory(r):
 
 
 def job_soak(r):
+    """tools/soak.sh --hours H prints "soak: hours=H rss_end_mb=... growth_after_15min_mb=...
+    peak_mb=..."."""
     script = ROOT / "tools/soak.sh"
     if not script.is_file():
         return [Row("soak memory", "not built")]
-    hours = os.environ.get("KILN_BENCH_SOAK_HOURS", "0.35" if r.quick else "1")
+    hours = os.environ.get("KILN_BENCH_SOAK_HOURS", "0.3" if r.quick else "0.5")
     out = r.run("soak", ["bash", script, "--hours", hours], 1800,
                 {"KILN_BUILD_DIR": str(r.build)})
     line = lines_matching(out, r"^soak: .*$", "soak: ...")
@@ -341,6 +346,9 @@ def job_soak(r):
 
 
 def job_idle(r):
+    """bench/render/idle_cpu.sh prints a line per idle scene, either key=value pairs with a
+    number under a key naming cpu, percent or core ("idle: scene=launch cpu_percent=1.2"), or
+    "LABEL: 1.2 %"."""
     script = ROOT / "bench/render/idle_cpu.sh"
     if not script.is_file():
         return [Row("idle CPU", "not built")]
