@@ -15,8 +15,14 @@ else
 fi
 built=$SECONDS
 cd "${KILN_BUILD_DIR:-build}"
+# The suite gets data, cache and picture folders of its own, empty at each run: no test
+# reads the settings store a run of the module left in the user's folders, or writes there.
+rm -rf test-home
+mkdir -p test-home/data test-home/cache test-home/pictures
 status=0
-ctest --output-on-failure -j"$(nproc)" --timeout 300 || status=$?
+XDG_DATA_HOME="$PWD/test-home/data" XDG_CACHE_HOME="$PWD/test-home/cache" \
+  XDG_PICTURES_DIR="$PWD/test-home/pictures" \
+  ctest --output-on-failure -j"$(nproc)" --timeout 300 || status=$?
 if [ -n "$times" ]; then
   echo "build_seconds=$((built - start)) suite_seconds=$((SECONDS - built)) status=$status" \
     >>"$times"

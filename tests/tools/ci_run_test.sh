@@ -3,6 +3,7 @@
 # estimate fits, is skipped with the reason when it does not, and either suite failing
 # fails CI.
 set -euo pipefail
+unset KILN_TEST_TIMES  # the stand-in below writes where .ci/run tells it, nowhere else
 cd "$KILN_ROOT"
 work=$(mktemp -d /tmp/kiln-ci-run-XXXXXX)
 trap 'rm -rf "$work"' EXIT
