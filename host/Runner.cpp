@@ -13,6 +13,7 @@
 #include "engine/app/EventPump.h"
 #include "engine/app/Screen.h"
 #include "engine/bundles/BundleCache.h"
+#include "engine/core/ClockFile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LayoutContext.h"
 #include "engine/core/Log.h"
@@ -34,6 +35,7 @@
 #include "host/FramePacer.h"
 #include "host/ModuleSetup.h"
 #include "host/RunChecks.h"
+#include "host/RunSampler.h"
 #include "module/common/BuildSettings.h"
 #include "module/launch/LaunchSettings.h"
 #include "module/tracker/field/PlayTrace.h"
@@ -182,6 +184,11 @@ std::string CheckFiles(const RunOptions& o, std::filesystem::path* scene_file) {
   if (o.record) {
     if (std::string why = CheckWritable(o.record->file); !why.empty()) return "--record: " + why;
   }
+  for (const auto& [flag, file] : {std::pair{"--samples", &o.samples_file},
+                                   std::pair{"--clock-file", &o.clock_file}}) {
+    if (file->empty()) continue;
+    if (std::string why = CheckWritable(*file); !why.empty()) return std::string(flag) + ": " + why;
+  }
   return {};
 }
 
@@ -256,7 +263,8 @@ int Run(const RunOptions& o) {
     world.onFrameStart.Add([] { engine::net::Pump(); });
     world.onReleaseUnusedAssets.Add([] { engine::render::PictureLibrary::Clear(); });
 
-    // The screen: drawn every frame through the same passes in a window and off-screen.
+    // The screen: drawn through the same passes in a window and off-screen. A frame that
+    // looks like the last one is not drawn again; it still steps and waits its turn.
     engine::render::FrameRenderer frame;
     if (!o.no_render) {
       engine::render::DisplayOptions display;
@@ -266,7 +274,8 @@ int Run(const RunOptions& o) {
                                 : engine::render::DisplayOptions::Mode::kAuto;
       if (!frame.Open(display)) engine::Log("Running without drawing: no display could be opened");
     }
-    engine::ui::UiPointer pointer;
+    // Input plays against the layout of the frame on the screen.
+    engine::ui::UiPointer pointer(&frame.ui().layout());
     engine::app::EventPump events_in(world, &pointer);
     std::vector<std::pair<RunOptions::Tap, int>> taps;  // 0 waiting, 1 down sent, 2 done
     for (const auto& t : o.taps) taps.push_back({t, 0});
@@ -287,11 +296,26 @@ int Run(const RunOptions& o) {
       }
       pointer.Update(world, w, h);
     });
-    world.onRender.Add([&] { frame.Render(world); });
+    world.onRender.Add([&] {
+      if (o.redraw_idle) frame.Invalidate();
+      frame.Render(world);
+    });
     std::unique_ptr<ScreenRecording> recording;
     if (o.record) {
       recording =
           std::make_unique<ScreenRecording>(*o.record, [&world] { return world.time().time; });
+    }
+    std::unique_ptr<RunSampler> sampler;
+    if (!o.samples_file.empty()) {
+      sampler = std::make_unique<RunSampler>(o.samples_file, o.sample_every, [&frame] {
+        return frame.is_open() ? frame.renderer().textures().size() : std::size_t{0};
+      });
+      if (!sampler->Open()) code = 1;
+    }
+    std::unique_ptr<engine::ClockFile> clock;
+    if (!o.clock_file.empty()) {
+      clock = std::make_unique<engine::ClockFile>(o.clock_file);
+      if (!clock->Create()) code = 1;
     }
     std::vector<std::pair<RunOptions::Screenshot, bool>> shots;
     for (const auto& s : o.screenshots) shots.push_back({s, false});
@@ -361,6 +385,8 @@ int Run(const RunOptions& o) {
       }
       if (recording) recording->Update(world.time().time + dt);
       world.Step(dt);
+      if (clock) clock->Publish(world.time().time);
+      if (sampler) sampler->Update(world);
       for (auto& [shot, done] : shots) {
         if (done || world.time().time + 1e-9 < shot.at) continue;
         done = true;
@@ -379,8 +405,13 @@ int Run(const RunOptions& o) {
         engine::net::AwaitAnswers(dt);
       }
     }
+    std::string drawn;
+    if (frame.is_open()) {
+      drawn = " (" + std::to_string(frame.frames_drawn()) + " drawn, " +
+              std::to_string(frame.frames_skipped()) + " unchanged and not drawn again)";
+    }
     engine::Log("Run ended at " + std::to_string(world.time().time) + " s, frame " +
-                std::to_string(world.time().frameCount) + ": " + reason);
+                std::to_string(world.time().frameCount) + drawn + ": " + reason);
     for (const auto& [shot, done] : shots) {
       if (!done) engine::Log("Screenshot " + shot.file + " not taken: the run ended first");
     }

@@ -44,6 +44,7 @@ struct RunOptions {
   int screen_width = 1280;
   int screen_height = 720;
   bool no_render = false;        // headless runs that need no pictures skip the GL work
+  bool redraw_idle = false;      // draw frames that look like the last one too
   std::string scene_file;        // a layout opened instead of the launch scene
   std::string trace_plays_file;  // empty: no play trace
   std::string locale;            // empty: the environment's
@@ -70,6 +71,12 @@ struct RunOptions {
 
   // A recording of the whole screen into an MP4 (--record).
   std::optional<RecordRequest> record;
+
+  // Long runs: a CSV line of memory and counts every `sample_every` seconds (--samples), and
+  // the virtual clock published for a replaying feed to follow (--clock-file).
+  std::string samples_file;
+  double sample_every = 60;
+  std::string clock_file;
 };
 
 // "1080x1920" -> 1080, 1920; false when malformed or not positive.

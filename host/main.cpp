@@ -3,6 +3,9 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/core/Log.h"
 #include "host/RunChecks.h"
@@ -11,6 +14,13 @@
 #include "module/common/BuildSettings.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Decoded pictures, text pages and the driver's texture copies are large blocks that come
+  // and go all session. Past the first one freed, glibc's sliding threshold puts such blocks
+  // on the heap, which keeps the holes they leave; a fixed threshold gives each its own
+  // mapping, handed back when freed, so a long run holds what the module holds.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   CLI::App app{"kiln: runs the module on a desktop, as the team app would start it."};
   app.require_subcommand(1);
   std::string store;
@@ -79,6 +89,8 @@ int main(int argc, char** argv) {
       "--scene-file", o.scene_file,
       "Open this layout (a path, or a file under assets/scenes) instead of the launch scene");
   run->add_flag("--no-render", o.no_render, "Draw nothing (headless runs that need no pictures)");
+  run->add_flag("--redraw-idle", o.redraw_idle,
+                "Draw every frame, also those that look like the last one (to compare costs)");
   run->add_option("--gallery", o.gallery_dir,
                   "Folder for saved photos and videos (default: $XDG_PICTURES_DIR/Kiln)");
   run->add_option(
@@ -90,6 +102,13 @@ int main(int argc, char** argv) {
                   "Write one JSON line per play that reaches the field to FILE");
   run->add_option("--locale", o.locale,
                   "Culture of dates and times, e.g. de_DE (default: the environment's locale)");
+
+  run->add_option("--samples", o.samples_file,
+                  "Write a CSV line of memory and object counts every --sample-every seconds");
+  auto* o_sample_every = run->add_option(
+      "--sample-every", o.sample_every, "With --samples: seconds of the run's clock (default 60)");
+  run->add_option("--clock-file", o.clock_file,
+                  "Publish the run's clock in FILE every frame (kiln-feed --clock-file follows it)");
 
   std::string record;
   run->add_option("--record", record,
@@ -115,6 +134,11 @@ int main(int argc, char** argv) {
   if (*o_dump_every) {
     if (std::string why = kiln::host::CheckTime(o.dump_every); !why.empty()) {
       return refuse("--dump-every", why);
+    }
+  }
+  if (*o_sample_every) {
+    if (std::string why = kiln::host::CheckTime(o.sample_every); !why.empty() || o.sample_every <= 0) {
+      return refuse("--sample-every", why.empty() ? "must be above 0" : why);
     }
   }
   if (*o_frames) {

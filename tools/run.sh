@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The build folder, as tools/build.sh takes it.
 BUILD="${KILN_BUILD_DIR:-build}"
+source tools/feed.sh
 
 usage() {
   cat <<'EOF'
@@ -173,21 +174,9 @@ stop() {
 trap stop EXIT
 trap 'log "stopped"; stop; exit 130' INT TERM
 
-feed_args=(--pbp "$pbp" --game "$game" --port 0 --speed "$speed" --pregame "$pregame")
+feed_args=(--pbp "$pbp" --game "$game" --speed "$speed" --pregame "$pregame")
 [ "$mode" = facepaint ] && feed_args+=(--bundle-dir "$BUILD/bundles")
-"$BUILD/services/kiln-feed/kiln-feed" "${feed_args[@]}" >"$out/feed.out" 2>"$out/feed.log" &
-feed_pid=$!
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$out/feed.out")
-  [ -n "$port" ] && break
-  kill -0 "$feed_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  cat "$out/feed.log" >&2
-  die "kiln-feed did not start"
-fi
+start_feed "$out" "${feed_args[@]}" || die "kiln-feed did not start"
 base="http://127.0.0.1:$port"
 log "kiln-feed serves game $game of $pbp on $base/ at speed $speed (log in $out/feed.log)"
 
@@ -205,24 +194,10 @@ fi
 # Wall seconds from the start of the replay to its last row, as kiln-feed schedules it: each
 # row at its game time after the kick-off plus 20 replay seconds per row before it.
 game_end() {
-  python3 - "$pbp" "$game" "$pregame" "$speed" <<'EOF'
-import csv, sys
-path, game, pregame, speed = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
-elapsed, rows = 0, 0
-with open(path, newline="") as f:
-    for row in csv.DictReader(f):
-        if row["game_id"] != game:
-            continue
-        try:
-            q, left = int(row["qtr"]), int(row["quarter_seconds_remaining"])
-            elapsed = max(elapsed, (q - 1) * 900 + 900 - left)
-        except ValueError:
-            pass
-        rows += 1
-if rows == 0:
-    sys.exit(f"{path} has no game {game}")
-print(round((pregame + elapsed + 20 * (rows - 1)) / speed, 1))
-EOF
+  local rows elapsed
+  read -r rows elapsed < <(game_length "$pbp" "$game") || return 1
+  awk -v p="$pregame" -v e="$elapsed" -v r="$rows" -v s="$speed" \
+    'BEGIN { v = (p + e + 20 * (r - 1)) / s; printf "%.1f\n", int(v * 10 + 0.5) / 10 }'
 }
 
 if [ "$mode" = tracker ]; then

@@ -52,6 +52,7 @@ void TrackedFps(double seconds) {
     const auto now = Clock::now();
     world.Step(std::chrono::duration<double>(now - last).count());
     last = now;
+    frame.Invalidate();  // every frame drawn, as on a camera that delivers each one
     frame.Render(world);
     frame.Present();
   }
@@ -62,6 +63,7 @@ void TrackedFps(double seconds) {
     const auto now = Clock::now();
     world.Step(std::chrono::duration<double>(now - last).count());
     last = now;
+    frame.Invalidate();  // every frame drawn, as on a camera that delivers each one
     frame.Render(world);
     frame.Present();
     ++drawn;

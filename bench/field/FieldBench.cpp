@@ -117,6 +117,7 @@ void BM_FieldFrame1080p(benchmark::State& state) {
   for (auto _ : state) {
     if (++frame % 70 == 0) field.play_line->DrawCurvedLine("D22B3A", true);
     field.world.Step(1.0 / 60);
+    frame_renderer.Invalidate();  // the cost of drawing it, also when nothing moved
     frame_renderer.Render(field.world);
     glFinish();  // count the GL work of the frame, not just its submission
   }

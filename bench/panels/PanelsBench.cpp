@@ -8,50 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Log.h"
-#include "engine/core/Resources.h"
-#include "engine/core/World.h"
+#include "bench/panels/PanelsScene.h"
 #include "engine/ui/UiLayout.h"
-#include "host/ModuleSetup.h"
-#include "module/tracker/feeds/GameController.h"
 #include "module/tracker/panels/SideStatPanel.h"
 #include "module/tracker/panels/TopGameInfoPanel.h"
 
 namespace {
 
-struct Scene {
-  Scene() {
-    engine::SetStderrLogging(false);
-    kiln::host::RegisterAllTypes();
-    world.LoadSceneFile(engine::Resources::ScenesRoot() / "tracker.json");
-    controller = kiln::GameController::Instance();
-    // The controller is not started: nothing but the benchmark feeds the panels.
-    controller->SetEnabled(false);
-    controller->HomeTeamColor = "E31837";
-    controller->AwayTeamColor = "4B92DB";
-    controller->gameState = kiln::GameController::INGAME;
-    world.Step(1.0 / 60);
-  }
-  template <class T>
-  T* Find(const std::string& path) {
-    return world.FindAnyByPath(path)->GetComponent<T>();
-  }
-  engine::World world;
-  kiln::GameController* controller = nullptr;
-};
-
-std::shared_ptr<MarlBoxScore::BoxScore> InGameBox() {
-  auto box = std::make_shared<MarlBoxScore::BoxScore>();
-  box->GameState = "INPROGRESS";
-  box->Clock = "04:15";
-  box->Quarter = "2nd";
-  box->DownDistance = "2nd & 5";
-  box->Down = "2nd & 5,NE 24";
-  box->Venue = "U.S. Bank Stadium";
-  box->Home = {"NE", "NE", "Patriots", "New England Patriots", "13-3", "2", "6"};
-  box->Away = {"PHI", "PHI", "Eagles", "Philadelphia Eagles", "13-3", "3", "15"};
-  return box;
-}
+using kiln::bench::InGameBox;
+using Scene = kiln::bench::PanelsScene;
 
 void BM_HeaderAppliesOneBoxScore(benchmark::State& state) {
   Scene scene;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,10 +21,41 @@ struct Picture {
   std::string name;            // sprite or resource name, for dumps
   std::uint64_t revision = 0;  // bumped whenever the pixels change
 
+  // A writer that changes only part of the pixels says where (MarkChanged), so a texture
+  // made at revision `changed_since` needs only that rectangle again. It counts only while
+  // `changed_until` is the current revision: a plain bump of `revision` voids it.
+  struct Region {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Region changed;
+  std::uint64_t changed_since = 0;
+  std::uint64_t changed_until = 0;
+
   Picture() = default;
   Picture(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}
 
   bool empty() const { return width <= 0 || height <= 0; }
+
+  // The pixels inside the rectangle (rows as stored) changed; bumps the revision.
+  void MarkChanged(int x, int y, int w, int h) {
+    if (changed_until != revision || changed.width <= 0 || changed.height <= 0) {
+      changed_since = revision;
+      changed = {x, y, w, h};
+    } else {
+      const int x1 = std::max(changed.x + changed.width, x + w);
+      const int y1 = std::max(changed.y + changed.height, y + h);
+      changed.x = std::min(changed.x, x);
+      changed.y = std::min(changed.y, y);
+      changed.width = x1 - changed.x;
+      changed.height = y1 - changed.y;
+    }
+    changed_until = ++revision;
+  }
+  // The current pixels are in every texture that matters: later changes count from here.
+  void ChangesTaken() {
+    changed = {};
+    changed_since = changed_until = revision;
+  }
   std::uint8_t* Pixel(int x, int y) { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
   const std::uint8_t* Pixel(int x, int y) const {
     return &rgba[(static_cast<size_t>(y) * width + x) * 4];

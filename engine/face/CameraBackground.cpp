@@ -1,6 +1,7 @@
 #include "engine/face/CameraBackground.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/face/PictureFit.h"
 #include "engine/render/Camera.h"
@@ -14,8 +15,8 @@ void CameraBackground::Draw(render::Renderer& renderer, const render::CameraData
   FaceTracker* tracker = faceTracker ? faceTracker.get() : FaceTracker::Active();
   if (!tracker || !tracker->cameraPicture()) return;
   const PictureRef& picture = tracker->cameraPicture();
-  int tw = 0, th = 0;
-  renderer.BindTarget(camera.target, tw, th);
+  const int tw = camera.target ? camera.target->width() : renderer.display().width();
+  const int th = camera.target ? camera.target->height() : renderer.display().height();
   const render::PixelRect view = render::ViewportPixels(camera, tw, th);
   if (view.width <= 0 || view.height <= 0) return;
   const PictureFit fit = PictureFit::Cover(picture->width, picture->height, view.width,
@@ -39,9 +40,15 @@ void CameraBackground::Draw(render::Renderer& renderer, const render::CameraData
     quad_->indices = {0, 1, 2, 0, 2, 3};
   }
   // Pictures are sampled with v up from the bottom row: the top of the view is 1 - v0.
-  quad_->positions = {{-hw, -hh, d}, {hw, -hh, d}, {hw, hh, d}, {-hw, hh, d}};
-  quad_->uvs = {{u0, 1 - v1}, {u1, 1 - v1}, {u1, 1 - v0}, {u0, 1 - v0}};
-  ++quad_->revision;
+  std::vector<Vec3> positions{{-hw, -hh, d}, {hw, -hh, d}, {hw, hh, d}, {-hw, hh, d}};
+  std::vector<Vec2> uvs{{u0, 1 - v1}, {u1, 1 - v1}, {u1, 1 - v0}, {u0, 1 - v0}};
+  // The quad stays as it is while the view and the picture's fit do, so an unchanged frame
+  // is not drawn again.
+  if (positions != quad_->positions || uvs != quad_->uvs) {
+    quad_->positions = std::move(positions);
+    quad_->uvs = std::move(uvs);
+    ++quad_->revision;
+  }
   const Mat4 model = Mat4::TRS(camera.position, camera.rotation, {1, 1, 1});
   render::MaterialData m;
   m.shader = render::kUnlitTexture;

@@ -26,8 +26,14 @@ void FaceMesh::Update() {
   if (points.size() != mesh_->positions.size()) return;
   // The vertices are in the scene already: the object's own placement is taken out.
   const Mat4 to_local = transform().WorldToLocal();
-  for (size_t i = 0; i < points.size(); ++i) mesh_->positions[i] = to_local.MultiplyPoint(points[i]);
-  ++mesh_->revision;
+  bool moved = false;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec3 p = to_local.MultiplyPoint(points[i]);
+    moved = moved || p != mesh_->positions[i];
+    mesh_->positions[i] = p;
+  }
+  // Between camera frames the face stays where it is; so does the frame's picture.
+  if (moved) ++mesh_->revision;
 }
 
 }  // namespace engine::face

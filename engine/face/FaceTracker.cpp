@@ -210,7 +210,7 @@ void FaceTracker::Place() {
     world_landmarks_[i] = render::ScreenToWorld(
         data, tw, th, {s.x + static_cast<float>(view.x), s.y + static_cast<float>(view.y), d});
   }
-  if (occluder_) {
+  if (occluder_ && occluder_->positions != world_landmarks_) {
     occluder_->positions = world_landmarks_;
     ++occluder_->revision;
   }

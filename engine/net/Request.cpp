@@ -15,7 +15,11 @@ namespace engine::net {
 namespace {
 
 constexpr std::size_t kTextCacheBytes = 8u << 20;
-constexpr std::size_t kPictureCacheBytes = 32u << 20;
+// Decoded pixels are the larger part of what a long session keeps (and, drawn, their
+// textures as much again): a head shot is worth keeping while its player is on the field,
+// not for the whole game. A bound that a game's first quarter hour fills keeps the module's
+// memory flat from there on.
+constexpr std::size_t kPictureCacheBytes = 6u << 20;
 
 // What the main thread keeps about requests. Never destroyed: requests held in static
 // storage may still be dropped during exit.
@@ -268,6 +272,7 @@ void ClearCache() {
 }
 
 std::size_t CachedPictureBytes() { return Client::Get().pictures.bytes(); }
+std::size_t CachedPictures() { return Client::Get().pictures.size(); }
 
 Request GetText(const std::string& url, const Options& options) {
   return Request(Start(url, options, false));

@@ -104,5 +104,7 @@ std::map<std::string, long> TransfersByAddress();
 void ClearCache();
 // The decoded pictures kept for reuse, in bytes of pixels.
 std::size_t CachedPictureBytes();
+// How many decoded pictures are kept for reuse.
+std::size_t CachedPictures();
 
 }  // namespace engine::net

@@ -73,6 +73,7 @@ void Draw2D::Release() {
 }
 
 void Draw2D::Begin(const RenderTargetRef& target) {
+  if (auto* s = renderer_.signature(); s && s->Canvas(target)) return;
   if (vao_ == 0) return;
   if (drawing_) End();
   renderer_.BindTarget(target, width_, height_);
@@ -81,10 +82,11 @@ void Draw2D::Begin(const RenderTargetRef& target) {
   clips_.clear();
   vertices_.clear();
   indices_.clear();
-  batch_ = {};
+  ResetBatches();
 }
 
 void Draw2D::End() {
+  if (auto* s = renderer_.signature(); s && s->Passive()) return;
   if (!drawing_) return;
   Flush();
   glDisable(GL_SCISSOR_TEST);
@@ -93,58 +95,159 @@ void Draw2D::End() {
 }
 
 void Draw2D::PushClip(const Rect2D& rect) {
+  if (auto* s = renderer_.signature(); s && s->Clip(rect)) return;
   if (!drawing_) return;
   Flush();
   clips_.push_back(clips_.empty() ? rect : Intersect(clips_.back(), rect));
 }
 
 void Draw2D::PopClip() {
+  if (auto* s = renderer_.signature(); s && s->Unclip()) return;
   if (!drawing_ || clips_.empty()) return;
   Flush();
   clips_.pop_back();
 }
 
-void Draw2D::Use(const PictureRef& picture) {
-  if (picture == batch_.picture) return;
-  Flush();
-  batch_.picture = picture;
+UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r) {
+  target_ = -1;
+  // The pixels the quad can touch: those whose centres may fall inside it, within the clip.
+  Rect2D clip{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+  if (!clips_.empty()) clip = Intersect(clip, clips_.back());
+  const float fx0 = std::max(r.x, clip.x), fy0 = std::max(r.y, clip.y);
+  const float fx1 = std::min(r.x + r.width, clip.x + clip.width);
+  const float fy1 = std::min(r.y + r.height, clip.y + clip.height);
+  // Also false for coordinates that are not numbers.
+  if (!(fx0 < fx1 && fy0 < fy1)) return uv;
+  const int x0 = static_cast<int>(std::floor(fx0)), y0 = static_cast<int>(std::floor(fy0));
+  const int x1 = static_cast<int>(std::ceil(fx1)), y1 = static_cast<int>(std::ceil(fy1));
+  if (x0 >= x1 || y0 >= y1) return uv;
+  const int columns = (width_ + kCell - 1) / kCell, rows = (height_ + kCell - 1) / kCell;
+  if (columns != cover_columns_ || rows != cover_rows_) {
+    cover_.assign(static_cast<size_t>(columns) * rows, 0);
+    cover_columns_ = columns;
+    cover_rows_ = rows;
+    covered_row0_ = 0;
+    covered_row1_ = -1;
+  }
+  const int c0 = x0 / kCell, c1 = (x1 - 1) / kCell, r0 = y0 / kCell, r1 = (y1 - 1) / kCell;
+  // The last batch that drew in the quad's cells; an older batch takes the quad only when
+  // no quad of the batches in between touches its pixels.
+  const PixelBox box{x0, y0, x1, y1};
+  int barrier = 0;
+  for (int row = r0; row <= r1; ++row) {
+    const int* cells = &cover_[static_cast<size_t>(row) * columns];
+    for (int c = c0; c <= c1; ++c) barrier = std::max(barrier, cells[c]);
+  }
+  auto last_of = [&](const Picture* p) {
+    auto it = latest_.find(p);
+    return it == latest_.end() ? -1 : it->second;
+  };
+  auto fits = [&](int b) {
+    return b >= 0 && (b + 1 >= barrier || NothingBetween(b, barrier, box));
+  };
+  int batch = last_of(picture.get());
+  if (!fits(batch)) batch = -1;
+  UvRect out = uv;
+  if (!picture && text_.page()) {
+    // A plain colour samples the page's white block as well as the white texture.
+    const int on_page = last_of(text_.page().get());
+    if (on_page > batch && fits(on_page)) {
+      batch = on_page;
+      const float w = static_cast<float>(text_.page()->width);
+      const float h = static_cast<float>(text_.page()->height);
+      const float u = TextRenderer::kWhiteBlock * 0.5f / w;
+      const float v = 1 - TextRenderer::kWhiteBlock * 0.5f / h;
+      out = {u, v, u, v};
+    }
+  }
+  if (batch < 0) batch = NewBatch(picture);
+  for (int row = r0; row <= r1; ++row) {
+    int* cells = &cover_[static_cast<size_t>(row) * columns];
+    for (int c = c0; c <= c1; ++c) cells[c] = std::max(cells[c], batch + 1);
+  }
+  Batch& b = batches_[batch];
+  if (b.boxes.empty()) {
+    b.bounds = box;
+  } else {
+    b.bounds = {std::min(b.bounds.x0, x0), std::min(b.bounds.y0, y0), std::max(b.bounds.x1, x1),
+                std::max(b.bounds.y1, y1)};
+  }
+  b.boxes.push_back(box);
+  covered_row0_ = covered_row1_ < 0 ? r0 : std::min(covered_row0_, r0);
+  covered_row1_ = std::max(covered_row1_, r1);
+  target_ = batch;
+  return out;
 }
 
-UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv) {
-  if (!picture && text_.IsPage(batch_.picture)) {
-    // A plain colour samples the page's white block and stays in the text batch.
-    const float w = static_cast<float>(batch_.picture->width);
-    const float h = static_cast<float>(batch_.picture->height);
-    const float u = TextRenderer::kWhiteBlock * 0.5f / w;
-    const float v = 1 - TextRenderer::kWhiteBlock * 0.5f / h;
-    return {u, v, u, v};
+int Draw2D::NewBatch(const PictureRef& picture) {
+  if (batch_count_ == batches_.size()) batches_.emplace_back();
+  batches_[batch_count_].picture = picture;
+  const int index = static_cast<int>(batch_count_++);
+  latest_[picture.get()] = index;
+  return index;
+}
+
+bool Draw2D::NothingBetween(int batch, int barrier, const PixelBox& box) const {
+  auto overlap = [](const PixelBox& a, const PixelBox& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+  };
+  int budget = 256;
+  for (int i = barrier - 1; i > batch; --i) {
+    const Batch& other = batches_[i];
+    if (!overlap(other.bounds, box)) continue;
+    for (const PixelBox& b : other.boxes) {
+      if (--budget < 0 || overlap(b, box)) return false;
+    }
   }
-  Use(picture);
-  return uv;
+  return true;
+}
+
+void Draw2D::ResetBatches() {
+  for (size_t i = 0; i < batch_count_; ++i) {
+    batches_[i].picture.reset();
+    batches_[i].vertices.clear();
+    batches_[i].indices.clear();
+    batches_[i].boxes.clear();
+  }
+  batch_count_ = 0;
+  target_ = -1;
+  latest_.clear();
+  if (covered_row1_ >= covered_row0_) {
+    std::fill(cover_.begin() + static_cast<std::ptrdiff_t>(covered_row0_) * cover_columns_,
+              cover_.begin() + static_cast<std::ptrdiff_t>(covered_row1_ + 1) * cover_columns_, 0);
+  }
+  covered_row0_ = 0;
+  covered_row1_ = -1;
 }
 
 void Draw2D::AddQuad(const Rect2D& r, const UvRect& uv, const Color& color) {
-  const auto base = static_cast<std::uint32_t>(vertices_.size());
+  if (target_ < 0) return;
+  std::vector<Vertex>& vertices = batches_[target_].vertices;
+  const auto base = static_cast<std::uint32_t>(vertices.size());
   // Screen y grows downwards while v grows upwards.
-  vertices_.push_back({{r.x, r.y, 0}, {uv.u0, uv.v1}, color});
-  vertices_.push_back({{r.x + r.width, r.y, 0}, {uv.u1, uv.v1}, color});
-  vertices_.push_back({{r.x + r.width, r.y + r.height, 0}, {uv.u1, uv.v0}, color});
-  vertices_.push_back({{r.x, r.y + r.height, 0}, {uv.u0, uv.v0}, color});
-  indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  vertices.push_back({{r.x, r.y, 0}, {uv.u0, uv.v1}, color});
+  vertices.push_back({{r.x + r.width, r.y, 0}, {uv.u1, uv.v1}, color});
+  vertices.push_back({{r.x + r.width, r.y + r.height, 0}, {uv.u1, uv.v0}, color});
+  vertices.push_back({{r.x, r.y + r.height, 0}, {uv.u0, uv.v0}, color});
+  batches_[target_].indices.insert(batches_[target_].indices.end(),
+                                   {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
 void Draw2D::AddFan(const std::vector<Vec2>& points, const Rect2D& r, const UvRect& uv,
                     const Color& color) {
   // `points` are on the square [-1, 1]^2 with y up; the centre comes first.
-  const auto base = static_cast<std::uint32_t>(vertices_.size());
+  if (target_ < 0) return;
+  std::vector<Vertex>& vertices = batches_[target_].vertices;
+  std::vector<std::uint32_t>& indices = batches_[target_].indices;
+  const auto base = static_cast<std::uint32_t>(vertices.size());
   for (Vec2 p : points) {
     const float fx = (p.x + 1) * 0.5f, fy = (p.y + 1) * 0.5f;
-    vertices_.push_back({{r.x + fx * r.width, r.y + (1 - fy) * r.height, 0},
-                         {Lerp(uv.u0, uv.u1, fx), Lerp(uv.v0, uv.v1, fy)},
-                         color});
+    vertices.push_back({{r.x + fx * r.width, r.y + (1 - fy) * r.height, 0},
+                        {Lerp(uv.u0, uv.u1, fx), Lerp(uv.v0, uv.v1, fy)},
+                        color});
   }
   for (std::uint32_t i = 1; i + 1 < points.size(); ++i)
-    indices_.insert(indices_.end(), {base, base + i, base + i + 1});
+    indices.insert(indices.end(), {base, base + i, base + i + 1});
 }
 
 void Draw2D::DrawRect(const Rect2D& rect, const Color& color) {
@@ -155,6 +258,7 @@ void Draw2D::DrawRect(const Rect2D& rect, const Color& color) {
 }
 
 void Draw2D::DrawImage(const Image2D& image) {
+  if (auto* s = renderer_.signature(); s && s->Image(image)) return;
   if (!drawing_) return;
   Rect2D r = image.rect;
   UvRect uv = image.uv;
@@ -207,13 +311,13 @@ void Draw2D::DrawImage(const Image2D& image) {
             points.push_back(OnSquare(c));
         }
         points.push_back(OnSquare(start + sweep));
-        AddFan(points, r, Bind(image.picture, uv), image.color);
+        AddFan(points, r, Bind(image.picture, uv, r), image.color);
         return;
       }
       break;
   }
   if (r.width <= 0 || r.height <= 0) return;
-  AddQuad(r, Bind(image.picture, uv), image.color);
+  AddQuad(r, Bind(image.picture, uv, r), image.color);
 }
 
 int Draw2D::TextWidth(std::string_view text, const std::string& font, int size, bool bold,
@@ -227,6 +331,7 @@ int Draw2D::TextWidth(std::string_view text, const std::string& font, int size, 
 }
 
 void Draw2D::DrawText(const TextBlock& block) {
+  if (auto* s = renderer_.signature(); s && s->Text(block)) return;
   if (!drawing_ || block.text.empty() || block.color.a <= 0) return;
   std::vector<TextLine> lines = TextRenderer::Split(block.text, block.rich_text);
   const float skip = text_.LineHeight(block.font, block.size) * block.line_spacing;
@@ -257,9 +362,9 @@ void Draw2D::DrawText(const TextBlock& block) {
         // Page rows go top first; v counts from the bottom.
         const UvRect uv{run_image.x / pw, 1 - (run_image.y + run_image.height) / ph,
                         (run_image.x + run_image.width) / pw, 1 - run_image.y / ph};
-        Use(run_image.picture);
-        AddQuad({x, y, static_cast<float>(run_image.width), static_cast<float>(run_image.height)},
-                uv, block.color);
+        const Rect2D quad{x, y, static_cast<float>(run_image.width),
+                          static_cast<float>(run_image.height)};
+        AddQuad(quad, Bind(run_image.picture, uv, quad), block.color);
       }
       x += advance;
     }
@@ -267,12 +372,24 @@ void Draw2D::DrawText(const TextBlock& block) {
 }
 
 void Draw2D::Flush() {
-  if (indices_.empty()) return;
+  if (batch_count_ == 0) return;
   Rect2D clip{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
   if (!clips_.empty()) clip = Intersect(clip, clips_.back());
   if (clip.width <= 0 || clip.height <= 0) {
-    vertices_.clear();
-    indices_.clear();
+    ResetBatches();
+    return;
+  }
+  // One buffer for every batch; each batch is one draw of its own stretch of indices.
+  vertices_.clear();
+  indices_.clear();
+  for (size_t i = 0; i < batch_count_; ++i) {
+    const Batch& b = batches_[i];
+    const auto base = static_cast<std::uint32_t>(vertices_.size());
+    vertices_.insert(vertices_.end(), b.vertices.begin(), b.vertices.end());
+    for (std::uint32_t index : b.indices) indices_.push_back(base + index);
+  }
+  if (indices_.empty()) {
+    ResetBatches();
     return;
   }
   glEnable(GL_SCISSOR_TEST);
@@ -291,9 +408,6 @@ void Draw2D::Flush() {
   glUniform1i(shader.texture_location, 0);
   Renderer::ApplyBlend(BlendMode::kAlpha, false);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, renderer_.textures().Get(batch_.picture));
-  const bool mipmaps = batch_.picture && batch_.picture->mipmaps;
-  glBindSampler(0, mipmaps ? sampler_mip_ : sampler_linear_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
@@ -302,11 +416,22 @@ void Draw2D::Flush() {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)), indices_.data(),
                GL_STREAM_DRAW);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
-  renderer_.CountDraw(static_cast<std::int64_t>(indices_.size() / 3));
+  size_t first = 0;
+  for (size_t i = 0; i < batch_count_; ++i) {
+    const Batch& b = batches_[i];
+    if (b.indices.empty()) continue;
+    glBindTexture(GL_TEXTURE_2D, renderer_.textures().Get(b.picture));
+    const bool mipmaps = b.picture && b.picture->mipmaps;
+    glBindSampler(0, mipmaps ? sampler_mip_ : sampler_linear_);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
+    renderer_.CountDraw(static_cast<std::int64_t>(b.indices.size() / 3));
+    first += b.indices.size();
+  }
   glBindVertexArray(0);
   vertices_.clear();
   indices_.clear();
+  ResetBatches();
 }
 
 }  // namespace engine::render

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -60,8 +61,10 @@ struct TextBlock {
   Rect2D rect;
 };
 
-// Immediate 2D drawing over the screen or a render target, in the order of the calls.
-// Consecutive quads with the same picture and clip go to GL as one draw.
+// 2D drawing over the screen or a render target that looks as if every call were drawn in
+// order. Quads are held back until the clip changes or End and go to GL one draw per
+// picture: a quad joins the last batch of its picture unless something of another batch
+// added since covers the same pixels; plain colours also join a text page's batch.
 //
 //   draw2d.Begin();  draw2d.DrawImage(...); draw2d.DrawText(...);  draw2d.End();
 class Draw2D {
@@ -97,25 +100,48 @@ class Draw2D {
   TextRenderer& text() { return text_; }
 
  private:
-  // The picture is turned into a texture only when the batch is drawn, so a text page
-  // that grows while the batch fills is uploaded once.
+  // Canvas pixels [x0, x1) x [y0, y1).
+  struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  // Pictures turn into textures only when the batches are drawn, so a text page that grows
+  // while they fill is uploaded once.
   struct Batch {
     PictureRef picture;
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+    PixelBox bounds;
+    std::vector<PixelBox> boxes;  // of each quad
   };
-  void Use(const PictureRef& picture);
-  // Makes `picture` the batch's and gives the texture coordinates to draw it with.
-  UvRect Bind(const PictureRef& picture, const UvRect& uv);
+  // Picks the batch of the next quad or fan, which has `picture` and covers `bounds`, and
+  // gives the texture coordinates to draw it with. Nothing is picked when none of `bounds`
+  // shows.
+  UvRect Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& bounds);
+  int NewBatch(const PictureRef& picture);
+  // Whether no quad of the batches after `batch` and before `barrier` touches `box`; gives
+  // up (false) after a bounded number of comparisons.
+  bool NothingBetween(int batch, int barrier, const PixelBox& box) const;
   void AddQuad(const Rect2D& r, const UvRect& uv, const Color& color);
   void AddFan(const std::vector<Vec2>& points, const Rect2D& r, const UvRect& uv,
               const Color& color);
+  // Draws the waiting batches in order and starts afresh.
   void Flush();
+  void ResetBatches();
 
   Renderer& renderer_;
   TextRenderer& text_;
   bool drawing_ = false;
   int width_ = 0, height_ = 0;
   std::vector<Rect2D> clips_;
-  Batch batch_;
+  std::vector<Batch> batches_;  // the first batch_count_ wait; the rest keep their memory
+  size_t batch_count_ = 0;
+  int target_ = -1;  // the batch Bind picked; none: the quad does not show
+  std::unordered_map<const Picture*, int> latest_;  // each picture's last batch
+  // Per cell of kCell x kCell canvas pixels: one more than the last batch that drew there.
+  static constexpr int kCell = 8;
+  std::vector<int> cover_;
+  int cover_columns_ = 0, cover_rows_ = 0;
+  int covered_row0_ = 0, covered_row1_ = -1;  // the rows of cells to clear
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
   unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;

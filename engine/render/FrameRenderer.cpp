@@ -1,5 +1,7 @@
 #include "engine/render/FrameRenderer.h"
 
+#include <SDL.h>
+
 #include "engine/app/Screen.h"
 #include "engine/core/Log.h"
 #include "engine/render/ImageCodec.h"
@@ -8,6 +10,14 @@ namespace engine::render {
 
 namespace {
 FrameRenderer* g_current = nullptr;
+
+int OnWindowEvent(void* self, SDL_Event* event) {
+  // A window that was covered may have lost the picture it keeps between drawn frames.
+  if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_EXPOSED)
+    static_cast<FrameRenderer*>(self)->Invalidate();
+  return 0;
+}
+
 }  // namespace
 
 FrameRenderer::~FrameRenderer() { Close(); }
@@ -48,13 +58,22 @@ bool FrameRenderer::Open(const DisplayOptions& options) {
   }
   app::Screen::SetSize(display_.width(), display_.height());
   // The module turning the screen resizes the window with it.
-  resize_token_ = app::Screen::onResize().Add([this](int w, int h) { display_.Resize(w, h); });
+  resize_token_ = app::Screen::onResize().Add([this](int w, int h) {
+    display_.Resize(w, h);
+    Invalidate();
+  });
+  renderer_->SetSignature(&signature_);
+  have_last_ = false;
+  SDL_AddEventWatch(&OnWindowEvent, this);
+  watching_ = true;
   g_current = this;
   return true;
 }
 
 void FrameRenderer::Close() {
   if (g_current == this) g_current = nullptr;
+  if (watching_) SDL_DelEventWatch(&OnWindowEvent, this);
+  watching_ = false;
   if (resize_token_ != 0) {
     app::Screen::onResize().Remove(resize_token_);
     resize_token_ = 0;
@@ -66,22 +85,59 @@ void FrameRenderer::Close() {
   display_.Close();
 }
 
-void FrameRenderer::Render(World& world) {
-  if (!is_open()) return;
-  renderer_->BeginFrame();
+bool FrameRenderer::MustDraw() const {
+  // Taps read the framebuffer in the middle of a frame, and the screen no longer holds the
+  // last frame once something drew between frames.
+  return !have_last_ || settle_ || !camera_taps_.empty() || !frame_taps_.empty() ||
+         signature_.outside();
+}
+
+void FrameRenderer::Pass(World& world, bool signing_only, bool lay_out) {
+  signature_.Begin(signing_only);
+  signature_.Mix(static_cast<std::uint64_t>(display_.width()) << 32 |
+                 static_cast<std::uint32_t>(display_.height()));
   world_pass_.Render(world, *renderer_);
-  RunTaps(camera_taps_);
+  if (!signing_only) RunTaps(camera_taps_);
   draw2d_->Begin();
-  ui_.Render(world, *draw2d_, display_.width(), display_.height());
+  ui_.Render(world, *draw2d_, display_.width(), display_.height(), lay_out);
   draw2d_->End();
-  RunTaps(frame_taps_);
+  if (!signing_only) RunTaps(frame_taps_);
+  signature_.End();
+}
+
+bool FrameRenderer::Render(World& world) {
+  drew_ = false;
+  if (!is_open()) return false;
+  // The drawing pass after a signing pass of the same frame keeps that pass's UI layout.
+  bool signed_first = false;
+  if (!MustDraw()) {
+    Pass(world, true);
+    signed_first = true;
+    if (signature_.value() == last_value_ && FrameSignature::Alive(last_held_)) {
+      ++frames_skipped_;
+      return false;
+    }
+  }
+  renderer_->BeginFrame();
+  Pass(world, false, !signed_first);
+  const bool changed = !have_last_ || signature_.value() != last_value_;
+  settle_ = changed && signature_.uses_targets();
+  have_last_ = true;
+  last_value_ = signature_.value();
+  last_held_.swap(signature_.held());
+  drew_ = true;
+  ++frames_drawn_;
+  return true;
 }
 
 void FrameRenderer::Present() {
   if (!is_open()) return;
-  display_.Swap();
+  // A skipped frame leaves the window showing the last one.
+  if (drew_ || signature_.outside()) {
+    display_.Swap();
+    text_->EndFrame();
+  }
   renderer_->EndFrame();
-  text_->EndFrame();
 }
 
 Picture FrameRenderer::ReadScreen() {

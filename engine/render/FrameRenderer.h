@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Picture.h"
 #include "engine/render/Display.h"
 #include "engine/render/Draw2D.h"
+#include "engine/render/FrameSignature.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextRenderer.h"
 #include "engine/render/UiRenderer.h"
@@ -34,9 +37,20 @@ class FrameRenderer {
   void Close();
   bool is_open() const { return renderer_ && renderer_->ready(); }
 
-  // Draws the world: cameras first, then the UI over them.
-  void Render(World& world);
-  // Shows the frame and releases what the frame no longer uses.
+  // Draws the world: cameras first, then the UI over them. A frame that would look exactly
+  // like the last one drawn is not drawn again: the screen keeps that picture (screenshots
+  // and read-back see it) and this returns false. Every frame is drawn while a camera or
+  // frame tap is registered, after a resize or Invalidate(), and after anything was drawn
+  // on the renderer between frames.
+  bool Render(World& world);
+  // Whether the last Render drew.
+  bool drew() const { return drew_; }
+  // The next Render draws whatever it would show (benchmarks that measure a frame's cost).
+  void Invalidate() { have_last_ = false; }
+  // Frames drawn and frames left as they were since Open.
+  std::int64_t frames_drawn() const { return frames_drawn_; }
+  std::int64_t frames_skipped() const { return frames_skipped_; }
+  // Shows a drawn frame and releases what the frame no longer uses.
   void Present();
 
   // Called every frame after the cameras have drawn and before the UI goes over them, with
@@ -68,13 +82,30 @@ class FrameRenderer {
   WorldRenderer world_pass_;
   UiRenderer ui_;
   int resize_token_ = 0;
+  bool watching_ = false;  // window events that lose the picture
   using Taps = std::map<int, std::function<void(FrameRenderer&)>>;
   // Runs each tap of `taps` and binds the screen again for what is drawn next.
   void RunTaps(const Taps& taps);
+  // The world and UI passes with the signature open; with `signing_only` nothing is drawn.
+  void Pass(World& world, bool signing_only, bool lay_out = true);
+  // Whether this frame must be drawn without asking the signature first.
+  bool MustDraw() const;
 
   Taps camera_taps_;
   Taps frame_taps_;
   int next_tap_ = 1;
+
+  FrameSignature signature_;
+  // The last drawn frame: its digest and what it referenced.
+  bool have_last_ = false;
+  std::uint64_t last_value_ = 0;
+  std::vector<std::weak_ptr<const void>> last_held_;
+  // A frame that drew into a render target and changed is drawn once more: a camera that
+  // showed a target before the target's own camera drew it showed last frame's content.
+  bool settle_ = false;
+  bool drew_ = false;
+  std::int64_t frames_drawn_ = 0;
+  std::int64_t frames_skipped_ = 0;
 };
 
 }  // namespace engine::render

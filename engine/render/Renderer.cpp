@@ -188,6 +188,7 @@ void Renderer::BindTarget(const RenderTargetRef& target, int& width, int& height
 }
 
 void Renderer::BeginCamera(const CameraData& camera) {
+  if (signature_ && signature_->Camera(camera)) return;
   if (!ready_) return;
   if (in_camera_) EndCamera();
   in_camera_ = true;
@@ -240,6 +241,7 @@ Renderer::DrawItem Renderer::ItemFor(const MaterialData& material, int sorting_o
 
 void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
                         int sorting_order) {
+  if (signature_ && signature_->Mesh(mesh, model, material, sorting_order)) return;
   if (!in_camera_ || !mesh) return;
   MeshEntry* e = MeshFor(mesh);
   if (e->index_count == 0) return;
@@ -252,6 +254,7 @@ void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialDa
 }
 
 void Renderer::DrawPolyline(const PolylineData& line, int sorting_order) {
+  if (signature_ && signature_->Polyline(line, sorting_order)) return;
   if (!in_camera_) return;
   const auto first = static_cast<std::uint32_t>(stream_indices_.size());
   const size_t first_vertex = stream_vertices_.size();
@@ -299,6 +302,7 @@ void Renderer::ApplyBlend(BlendMode blend, bool depth) {
 }
 
 void Renderer::EndCamera() {
+  if (signature_ && signature_->Passive()) return;
   if (!in_camera_) return;
   Flush();
   in_camera_ = false;

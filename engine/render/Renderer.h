@@ -9,6 +9,7 @@
 #include "engine/core/Picture.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
+#include "engine/render/FrameSignature.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Polyline.h"
@@ -59,6 +60,12 @@ class Renderer {
                 int sorting_order = 0);
   void DrawPolyline(const PolylineData& line, int sorting_order = 0);
   void EndCamera();
+
+  // The draw calls above and Draw2D's mix their inputs into `signature` (none: off); while
+  // it only signs, they do nothing else.
+  void SetSignature(FrameSignature* signature) { signature_ = signature; }
+  FrameSignature* signature() const { return signature_; }
+  bool signing_only() const { return signature_ && signature_->signing_only(); }
 
   // Pixels of the screen (no target) or of a render target. `rect` is in pixels with the
   // origin bottom-left and is clipped to the buffer. The picture's rows go bottom-up
@@ -135,6 +142,7 @@ class Renderer {
   std::vector<std::uint32_t> stream_indices_;
   unsigned stream_vao_ = 0, stream_vbo_ = 0, stream_ibo_ = 0;
   RenderStats stats_;
+  FrameSignature* signature_ = nullptr;
 };
 
 }  // namespace engine::render

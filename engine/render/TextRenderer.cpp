@@ -151,7 +151,8 @@ TextImage TextRenderer::Place(const std::uint8_t* rgba, int pitch, int width, in
     std::memcpy(p.Pixel(image.x, image.y + y), rgba + static_cast<size_t>(y) * pitch,
                 static_cast<size_t>(width) * 4);
   p.alpha = true;
-  ++p.revision;
+  // A page's texture is then updated only where the run went.
+  p.MarkChanged(image.x, image.y, width, height);
   return image;
 }
 

@@ -30,8 +30,9 @@ struct TextImage {
 // DejaVu Sans pair is there from the start as "DejaVuSans" and is what an empty or unknown
 // name gets. Rendered runs (white, coverage in alpha) are packed into shared atlas pages
 // so that a screen of labels draws as a few batches, and kept until they go unused for a
-// while, so a steady UI renders each text once. A full page is replaced by a fresh one;
-// the old page's texture lives on until the renderer's end of frame.
+// while, so a steady UI renders each text once, and a new run changes only its own
+// rectangle of the page's texture. A full page is replaced by a fresh one; the old page's
+// texture lives on until the renderer's end of frame.
 class TextRenderer {
  public:
   static constexpr const char* kDefaultFont = "DejaVuSans";
@@ -63,6 +64,7 @@ class TextRenderer {
 
   // Every page holds a small white block, so untextured quads can join a text batch.
   bool IsPage(const PictureRef& picture) const { return picture && picture == page_; }
+  const PictureRef& page() const { return page_; }
   static constexpr int kWhiteBlock = 4;  // pixels at the page's top-left corner
 
   // Forgets rendered runs that were not used during the last `keep_frames` calls.

@@ -71,13 +71,14 @@ unsigned TextureCache::Get(const PictureRef& picture) {
     glGenTextures(1, &e->texture);
     Upload(*e, *picture);
   } else if (e->revision != picture->revision) {
-    if (e->texture == 0) glGenTextures(1, &e->texture);
-    Upload(*e, *picture);
+    const bool fresh = e->texture == 0;
+    if (fresh) glGenTextures(1, &e->texture);
+    if (fresh || !UploadChanged(*e, *picture)) Upload(*e, *picture);
   }
   return e->texture != 0 ? e->texture : white_;
 }
 
-void TextureCache::Upload(Entry& e, const Picture& p) {
+void TextureCache::Upload(Entry& e, Picture& p) {
   const size_t row = static_cast<size_t>(p.width) * 4;
   const std::uint8_t* data = p.rgba.data();
   std::vector<std::uint8_t> turned;
@@ -100,6 +101,34 @@ void TextureCache::Upload(Entry& e, const Picture& p) {
   }
   e.revision = p.revision;
   e.compressed = false;
+  uploaded_bytes_ += row * p.height;
+  p.ChangesTaken();
+}
+
+bool TextureCache::UploadChanged(Entry& e, Picture& p) {
+  const Picture::Region& r = p.changed;
+  if (e.compressed || e.revision != p.changed_since || p.changed_until != p.revision ||
+      r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 || r.x + r.width > p.width ||
+      r.y + r.height > p.height) {
+    return false;
+  }
+  const size_t row = static_cast<size_t>(r.width) * 4;
+  std::vector<std::uint8_t> part(row * r.height);
+  // Texture rows go bottom first: the rectangle's lowest row comes first.
+  for (int y = 0; y < r.height; ++y) {
+    const int source = p.bottom_up ? r.y + y : r.y + r.height - 1 - y;
+    std::memcpy(&part[row * y], p.Pixel(r.x, source), row);
+  }
+  const int texture_y = p.bottom_up ? r.y : p.height - r.y - r.height;
+  glBindTexture(GL_TEXTURE_2D, e.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, texture_y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                  part.data());
+  if (p.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  e.revision = p.revision;
+  uploaded_bytes_ += part.size();
+  p.ChangesTaken();
+  return true;
 }
 
 void TextureCache::AddExternal(const PictureRef& picture, unsigned texture) {

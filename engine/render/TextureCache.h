@@ -9,9 +9,10 @@
 namespace engine::render {
 
 // GL textures for pictures. A picture is uploaded on first use and again when its
-// `revision` changes; rows are turned so that texture v = 0 is the picture's bottom row
-// whichever way its rows are stored. Textures of pictures that are gone are deleted only
-// in ReleaseUnused(), which the renderer calls between frames, never during a draw.
+// `revision` changes, only the changed rectangle when the picture says which one it was
+// and the texture holds the revision before; rows are turned so that texture v = 0 is the
+// picture's bottom row whichever way its rows are stored. Textures of pictures that are gone are
+// deleted only in ReleaseUnused(), which the renderer calls between frames, never during a draw.
 class TextureCache {
  public:
   TextureCache() = default;
@@ -42,6 +43,9 @@ class TextureCache {
   int ReleaseUnused();
   size_t size() const { return entries_.size(); }
 
+  // Pixel bytes handed to GL so far, whole pictures and changed parts alike.
+  std::uint64_t uploaded_bytes() const { return uploaded_bytes_; }
+
  private:
   struct Entry {
     std::weak_ptr<Picture> picture;
@@ -50,13 +54,16 @@ class TextureCache {
     bool external = false;
     bool compressed = false;
   };
-  void Upload(Entry& entry, const Picture& picture);
+  void Upload(Entry& entry, Picture& picture);
+  // Only the picture's changed rectangle; false when that cannot stand for the whole.
+  bool UploadChanged(Entry& entry, Picture& picture);
   Entry* Lookup(const PictureRef& picture);
 
   std::map<const Picture*, Entry> entries_;
   unsigned white_ = 0;
   int max_size_ = 0;
   bool dxt_supported_ = false;
+  std::uint64_t uploaded_bytes_ = 0;
 };
 
 }  // namespace engine::render

@@ -96,11 +96,14 @@ const std::string& UiRenderer::Wrapped(Draw2D& d, const std::string& text, const
   return wrapped_[key] = Wrap(d, text, font, size, rich, width);
 }
 
-void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_height) {
-  ui::UiLayout::Build(world, screen_width, screen_height, elements_);
+void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_height,
+                        bool lay_out) {
+  if (lay_out || !layout_.Holds(world, screen_width, screen_height))
+    layout_.Update(world, screen_width, screen_height);
+  const std::vector<ui::UiElement>& elements = layout_.elements();
   // Images that a button shows its state on.
   std::unordered_map<const ui::Image*, const ui::Button*> states;
-  for (const ui::UiElement& e : elements_) {
+  for (const ui::UiElement& e : elements) {
     for (const ui::Button* b : e.object->GetComponents<ui::Button>()) {
       if (const ui::Image* target = b->targetGraphic.get()) states[target] = b;
     }
@@ -108,7 +111,7 @@ void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_he
   // A carousel or a scroll view shows its content only inside its own rectangle.
   std::vector<int> clip_depths;
   int canvas = -1;
-  for (const ui::UiElement& e : elements_) {
+  for (const ui::UiElement& e : elements) {
     while (!clip_depths.empty() && (e.depth <= clip_depths.back() || e.canvas != canvas)) {
       d.PopClip();
       clip_depths.pop_back();

@@ -24,6 +24,7 @@ void WorldRenderer::Render(World& world, Renderer& renderer) {
   for (Transform* root : world.roots()) Collect(root->gameObject(), renderers_);
   auto cameras = SceneCamera::allCameras();
   if (cameras.empty()) {
+    if (renderer.signing_only()) return;
     renderer.display().BindScreen();
     glViewport(0, 0, renderer.display().width(), renderer.display().height());
     glClearColor(0, 0, 0, 1);

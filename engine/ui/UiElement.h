@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Object.h"
+
 namespace engine {
 class GameObject;
 }
@@ -11,6 +13,7 @@ class RectTransform;
 // One shown UI object as laid out for this frame.
 struct UiElement {
   GameObject* object = nullptr;
+  ObjectId object_id;                   // tells whether `object` still exists after the frame
   const RectTransform* rect = nullptr;  // null: the object takes its parent's rectangle
   // The rectangle on the screen in pixels, origin bottom-left.
   float x = 0, y = 0, width = 0, height = 0;

@@ -47,6 +47,7 @@ void Emit(GameObject* go, const RectTransform* rt, const Affine& m, float w, flo
           const Inherited& in, int canvas, int depth, std::vector<UiElement>& out) {
   UiElement e;
   e.object = go;
+  e.object_id = go->id();
   e.rect = rt;
   Vec2 a = m.Apply({0, 0}), b = m.Apply({w, h});
   e.x = std::min(a.x, b.x);
@@ -165,6 +166,22 @@ void UiLayout::Build(World& world, int screen_width, int screen_height,
       Visit(child->gameObject(), m, w, h, in, static_cast<int>(i), 1, out);
     }
   }
+}
+
+void UiLayout::Update(World& world, int screen_width, int screen_height) {
+  Build(world, screen_width, screen_height, elements_);
+  world_ = &world;
+  width_ = screen_width;
+  height_ = screen_height;
+  ++builds_;
+}
+
+bool UiLayout::Holds(const World& world, int screen_width, int screen_height) const {
+  if (builds_ == 0 || world_ != &world || width_ != screen_width || height_ != screen_height)
+    return false;
+  for (const UiElement& e : elements_)
+    if (Object::Find(e.object_id) != e.object) return false;
+  return true;
 }
 
 const UiElement* UiLayout::Raycast(const std::vector<UiElement>& elements, Vec2 point) {

@@ -14,7 +14,7 @@ namespace engine::ui {
 Button* UiPointer::hovered() const { return hovered_.get(); }
 
 Button* UiPointer::ButtonAt(Vec2 p, const UiElement** hit) const {
-  const UiElement* e = UiLayout::Raycast(elements_, p);
+  const UiElement* e = UiLayout::Raycast(layout_->elements(), p);
   if (hit) *hit = e;
   if (!e) return nullptr;
   // The first button on the way up takes the pointer, whether or not it can be clicked:
@@ -32,7 +32,15 @@ void UiPointer::SetHovered(Button* b) {
 }
 
 void UiPointer::Update(World& world, int screen_width, int screen_height) {
-  UiLayout::Build(world, screen_width, screen_height, elements_);
+  // Nothing to play and nothing hovered: no layout needed.
+  if (queue_.empty() && !inside_ && !down_) {
+    SetHovered(nullptr);
+    return;
+  }
+  // The drawing pass laid out since the last update: that is what is on the screen.
+  if (layout_->builds() == seen_builds_ || !layout_->Holds(world, screen_width, screen_height))
+    layout_->Update(world, screen_width, screen_height);
+  seen_builds_ = layout_->builds();
   auto queue = std::move(queue_);
   queue_.clear();
   for (const Event& ev : queue) {
@@ -101,8 +109,9 @@ void UiPointer::Update(World& world, int screen_width, int screen_height) {
           selected_ = pressed;
           pressed->SetSelected(true);
           pressed->Press();
-          // The click may have changed the UI; hover is worked out again below.
-          UiLayout::Build(world, screen_width, screen_height, elements_);
+          // A handler that destroyed objects on the spot leaves the layout naming them.
+          if (!layout_->Holds(world, screen_width, screen_height))
+            layout_->Update(world, screen_width, screen_height);
         }
         break;
       }

@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/UiElement.h"
+#include "engine/ui/UiLayout.h"
 
 namespace engine {
 class World;
@@ -17,8 +18,10 @@ class ScrollRect;
 class SnappingCarousel;
 
 // The mouse (or a finger) over the UI. The platform queues what happened since the last
-// frame; Update plays it against this frame's layout: the top-most element that catches the
-// pointer decides, and a press that is released on the same interactable button clicks it.
+// frame; Update plays it against the layout on the screen: the one the last drawn frame
+// made, when it is shared with the drawing pass and still holds, else one of its own. The
+// top-most element that catches the pointer decides, and a press that is released on the
+// same interactable button clicks it. What a click changes is hit from the next frame on.
 // A press that moves past the drag threshold over a carousel swipes it instead, and over a
 // scroll view moves its list.
 //
@@ -26,6 +29,12 @@ class SnappingCarousel;
 class UiPointer {
  public:
   static constexpr float kDragThreshold = 10;
+
+  UiPointer() : layout_(&own_layout_) {}
+  // Shares the drawing pass's layout, which must outlive the pointer.
+  explicit UiPointer(UiLayout* layout) : layout_(layout ? layout : &own_layout_) {}
+  UiPointer(const UiPointer&) = delete;
+  UiPointer& operator=(const UiPointer&) = delete;
 
   void Move(Vec2 p) { queue_.push_back({Kind::kMove, p}); }
   void Down(Vec2 p) { queue_.push_back({Kind::kDown, p}); }
@@ -50,7 +59,9 @@ class UiPointer {
   void SetHovered(Button* b);
 
   std::vector<Event> queue_;
-  std::vector<UiElement> elements_;
+  UiLayout own_layout_;
+  UiLayout* layout_;
+  std::uint64_t seen_builds_ = 0;  // the layout's count when this pointer last used it
   Vec2 pos_;
   bool inside_ = false;
   bool down_ = false;

@@ -1,5 +1,6 @@
 #include "services/kiln-feed/FaultTable.h"
 
+#include <zip.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -135,13 +136,134 @@ std::optional<Fault> FaultTable::Take(const std::string& path) {
   return std::nullopt;
 }
 
+namespace {
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr char kZipSignature[] = "PK\x03\x04";
+
+bool IsPng(const std::string& body) { return body.starts_with(std::string(kPngSignature, 8)); }
+bool IsZip(const std::string& body) { return body.starts_with(kZipSignature); }
+bool IsXml(const std::string& body) {
+  const std::size_t first = body.find_first_not_of(" \t\r\n");
+  return first != std::string::npos && body[first] == '<';
+}
+
+std::uint32_t ReadBe32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+void PutChunk(std::string& png, const char* type, const std::string& data);
+
+// The chunks of a PNG as (type, data); empty when the file is cut short.
+std::vector<std::pair<std::string, std::string>> PngChunks(const std::string& png) {
+  std::vector<std::pair<std::string, std::string>> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = ReadBe32(png, at);
+    if (length > png.size() - at - 12) return {};
+    chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+std::string PngOf(const std::vector<std::pair<std::string, std::string>>& chunks) {
+  std::string png(kPngSignature, 8);
+  for (const auto& [type, data] : chunks) PutChunk(png, type.c_str(), data);
+  return png;
+}
+
+// The zip's bytes after `edit` changed its entries, through libzip; unchanged on failure.
+template <typename Edit>
+std::string EditZip(const std::string& body, Edit edit) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (!source) return body;
+  // The archive is rewritten into the source, which starts as a copy of the body.
+  if (zip_source_begin_write(source) != 0 ||
+      zip_source_write(source, body.data(), body.size()) != static_cast<zip_int64_t>(body.size()) ||
+      zip_source_commit_write(source) != 0) {
+    zip_source_free(source);
+    return body;
+  }
+  zip_t* archive = zip_open_from_source(source, 0, &error);
+  if (!archive) {
+    zip_source_free(source);
+    return body;
+  }
+  zip_source_keep(source);  // read again after the archive is closed
+  if (!edit(archive)) {
+    zip_discard(archive);
+    zip_source_free(source);
+    return body;
+  }
+  if (zip_close(archive) != 0) {
+    zip_discard(archive);
+    zip_source_free(source);
+    return body;
+  }
+  std::string out;
+  if (zip_source_open(source) == 0) {
+    char buffer[1 << 14];
+    zip_int64_t n;
+    while ((n = zip_source_read(source, buffer, sizeof buffer)) > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    zip_source_close(source);
+  }
+  zip_source_free(source);
+  // libzip writes nothing for an archive left empty; a reader still wants its end record.
+  return out.empty() ? std::string("PK\x05\x06", 4) + std::string(18, '\0') : out;
+}
+
+}  // namespace
+
 std::string FaultTable::Malform(const std::string& body) {
-  const std::size_t end = body.rfind("</");
-  std::string out = end == std::string::npos ? body : body.substr(0, end);
-  return out + "<";
+  if (IsPng(body)) {
+    // The pixel data's zlib header is spoilt; the chunk's check sum still matches, so the
+    // failure is the data itself.
+    auto chunks = PngChunks(body);
+    for (auto& [type, data] : chunks) {
+      if (type == "IDAT" && data.size() >= 2) {
+        data[0] = '\xff';
+        data[1] = '\xff';
+        return PngOf(chunks);
+      }
+    }
+    return body.substr(0, body.size() / 2);
+  }
+  if (IsZip(body)) {
+    // Without its end-of-directory record no zip reader finds the entries.
+    const std::size_t end = body.rfind("PK\x05\x06");
+    return body.substr(0, end == std::string::npos ? body.size() / 2 : end);
+  }
+  if (IsXml(body)) {
+    const std::size_t end = body.rfind("</");
+    std::string out = end == std::string::npos ? body : body.substr(0, end);
+    return out + "<";
+  }
+  const std::size_t comma = body.rfind(',');
+  return body.substr(0, comma == std::string::npos ? body.size() / 2 : comma);
 }
 
 std::string FaultTable::RemoveNode(const std::string& body, const std::string& name) {
+  if (IsPng(body)) {
+    auto chunks = PngChunks(body);
+    const auto kept = std::erase_if(chunks, [&](const auto& c) { return c.first == name; });
+    return kept == 0 ? body : PngOf(chunks);
+  }
+  if (IsZip(body)) {
+    return EditZip(body, [&](zip_t* archive) {
+      const zip_int64_t index = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
+      return index >= 0 && zip_delete(archive, static_cast<zip_uint64_t>(index)) == 0;
+    });
+  }
+  if (!IsXml(body)) {
+    const std::size_t at = body.find(name);
+    return at == std::string::npos ? body : body.substr(0, at) + body.substr(at + name.size());
+  }
   pugi::xml_document doc;
   if (!doc.load_buffer(body.data(), body.size(), pugi::parse_default | pugi::parse_declaration)) {
     return body;

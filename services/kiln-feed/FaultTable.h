@@ -8,9 +8,14 @@
 //   status:CODE    answer with that status and a short text body
 //   delay:MS       wait MS milliseconds (at most 60000) before answering normally
 //   truncate       announce the whole body but close the connection after half of it
-//   malformed      a body that is not well-formed XML (the end of the root is cut off)
-//   missing:NAME   an XML body without its first element NAME, or attribute @NAME; a
-//                  NAME with '/' is a path from the root ("Boxscore/HomeTeam/@Score")
+//   malformed      a body its reader cannot read, of the same kind: XML without the end of
+//                  its root, a PNG whose pixel data is no deflate stream, a zip without its
+//                  directory, a text without its last comma-separated field
+//   missing:NAME   a body without one named part: an XML body without its first element
+//                  NAME, or attribute @NAME (a NAME with '/' is a path from the root,
+//                  "Boxscore/HomeTeam/@Score"); a PNG without its chunks NAME ("IDAT"); a
+//                  zip without its entry NAME ("manifest.json"); a text without the first
+//                  occurrence of NAME
 //   huge:WxH       a valid PNG of W by H pixels (each 1-16384) whose file is small but
 //                  whose pixels are not: the picture bomb a decoder must refuse
 // COUNT limits how many requests the rule spoils; without it the rule stays until cleared.
@@ -47,9 +52,10 @@ class FaultTable {
   // The first rule matching `path` (no leading '/'), counted as used.
   std::optional<Fault> Take(const std::string& path);
 
-  // The body without the end of its root element: no XML reader accepts it.
+  // A body of the same kind that its reader refuses (see "malformed" above).
   static std::string Malform(const std::string& body);
-  // The body without the node `name` names; unchanged when it is not XML or lacks it.
+  // The body without the part `name` names (see "missing" above); unchanged when it lacks
+  // that part.
   static std::string RemoveNode(const std::string& body, const std::string& name);
   // A one-colour PNG of `width` x `height` pixels, made once per size and kept.
   static std::string HugePng(int width, int height);

@@ -388,7 +388,7 @@ std::string FeedDocuments::BoxScore(int position) const {
           down_distance = "PAT";
         }
         yardline = snap.yrdln;
-        down = down_distance.empty() ? yardline : down_distance + ", " + yardline;
+        down = down_distance.empty() ? yardline : down_distance + "," + yardline;
         break;
       }
     }

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <thread>
 
+#include "engine/core/ClockFile.h"
 #include "engine/core/Log.h"
 #include "services/kiln-feed/FeedServer.h"
 #include "services/kiln-feed/PlayByPlay.h"
@@ -59,6 +61,10 @@ int main(int argc, char** argv) {
   app.add_option("--venue", options.documents.venue, "venue text of the box score");
   app.add_option("--kickoff", options.documents.kickoff,
                  "kick-off timestamp of the box score, YYYY-MM-DDTHH:MM:SS");
+  std::string clock_file;
+  app.add_option("--clock-file", clock_file,
+                 "replay on the virtual clock that `kiln run --clock-file FILE` publishes "
+                 "(times --speed) instead of the wall clock");
   bool quiet = false;
   app.add_flag("--quiet", quiet, "no progress line");
   CLI11_PARSE(app, argc, argv);
@@ -97,6 +103,11 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::unique_ptr<engine::ClockFile> clock;
+    if (!clock_file.empty()) {
+      clock = std::make_unique<engine::ClockFile>(clock_file);
+      options.now = [&clock] { return clock->Read(); };
+    }
     kilnfeed::FeedServer server(pbp, *game, options);
     for (auto& fault : faults) server.faults().Add(fault);
     const int port = server.Start();

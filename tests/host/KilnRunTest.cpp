@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -200,6 +201,9 @@ TEST_F(KilnRunTest, ArgumentsThatCannotWorkAreRefused) {
       {"--record run.mp4@nan", "--record wants FILE[@START[:SECONDS]]"},
       {"--record run.mp4@1:-2", "--record wants FILE[@START[:SECONDS]]"},
       {"--record no-such-folder/run.mp4", "--record: the folder no-such-folder"},
+      {"--samples no-such-folder/samples.csv", "--samples: the folder no-such-folder"},
+      {"--samples samples.csv --sample-every 0", "--sample-every must be above 0"},
+      {"--clock-file folder", "--clock-file: folder is a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -242,6 +246,33 @@ TEST_F(KilnRunTest, RecordWritesTheWholeScreenForItsStretch) {
   r = Kiln("run --headless --no-render " + Store() + " --scene-id -2 --frames 5 --record none.mp4");
   EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_NE(r.output.find("nothing is drawn, so none.mp4 is not recorded"), std::string::npos);
+}
+
+// The warning state stands still once shown: its frames are not drawn again, and a
+// screenshot then is the picture a run that draws every frame takes.
+TEST_F(KilnRunTest, AStillScreenIsNotDrawnAgainAndItsScreenshotIsTheDrawnPicture) {
+  auto read = [&](const char* name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  Result r = Run("--scene-id -2 --seconds 2 --screen 320x180 --screenshot idle.png@1.5");
+  ASSERT_EQ(r.code, 0) << r.output;
+  int drawn = -1, kept = -1;
+  const auto at = r.output.find("Run ended at");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  ASSERT_EQ(std::sscanf(r.output.c_str() + r.output.find('(', at), "(%d drawn, %d unchanged",
+                        &drawn, &kept),
+            2)
+      << r.output;
+  EXPECT_EQ(drawn + kept, 120);
+  EXPECT_GT(kept, 100) << r.output;
+
+  r = Run("--scene-id -2 --seconds 2 --screen 320x180 --screenshot drawn.png@1.5 --redraw-idle");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("(120 drawn, 0 unchanged"), std::string::npos) << r.output;
+  const std::string idle = read("idle.png");
+  EXPECT_FALSE(idle.empty());
+  EXPECT_TRUE(idle == read("drawn.png")) << "the idle screenshot differs from a drawn frame";
 }
 
 TEST_F(KilnRunTest, HostWriteDuringARealtimeRunOpensTheFeature) {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <exception>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/app/Screen.h"
@@ -49,6 +51,24 @@ bool RequestFailed(const engine::net::Request& request) {
 }
 
 double Now() { return engine::World::Current().time().time; }
+
+// Downloaded text as one plain log line: control and non-ASCII bytes are written as \xNN,
+// and a text far longer than the file it should be is cut.
+std::string OneLogLine(std::string_view text) {
+  constexpr std::size_t kLongest = 200;
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < kLongest; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  if (text.size() > kLongest) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
 
 }  // namespace
 
@@ -119,7 +139,7 @@ engine::Task GameController::CheckForSettingsData() {
     engine::Log(request.Error());
     co_return;
   }
-  engine::Log(request.Text());
+  engine::Log(OneLogLine(request.Text()));
   feeds::GameIdFile file;
   try {
     file = feeds::GameIdFile::Read(request.Text());
@@ -189,6 +209,13 @@ engine::Task GameController::LoadTeamPrimaryColor(std::string homeTriCode,
     co_await teams.Fetch(team_color_url, requestOptions);
     feeds::ReadTeamList(teams, homeTriCode, awayTriCode, HomeTeamColor, AwayTeamColor,
                         GSISTriCodeMapping);
+    // A team the list leaves out keeps no colour; say so rather than draw it uncoloured
+    // without a word.
+    for (const std::string& code : {homeTriCode, awayTriCode}) {
+      if (!GSISTriCodeMapping.contains(code)) {
+        engine::Log("The team list has no team " + code + "; its colour stays unset");
+      }
+    }
   } catch (const std::exception& e) {
     // What was stored before the failure stays.
     engine::Log(std::string("The team colours cannot be read: ") + e.what());

@@ -1,7 +1,5 @@
 #include "module/tracker/field/TouchDown.h"
 
-#include <memory>
-
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/RendererComponent.h"
@@ -15,22 +13,31 @@ void TouchDown::OnEnable() {
     engine::Log("Touchdown effect '" + gameObject()->name + "' has no material to fade");
     return;
   }
-  // Each showing starts one more endless fade; earlier ones keep running beside it.
+  fade_.Kill();
+  material_ = material;
+  alpha_before_ = material->color.a;
   std::weak_ptr<engine::render::MaterialAsset> weak = material;
-  engine::World::Current()
-      .tweens()
-      .Float(
-          gameObject()->id(),
-          [weak] {
-            auto m = weak.lock();
-            return m ? m->color.a : 1.0f;
-          },
-          [weak](float alpha) {
-            if (auto m = weak.lock()) m->color.a = alpha;
-          },
-          kFadeAlpha, kFadeSeconds)
-      .SetEase(engine::Ease::kInOutSine)
-      .SetLoops(-1);
+  fade_ = engine::World::Current()
+              .tweens()
+              .Float(
+                  gameObject()->id(),
+                  [weak] {
+                    auto m = weak.lock();
+                    return m ? m->color.a : 1.0f;
+                  },
+                  [weak](float alpha) {
+                    if (auto m = weak.lock()) m->color.a = alpha;
+                  },
+                  kFadeAlpha, kFadeSeconds)
+              .SetEase(engine::Ease::kInOutSine)
+              .SetLoops(-1);
+}
+
+void TouchDown::OnDisable() {
+  if (!fade_.IsActive()) return;
+  fade_.Kill();
+  fade_ = {};
+  if (auto material = material_.lock()) material->color.a = alpha_before_;
 }
 
 }  // namespace kiln

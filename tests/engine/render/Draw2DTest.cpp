@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "GlFixture.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/ImageCodec.h"
@@ -259,6 +262,121 @@ TEST_F(Draw2DTest, ManyLabelsDrawInFewBatches) {
   Picture p = Finish();
   EXPECT_LE(renderer_->stats().draw_calls - before, 3);
   ExpectCanvas(p, 199, 199, {0, 0, 1, 1});  // plates are plain blue under the text
+}
+
+// One-colour pictures; each is its own texture, so a batch holds one of them.
+PictureRef Solid(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  auto p = std::make_shared<Picture>(1, 1);
+  p->rgba = {r, g, b, 255};
+  p->alpha = false;
+  p->revision = 1;
+  return p;
+}
+
+TEST_F(Draw2DTest, BatchesByPictureLookAsIfDrawnInOrder) {
+  const PictureRef red = Solid(255, 0, 0), green = Solid(0, 255, 0);
+  struct Quad {
+    const PictureRef* picture;
+    Rect2D rect;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Quad> quads;
+    int draws;
+  };
+  const Case cases[] = {
+      // Each quad covers part of the one before: merging the reds would hide the green.
+      {"overlapping",
+       {{&red, {0, 0, 100, 100}}, {&green, {50, 50, 100, 100}}, {&red, {75, 75, 100, 100}}},
+       3},
+      // Apart from each other the pictures go in one draw each, whatever the call order.
+      {"apart",
+       {{&red, {0, 0, 40, 40}},
+        {&green, {50, 0, 40, 40}},
+        {&red, {100, 0, 40, 40}},
+        {&green, {150, 0, 40, 40}},
+        {&red, {0, 100, 40, 40}}},
+       2},
+      // Touching edges share no pixel.
+      {"touching",
+       {{&red, {0, 0, 100, 100}}, {&green, {100, 0, 100, 100}}, {&red, {0, 100, 100, 100}}},
+       2},
+      // The third quad may join the first batch but not jump over the green it covers.
+      {"partly",
+       {{&red, {0, 0, 50, 50}},
+        {&green, {100, 100, 50, 50}},
+        {&red, {120, 120, 60, 60}},
+        {&red, {0, 150, 20, 20}}},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer_->BeginFrame();
+    renderer_->BeginCamera(OrthoCamera());
+    renderer_->EndCamera();
+    draw2d_->Begin();
+    for (const Quad& q : c.quads) {
+      Image2D image;
+      image.rect = q.rect;
+      image.picture = *q.picture;
+      draw2d_->DrawImage(image);
+    }
+    Picture p = Finish();
+    EXPECT_EQ(renderer_->stats().draw_calls, c.draws);
+    // Every pixel shows the last quad over it, as drawing one by one would.
+    int wrong = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        Color want = Color::Black();
+        for (const Quad& q : c.quads)
+          if (x >= q.rect.x && x < q.rect.x + q.rect.width && y >= q.rect.y &&
+              y < q.rect.y + q.rect.height)
+            want = *q.picture == red ? Color{1, 0, 0, 1} : Color{0, 1, 0, 1};
+        const Color got = Canvas(p, x, y);
+        if (std::fabs(got.r - want.r) > 0.02f || std::fabs(got.g - want.g) > 0.02f) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST_F(Draw2DTest, ANewStringUploadsOnlyItsPartOfThePage) {
+  auto labels = [&](const std::vector<std::string>& texts) {
+    renderer_->BeginFrame();
+    renderer_->BeginCamera(OrthoCamera());
+    renderer_->EndCamera();
+    draw2d_->Begin();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      TextBlock label;
+      label.text = texts[i];
+      label.size = 16;
+      label.rect = {10, 10 + 30 * static_cast<float>(i), 180, 30};
+      draw2d_->DrawText(label);
+    }
+    return Finish();
+  };
+  const TextureCache& textures = renderer_->textures();
+  labels({"1st & 10", "NE 25"});
+  std::uint64_t bytes = textures.uploaded_bytes();
+  const Picture steady = labels({"1st & 10", "NE 25"});
+  EXPECT_EQ(textures.uploaded_bytes(), bytes);  // nothing new, nothing sent
+
+  const Picture grown = labels({"1st & 10", "NE 25", "3rd & 7"});
+  const TextImage run = text_->Render("3rd & 7", "", 16, false);
+  ASSERT_TRUE(text_->IsPage(run.picture));
+  EXPECT_EQ(textures.uploaded_bytes() - bytes,
+            static_cast<std::uint64_t>(run.width) * run.height * 4);
+
+  // The page sent whole shows the same pixels.
+  bytes = textures.uploaded_bytes();
+  ++run.picture->revision;
+  const Picture whole = labels({"1st & 10", "NE 25", "3rd & 7"});
+  EXPECT_EQ(textures.uploaded_bytes() - bytes,
+            static_cast<std::uint64_t>(run.picture->width) * run.picture->height * 4);
+  EXPECT_EQ(grown.rgba, whole.rgba);
+  // The labels that were there before look as they did (read-back rows go bottom-up, so the
+  // canvas's top 70 rows are the last ones).
+  const size_t top = static_cast<size_t>(kSize) * 70 * 4;
+  EXPECT_TRUE(std::equal(steady.rgba.end() - top, steady.rgba.end(), grown.rgba.end() - top));
 }
 
 TEST(TextSplit, LinesAndBoldRuns) {

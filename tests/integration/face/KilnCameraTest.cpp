@@ -78,8 +78,10 @@ TEST_F(KilnCameraTest, DemoSceneDrawsTheMaskOnTheClipsFace) {
 }
 
 TEST_F(KilnCameraTest, MissingCameraIsLoggedAndTheRunGoesOn) {
+  // On the wall clock: the camera's own thread finds the file missing, and on the virtual
+  // clock the frames of a still screen, which are not drawn, may all pass before it looks.
   const Result r = Kiln("--scene-file face_demo.json --camera /nonexistent/clip.avi "
-                        "--screen 320x240 --seconds 0.5");
+                        "--screen 320x240 --seconds 0.5 --realtime");
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("face: camera file /nonexistent/clip.avi is not there"),
             std::string::npos)

@@ -22,6 +22,7 @@
 #include "engine/media/GallerySaver.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/SceneCamera.h"
+#include "engine/settings/SharedSettings.h"
 #include "host/ModuleSetup.h"
 #include "tests/engine/media/MediaTestSupport.h"
 
@@ -37,6 +38,9 @@ class CaptureTest : public ::testing::Test {
     kiln::host::RegisterAllTypes();
     engine::media::GallerySaver::SetFolder(dir_.path / "Pictures" / "Kiln");
     engine::app::Application::SetPersistentDataPath((dir_.path / "data").string());
+    // The launch scene reads the scene id from the store: an empty one of the test's own,
+    // not whatever a run of kiln left in the user's.
+    engine::UseSettingsFile((dir_.path / "settings.sqlite").string());
     engine::render::DisplayOptions options;
     options.width = width;
     options.height = height;
@@ -50,6 +54,7 @@ class CaptureTest : public ::testing::Test {
     engine::audio::Mixer::Shutdown();  // the microphone's source opened the process mixer
     engine::media::GallerySaver::SetFolder({});
     engine::app::Application::SetPersistentDataPath("");
+    engine::UseSettingsFile("");
   }
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) {

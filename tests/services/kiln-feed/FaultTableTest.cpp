@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/net/PictureDecoder.h"
 #include "services/kiln-feed/FaultTable.h"
 
 namespace {
@@ -58,6 +59,24 @@ TEST(FaultTableTest, BodiesSpoiledAsAsked) {
   EXPECT_NE(no_score.find("TriCode=\"NE\""), std::string::npos);
   EXPECT_EQ(FaultTable::RemoveNode("not xml", "Clock"), "not xml");
   EXPECT_EQ(FaultTable::RemoveNode(doc, "]]bad xpath"), doc);
+}
+
+// Pictures and texts are spoilt in their own terms, so no kind leaves them readable.
+TEST(FaultTableTest, PicturesAndTextsSpoiledAsAsked) {
+  const std::string png = FaultTable::HugePng(4, 3);
+  std::string error;
+  ASSERT_TRUE(engine::net::DecodePicture(png, 100, &error)) << error;
+  for (const std::string& spoilt : {FaultTable::Malform(png), FaultTable::RemoveNode(png, "IDAT"),
+                                    FaultTable::RemoveNode(png, "IHDR")}) {
+    EXPECT_TRUE(spoilt.starts_with("\x89PNG"));
+    EXPECT_FALSE(engine::net::DecodePicture(spoilt, 100, &error));
+  }
+  EXPECT_EQ(FaultTable::RemoveNode(png, "tEXt"), png) << "a chunk it does not have";
+
+  const std::string game_id = "2018020400,false,false";
+  EXPECT_EQ(FaultTable::Malform(game_id), "2018020400,false");
+  EXPECT_EQ(FaultTable::RemoveNode(game_id, ",false"), "2018020400,false");
+  EXPECT_EQ(FaultTable::RemoveNode(game_id, "true"), game_id);
 }
 
 }  // namespace

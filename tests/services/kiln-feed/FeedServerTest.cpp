@@ -186,7 +186,7 @@ TEST_F(FeedServerTest, BoxScoreAtAKnownPointOfTheGame) {
   EXPECT_EQ(box.Quarter, "2nd");
   EXPECT_EQ(box.Clock, "08:48");
   EXPECT_EQ(box.DownDistance, "1st & 10");
-  EXPECT_EQ(box.Down, "1st & 10, NE 25");
+  EXPECT_EQ(box.Down, "1st & 10,NE 25");
   EXPECT_EQ(box.Yardline, "NE 25");
   EXPECT_EQ(box.Home.Score, "3");
   EXPECT_EQ(box.Away.Score, "15");

@@ -119,7 +119,10 @@ TEST_F(StartUpTest, GameIdFileDecidesWhenNoGameIsStored) {
     NewWorld();
     const int drives_before = server.Count(DrivesPath());
     GameController& c = Open({.game_id = "", .sim = 1, .ads = 1});
-    ASSERT_TRUE(StepUntil([&] { return LogCount(k.file) == 1; }));
+    // The text is logged as one line, a line break written out.
+    std::string logged = k.file;
+    if (logged.ends_with('\n')) logged.replace(logged.size() - 1, 1, "\\x0a");
+    ASSERT_TRUE(StepUntil([&] { return LogCount(logged) == 1; }));
     Step(2);
     if (k.starts) StepUntil([&] { return c.PollArmed(); });
     EXPECT_EQ(server.Count(DrivesPath()) - drives_before, k.starts ? 1 : 0);

@@ -113,7 +113,7 @@ TEST_F(MarkersTest, StartMarkerPulsesFromItsOwnScaleAndResets) {
   EXPECT_EQ(point_a->PointCenter->drawMaterial()->color, (Color{0, 1, 0, 1}));
 }
 
-TEST_F(MarkersTest, TouchdownFadesEndlesslyAndEachShowingAddsAFade) {
+TEST_F(MarkersTest, TouchdownFadesEndlesslyWhileShownWithOneFadeAtATime) {
   engine::GameObject* effect = MakeMesh("TouchDownRight", nullptr, "Unlit/Transparent");
   effect->SetActive(false);
   effect->AddComponent<TouchDown>();
@@ -126,9 +126,26 @@ TEST_F(MarkersTest, TouchdownFadesEndlesslyAndEachShowingAddsAFade) {
   EXPECT_NEAR(material->color.a, 0.5f, 1e-3f);
   Run(1, 0.25);
   EXPECT_NEAR(material->color.a, 0.75f, 1e-3f);  // again from 1
+  // Hidden, the fade ends; the touchdowns of a long game leave no fades behind, and each
+  // showing blinks from the alpha the first began from.
   effect->SetActive(false);
+  EXPECT_FLOAT_EQ(material->color.a, 1.0f);
+  Run(1);  // the ended fade is swept at the next frame
+  EXPECT_EQ(world.tweens().size(), 0u);
+  EXPECT_FLOAT_EQ(material->color.a, 1.0f);
+  for (int showing = 0; showing < 3; ++showing) {
+    effect->SetActive(true);
+    Run(1, 0.25);
+    EXPECT_NEAR(material->color.a, 0.75f, 1e-3f);
+    effect->SetActive(false);
+  }
   effect->SetActive(true);
-  EXPECT_EQ(world.tweens().size(), 2u);
+  Run(1);
+  EXPECT_EQ(world.tweens().size(), 1u);
+  // Destroyed while shown: its fade goes with it.
+  world.DestroyImmediate(effect);
+  Run(1);
+  EXPECT_EQ(world.tweens().size(), 0u);
 }
 
 TEST_F(MarkersTest, FrameAnimationStepsThroughItsPictures) {

@@ -1,0 +1,220 @@
+#include "engine/render/FrameSignature.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "engine/render/Draw2D.h"
+
+namespace engine::render {
+
+namespace {
+
+// Which draw call a run of words came from, so that equal inputs to different calls differ.
+enum Kind : std::uint64_t {
+  kCamera = 1,
+  kMesh,
+  kPolyline,
+  kCanvas,
+  kImage,
+  kText,
+  kClip,
+  kUnclip,
+};
+
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+
+std::uint64_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+}  // namespace
+
+void FrameSignature::Begin(bool signing_only) {
+  hash_ = 0;
+  active_ = true;
+  signing_only_ = signing_only;
+  uses_targets_ = false;
+  outside_ = false;
+  held_.clear();
+  last_held_ = nullptr;
+}
+
+void FrameSignature::End() { active_ = false; }
+
+bool FrameSignature::Alive(const std::vector<std::weak_ptr<const void>>& held) {
+  for (const auto& w : held) {
+    if (w.expired()) return false;
+  }
+  return true;
+}
+
+void FrameSignature::Mix(std::uint64_t word) {
+  // Each step is a bijection of the running value for a fixed word and of the word for a
+  // fixed running value, so a frame that differs in a single input never digests the same.
+  hash_ ^= std::rotl(word * kPrime2, 31) * kPrime1;
+  hash_ = std::rotl(hash_, 27) * 5 + 0x52DCE729;
+}
+
+void FrameSignature::Mix(float f) { Mix(Bits(f)); }
+
+void FrameSignature::Mix(std::string_view text) {
+  Mix(static_cast<std::uint64_t>(text.size()));
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, 8);
+    Mix(w);
+  }
+  if (i < text.size()) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, text.size() - i);
+    Mix(w);
+  }
+}
+
+void FrameSignature::Mix(const Color& c) {
+  Mix(Bits(c.r) << 32 | Bits(c.g));
+  Mix(Bits(c.b) << 32 | Bits(c.a));
+}
+
+void FrameSignature::Hold(const std::shared_ptr<const void>& ref) {
+  // Runs of draws share a picture (a text page, a sprite sheet); one reference does.
+  if (ref.get() == last_held_) return;
+  last_held_ = ref.get();
+  held_.emplace_back(ref);
+}
+
+void FrameSignature::Mix(const PictureRef& picture) {
+  if (!picture) {
+    Mix(std::uint64_t{0});
+    return;
+  }
+  Hold(picture);
+  Mix(reinterpret_cast<std::uintptr_t>(picture.get()));
+  Mix(picture->revision);
+  Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(picture->width)) << 32 |
+      static_cast<std::uint32_t>(picture->height));
+  Mix(std::uint64_t{picture->alpha} | std::uint64_t{picture->mipmaps} << 1 |
+      std::uint64_t{picture->bottom_up} << 2);
+}
+
+void FrameSignature::Mix(const MaterialData& material) {
+  Mix(material.shader);
+  Mix(material.color);
+  Mix(material.main_tex);
+  Mix(Bits(material.dash_period) << 32 | Bits(material.dash_fill));
+}
+
+bool FrameSignature::Open(std::uint64_t kind) {
+  if (!active_) {
+    // Drawn between frames: what is on the screen is no longer what the last frame drew.
+    outside_ = true;
+    return false;
+  }
+  Mix(kind);
+  return true;
+}
+
+bool FrameSignature::Camera(const CameraData& c) {
+  if (!Open(kCamera)) return false;
+  Mix(std::uint64_t{c.orthographic} | static_cast<std::uint64_t>(c.clear) << 1);
+  Mix(Bits(c.field_of_view) << 32 | Bits(c.orthographic_size));
+  Mix(Bits(c.near_clip) << 32 | Bits(c.far_clip));
+  Mix(Bits(c.position.x) << 32 | Bits(c.position.y));
+  Mix(Bits(c.position.z) << 32 | Bits(c.rotation.x));
+  Mix(Bits(c.rotation.y) << 32 | Bits(c.rotation.z));
+  Mix(c.rotation.w);
+  Mix(c.clear_color);
+  Mix(Bits(c.viewport.x) << 32 | Bits(c.viewport.y));
+  Mix(Bits(c.viewport.width) << 32 | Bits(c.viewport.height));
+  if (c.target) {
+    uses_targets_ = true;
+    Hold(c.target);
+  }
+  Mix(reinterpret_cast<std::uintptr_t>(c.target.get()));
+  return signing_only_;
+}
+
+bool FrameSignature::Mesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
+                          int sorting_order) {
+  if (!mesh) return signing_only();
+  if (!Open(kMesh)) return false;
+  Hold(mesh);
+  Mix(reinterpret_cast<std::uintptr_t>(mesh.get()));
+  Mix(mesh->revision);
+  for (int i = 0; i < 16; i += 2) Mix(Bits(model.m[i]) << 32 | Bits(model.m[i + 1]));
+  Mix(material);
+  Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(sorting_order)));
+  return signing_only_;
+}
+
+bool FrameSignature::Polyline(const PolylineData& line, int sorting_order) {
+  if (!Open(kPolyline)) return false;
+  const size_t count = line.point_count < 0
+                           ? line.points.size()
+                           : std::min(line.points.size(), static_cast<size_t>(line.point_count));
+  Mix(static_cast<std::uint64_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    const Vec3& p = line.points[i];
+    Mix(Bits(p.x) << 32 | Bits(p.y));
+    Mix(p.z);
+  }
+  Mix(line.start_color);
+  Mix(line.end_color);
+  Mix(Bits(line.start_width) << 32 | Bits(line.end_width));
+  Mix(line.material);
+  Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(sorting_order)));
+  return signing_only_;
+}
+
+bool FrameSignature::Canvas(const RenderTargetRef& target) {
+  if (!Open(kCanvas)) return false;
+  if (target) Hold(target);
+  Mix(reinterpret_cast<std::uintptr_t>(target.get()));
+  return signing_only_;
+}
+
+bool FrameSignature::Image(const Image2D& image) {
+  // A fully transparent image leaves the picture as it is, wherever it moves.
+  if (image.color.a <= 0) return signing_only();
+  if (!Open(kImage)) return false;
+  const Rect2D& r = image.rect;
+  Mix(Bits(r.x) << 32 | Bits(r.y));
+  Mix(Bits(r.width) << 32 | Bits(r.height));
+  Mix(image.picture);
+  Mix(Bits(image.uv.u0) << 32 | Bits(image.uv.v0));
+  Mix(Bits(image.uv.u1) << 32 | Bits(image.uv.v1));
+  Mix(image.color);
+  Mix(std::uint64_t{image.preserve_aspect} | std::uint64_t{image.fill.clockwise} << 1 |
+      static_cast<std::uint64_t>(image.fill.method) << 2 |
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(image.fill.origin)) << 32);
+  Mix(image.fill.amount);
+  return signing_only_;
+}
+
+bool FrameSignature::Text(const TextBlock& block) {
+  if (block.text.empty() || block.color.a <= 0) return signing_only();
+  if (!Open(kText)) return false;
+  Mix(block.text);
+  Mix(block.font);
+  Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(block.size)) << 32 |
+      static_cast<std::uint64_t>(block.alignment) << 2 | std::uint64_t{block.bold} |
+      std::uint64_t{block.rich_text} << 1);
+  Mix(block.color);
+  Mix(block.line_spacing);
+  const Rect2D& r = block.rect;
+  Mix(Bits(r.x) << 32 | Bits(r.y));
+  Mix(Bits(r.width) << 32 | Bits(r.height));
+  return signing_only_;
+}
+
+bool FrameSignature::Clip(const Rect2D& r) {
+  if (!Open(kClip)) return false;
+  Mix(Bits(r.x) << 32 | Bits(r.y));
+  Mix(Bits(r.width) << 32 | Bits(r.height));
+  return signing_only_;
+}
+
+bool FrameSignature::Unclip() { return Open(kUnclip) && signing_only_; }
+
+}  // namespace engine::render

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Picture.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Polyline.h"
+#include "engine/render/RenderTarget.h"
+
+namespace engine::render {
+
+struct Image2D;
+struct Rect2D;
+struct TextBlock;
+
+// A 64-bit digest of everything one frame hands to the renderer and the 2D layer: the
+// cameras, every mesh and line with its material, every image, text and clip, in the order
+// of the calls. Two frames with the same digest look the same, so the second need not be
+// drawn. Pictures and meshes count by identity and revision; the digest keeps a weak
+// reference to each, so one that is gone (and maybe replaced by another at the same
+// address) is noticed.
+//
+// The renderer and the 2D layer hand their inputs to the functions below at the top of their
+// draw calls. Each returns true when the frame is only being signed (`signing_only`): the
+// draw call then returns at once, without GL work. A draw call made outside a frame (between
+// End and the next Begin) is not signed but noted (`outside`): the screen then no longer
+// holds what the last frame drew.
+class FrameSignature {
+ public:
+  // Starts a frame's digest; `signing_only` makes the draw calls stop after signing.
+  void Begin(bool signing_only);
+  // Ends the frame: draw calls after this are made outside a frame (see `outside`).
+  void End();
+  bool active() const { return active_; }
+  bool signing_only() const { return active_ && signing_only_; }
+  std::uint64_t value() const { return hash_; }
+  // True when a camera of the frame drew into a render target.
+  bool uses_targets() const { return uses_targets_; }
+  // True when something drew between frames, on the screen or a target, since End.
+  bool outside() const { return outside_; }
+
+  // What was referenced while signing, for Alive() once this frame is the last drawn one.
+  std::vector<std::weak_ptr<const void>>& held() { return held_; }
+  // False when one of `held` is gone.
+  static bool Alive(const std::vector<std::weak_ptr<const void>>& held);
+
+  void Mix(std::uint64_t word);
+  void Mix(float f);
+  void Mix(std::string_view text);
+  void Mix(const Color& c);
+
+  // The draw calls' inputs. The return value: stop here, the frame is only being signed.
+  bool Camera(const CameraData& camera);
+  bool Mesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
+            int sorting_order);
+  bool Polyline(const PolylineData& line, int sorting_order);
+  bool Canvas(const RenderTargetRef& target);
+  bool Image(const Image2D& image);
+  bool Text(const TextBlock& block);
+  bool Clip(const Rect2D& rect);
+  bool Unclip();
+  // A call that adds nothing to the picture by itself (ending a camera or the 2D layer).
+  bool Passive() { return signing_only(); }
+
+ private:
+  // Starts signing a call of `kind`; false outside a frame (nothing to sign).
+  bool Open(std::uint64_t kind);
+  void Mix(const MaterialData& material);
+  void Mix(const PictureRef& picture);
+  void Hold(const std::shared_ptr<const void>& ref);
+
+  std::uint64_t hash_ = 0;
+  bool active_ = false;
+  bool signing_only_ = false;
+  bool uses_targets_ = false;
+  bool outside_ = false;
+  std::vector<std::weak_ptr<const void>> held_;
+  const void* last_held_ = nullptr;
+};
+
+}  // namespace engine::render

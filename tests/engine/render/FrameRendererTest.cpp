@@ -1,0 +1,288 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/Screen.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/render/FrameRenderer.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MaterialAsset.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/SceneCamera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiTweens.h"
+
+namespace engine::render {
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+
+PictureRef Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  auto p = std::make_shared<Picture>(w, h);
+  for (size_t i = 0; i < p->rgba.size(); i += 4) {
+    p->rgba[i] = r;
+    p->rgba[i + 1] = g;
+    p->rgba[i + 2] = b;
+    p->rgba[i + 3] = 255;
+  }
+  p->alpha = false;
+  p->revision = 1;
+  return p;
+}
+
+ui::RectTransform* Rect(GameObject* go, Vec2 min, Vec2 max) {
+  auto* rt = go->AddComponent<ui::RectTransform>();
+  rt->anchorMin = min;
+  rt->anchorMax = max;
+  rt->sizeDelta = {0, 0};
+  return rt;
+}
+
+// A small scene with something of every kind the frame draws: a camera, a box, a line, and
+// over them a panel with a picture and a text, stepped on the virtual clock.
+class FrameRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SetStderrLogging(false);
+    app::Screen::Reset();
+    DisplayOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.mode = DisplayOptions::Mode::kOffscreen;
+    ASSERT_TRUE(frame_.Open(options));
+    world_.onRender.Add([this] { frame_.Render(world_); });
+
+    GameObject* cam = world_.CreateGameObject("Main Camera");
+    cam->transform().SetPosition({0, 0, -10});
+    camera_ = cam->AddComponent<SceneCamera>();
+    camera_->backgroundColor = {0, 0, 0.5f, 1};
+
+    box_ = world_.CreateGameObject("Box");
+    box_->AddComponent<MeshFilter>()->meshName = "Box";
+    box_->AddComponent<MeshRenderer>()->SetMaterial(MaterialAsset::Create(kUnlitColor));
+
+    GameObject* line = world_.CreateGameObject("Line");
+    line_ = line->AddComponent<LineRenderer>();
+    line_->positions = {{-3, -2, 0}, {3, -2, 0}};
+    line_->startWidth = line_->endWidth = 0.3f;
+
+    GameObject* canvas = world_.CreateGameObject("Canvas");
+    Rect(canvas, {0, 0}, {1, 1});
+    canvas->AddComponent<ui::Canvas>();
+    group_ = canvas->AddComponent<ui::CanvasGroup>();
+    GameObject* panel = world_.CreateGameObject("Panel", &canvas->transform());
+    panel_ = Rect(panel, {0, 0.75f}, {0.25f, 1});
+    picture_ = Solid(4, 4, 0, 255, 0);
+    image_ = panel->AddComponent<ui::Image>();
+    image_->sprite.picture = picture_;
+    GameObject* label = world_.CreateGameObject("Label", &canvas->transform());
+    Rect(label, {0.3f, 0.8f}, {1, 1});
+    text_ = label->AddComponent<ui::Text>();
+    text_->text = "Loading...";
+    text_->color = Color::White();
+  }
+
+  void TearDown() override { app::Screen::Reset(); }
+
+  // Steps one frame; true when it was drawn.
+  bool Step() {
+    const auto drawn = frame_.frames_drawn();
+    world_.Step(1.0 / 60);
+    frame_.Present();
+    return frame_.frames_drawn() > drawn;
+  }
+
+  // The screen's pixel (x, y) counted from the top-left.
+  const std::uint8_t* At(const Picture& p, int x, int y) { return p.Pixel(x, kHeight - 1 - y); }
+
+  FrameRenderer frame_;
+  World world_;
+  SceneCamera* camera_ = nullptr;
+  GameObject* box_ = nullptr;
+  LineRenderer* line_ = nullptr;
+  ui::CanvasGroup* group_ = nullptr;
+  ui::RectTransform* panel_ = nullptr;
+  ui::Image* image_ = nullptr;
+  ui::Text* text_ = nullptr;
+  PictureRef picture_;
+};
+
+TEST_F(FrameRendererTest, AnUnchangedFrameIsDrawnOnceAndTheScreenKeepsIt) {
+  EXPECT_TRUE(Step());
+  const Picture drawn = frame_.ReadScreen();
+  EXPECT_FALSE(Step());
+  EXPECT_FALSE(Step());
+  EXPECT_FALSE(frame_.drew());
+  EXPECT_EQ(frame_.frames_drawn(), 1);
+  EXPECT_EQ(frame_.frames_skipped(), 2);
+  // The picture while idle is the drawn one, and drawing the same frame again gives it too.
+  EXPECT_EQ(frame_.ReadScreen().rgba, drawn.rgba);
+  frame_.Invalidate();
+  EXPECT_TRUE(Step());
+  EXPECT_EQ(frame_.ReadScreen().rgba, drawn.rgba);
+  EXPECT_FALSE(Step());
+}
+
+TEST_F(FrameRendererTest, EveryKindOfChangeIsDrawnOnceAndShows) {
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  std::vector<Change> changes = {
+      {"a moved object",
+       [&] {
+         box_->transform().SetPosition({1, 0, 0});
+       }},
+      {"a material colour",
+       [&] {
+         box_->GetComponent<MeshRenderer>()->material()->color = {1, 0, 0, 1};
+       }},
+      {"a moved line point",
+       [&] {
+         line_->SetPosition(1, {3, 2, 0});
+       }},
+      {"a line colour",
+       [&] {
+         line_->endColor = {1, 1, 0, 1};
+       }},
+      {"a camera move",
+       [&] {
+         camera_->transform().SetPosition({0.5f, 0, -10});
+       }},
+      {"a camera clear colour",
+       [&] {
+         camera_->backgroundColor = {0.3f, 0, 0, 1};
+       }},
+      {"a changed text", [&] { text_->text = "Loaded"; }},
+      {"a text colour",
+       [&] {
+         text_->color = {1, 0, 0, 1};
+       }},
+      {"a moved panel",
+       [&] {
+         panel_->anchorMax = {0.3f, 1};
+       }},
+      {"an image colour",
+       [&] {
+         image_->color = {1, 0.5f, 0.5f, 1};
+       }},
+      {"pixels changed in place",
+       [&] {
+         picture_->rgba[0] = 255;
+         ++picture_->revision;
+       }},
+      // Made right after the old one went, the new picture often gets its address.
+      {"a picture replaced by one of the same size",
+       [&] {
+         picture_.reset();
+         image_->sprite.picture.reset();
+         picture_ = Solid(4, 4, 255, 0, 255);
+         picture_->revision = 1;
+         image_->sprite.picture = picture_;
+       }},
+      {"a group fading", [&] { group_->alpha = 0.5f; }},
+      {"a hidden object", [&] { box_->SetActive(false); }},
+  };
+  ASSERT_TRUE(Step());
+  for (const Change& c : changes) {
+    const Picture before = frame_.ReadScreen();
+    c.make();
+    EXPECT_TRUE(Step()) << c.what;
+    EXPECT_NE(frame_.ReadScreen().rgba, before.rgba) << c.what << " does not show";
+    EXPECT_FALSE(Step()) << c.what << " is drawn again";
+  }
+}
+
+TEST_F(FrameRendererTest, ATweenDrawsEachOfItsFramesThenStops) {
+  ASSERT_TRUE(Step());
+  ui::TweenAlpha(*group_, 0.2f, 0.1f);
+  int drawn = 0;
+  for (int i = 0; i < 12; ++i) drawn += Step() ? 1 : 0;
+  EXPECT_GE(drawn, 5);
+  EXPECT_FALSE(Step());
+  EXPECT_FALSE(Step());
+}
+
+TEST_F(FrameRendererTest, TapsResizesExposuresAndDrawsBetweenFramesForceTheFrame) {
+  ASSERT_TRUE(Step());
+  ASSERT_FALSE(Step());
+  int taps = 0;
+  const int token = frame_.AddFrameTap([&](FrameRenderer&) { ++taps; });
+  EXPECT_TRUE(Step());
+  EXPECT_TRUE(Step());
+  EXPECT_EQ(taps, 2);
+  frame_.RemoveFrameTap(token);
+  EXPECT_FALSE(Step());
+  const int camera_token = frame_.AddCameraTap([&](FrameRenderer&) { ++taps; });
+  EXPECT_TRUE(Step());
+  frame_.RemoveCameraTap(camera_token);
+  EXPECT_FALSE(Step());
+
+  app::Screen::SetOrientation(app::ScreenOrientation::kPortrait);
+  EXPECT_TRUE(Step());
+  EXPECT_EQ(frame_.ReadScreen().width, kHeight);
+  EXPECT_FALSE(Step());
+
+  // A window that was covered and shown again is drawn again.
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  ASSERT_EQ(SDL_PushEvent(&exposed), 1) << SDL_GetError();
+  EXPECT_TRUE(Step());
+  EXPECT_FALSE(Step());
+
+  // Something drawn over the screen between frames is drawn over by the next one.
+  frame_.draw2d().Begin();
+  frame_.draw2d().DrawRect({0, 0, 500, 500}, {1, 0, 0, 1});
+  frame_.draw2d().End();
+  EXPECT_TRUE(Step());
+  EXPECT_FALSE(Step());
+}
+
+// Camera 0 shows a quad with the picture camera 1 draws into a target, so each frame shows
+// what the target held a frame earlier: a change to the target is drawn twice.
+TEST_F(FrameRendererTest, APictureDrawnIntoATargetIsShownOnceItSettled) {
+  box_->SetActive(false);
+  auto target = std::make_shared<RenderTarget>(16, 16);
+  GameObject* feeder = world_.CreateGameObject("Target Camera");
+  feeder->transform().SetPosition({100, 0, -10});
+  auto* feeder_camera = feeder->AddComponent<SceneCamera>();
+  feeder_camera->depth = 1;
+  feeder_camera->targetTexture = target;
+  feeder_camera->backgroundColor = {1, 0, 0, 1};
+  GameObject* quad = world_.CreateGameObject("Screen Quad");
+  quad->transform().localScale = {20, 20, 1};
+  auto material = MaterialAsset::Create(kUnlitTexture);
+  material->mainTexture = target->texture();
+  quad->AddComponent<MeshFilter>();
+  quad->AddComponent<MeshRenderer>()->SetMaterial(material);
+  text_->text.clear();
+  image_->color.a = 0;
+  line_->SetPositionCount(0);
+
+  for (int i = 0; i < 4; ++i) Step();
+  EXPECT_GT(At(frame_.ReadScreen(), kWidth / 2, kHeight / 2)[0], 200);
+  feeder_camera->backgroundColor = {0, 1, 0, 1};
+  EXPECT_TRUE(Step());
+  EXPECT_TRUE(Step());
+  EXPECT_FALSE(Step());
+  const std::uint8_t* centre = At(frame_.ReadScreen(), kWidth / 2, kHeight / 2);
+  EXPECT_LT(centre[0], 50);
+  EXPECT_GT(centre[1], 200);
+}
+
+}  // namespace
+}  // namespace engine::render
