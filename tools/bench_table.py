@@ -74,7 +74,7 @@ class Runner:
         p = self.build / relative
         return p if p.is_file() and os.access(p, os.X_OK) else None
 
-    def run(self, name, cmd, timeout, env=None):
+    def run(self, name, cmd, timeout, env=None, ok_codes=(0,)):
         """Runs cmd on the chosen cores; its output goes to OUT/NAME.log and is returned."""
         full = (["taskset", "-c", self.cpus] if self.cpus else []) + [str(c) for c in cmd]
         e = dict(os.environ)
@@ -98,7 +98,7 @@ class Runner:
                 raise JobError(f"timed out after {timeout} s (see {log.name})")
             f.write(p.stdout)
         progress(f"{name}: {time.monotonic() - start:.0f} s")
-        if p.returncode != 0:
+        if p.returncode not in ok_codes:
             raise JobError(f"exit code {p.returncode} (see {log.name})")
         return p.stdout
 
@@ -322,50 +322,49 @@ def job_memory(r):
 
 
 def job_soak(r):
-    """tools/soak.sh --hours H prints "soak: hours=H rss_end_mb=... growth_after_15min_mb=...
-    peak_mb=..."."""
+    """tools/soak.sh --hours H prints "soak: hours=H ... rss_end_mb=... growth_after_15min_mb=...
+    peak_mb=..." and exits 1 when the memory grew: a figure that fails, not an error."""
     script = ROOT / "tools/soak.sh"
     if not script.is_file():
         return [Row("soak memory", "not built")]
-    hours = os.environ.get("KILN_BENCH_SOAK_HOURS", "0.3" if r.quick else "0.5")
-    out = r.run("soak", ["bash", script, "--hours", hours], 1800,
-                {"KILN_BUILD_DIR": str(r.build)})
+    hours = os.environ.get("KILN_BENCH_SOAK_HOURS", "0.5" if r.quick else "1")
+    out = r.run("soak", ["bash", script, "--hours", hours, "--no-build", "--out", r.out / "soak"],
+                1800, {"KILN_BUILD_DIR": str(r.build)}, ok_codes=(0, 1))
     line = lines_matching(out, r"^soak: .*$", "soak: ...")
     kv = key_values(line[0])
     rows = []
-    for key, figure, target in (("rss_end_mb", "soak memory at the end", None),
+    for key, figure, target in (("rss_end_mb", f"soak memory at the end ({hours} h of game)", None),
                                 ("growth_after_15min_mb", "  growth after the first 15 min",
                                  ("<", 5)),
                                 ("peak_mb", "  peak", None)):
         v = number(kv.get(key, ""))
         if v is None:
             raise JobError(f"no {key} in the soak line")
-        rows.append(Row(figure if key != "rss_end_mb" else
-                        f"{figure} ({kv.get('hours', hours)} h of game)", v, "MB", target))
+        rows.append(Row(figure, v, "MB", target))
     return rows
 
 
+IDLE_LINE = re.compile(r"^(\S.*?)\s+(-?[\d.]+|nan)%\s+(-?[\d.]+|nan)%\s+\S+\s+\S+\s*$")
+
+
 def job_idle(r):
-    """bench/render/idle_cpu.sh prints a line per idle scene, either key=value pairs with a
-    number under a key naming cpu, percent or core ("idle: scene=launch cpu_percent=1.2"), or
-    "LABEL: 1.2 %"."""
+    """bench/render/idle_cpu.sh prints a line per screen: "LABEL  IDLE%  WHOLE%  DRAWN  SKIPPED";
+    the screens drawn as they run have the target, those with every frame drawn are the
+    comparison."""
     script = ROOT / "bench/render/idle_cpu.sh"
     if not script.is_file():
         return [Row("idle CPU", "not built")]
-    out = r.run("idle", ["bash", script], 600, {"KILN_BUILD_DIR": str(r.build)})
+    args = ["bash", script, "--build", r.build, "--seconds", 5 if r.quick else 10]
+    args += ["--cpus", r.cpus or ",".join(map(str, sorted(os.sched_getaffinity(0))))]
+    out = r.run("idle", args, 600)
     rows = []
     for line in out.splitlines():
-        kv = key_values(line)
-        value = next((number(v) for k, v in kv.items()
-                      if re.search(r"cpu|percent|core", k) and number(v) is not None), None)
-        if value is not None:
-            label = " ".join(v for k, v in kv.items() if number(v) is None) or line.split(":")[0]
-        else:
-            m = re.search(r"^(.*?)[:=]\s*([\d.]+)\s*%", line)
-            if not m:
-                continue
-            label, value = m[1].strip(), float(m[2])
-        rows.append(Row(f"idle CPU: {label}", value, "% of a core", ("<", 5)))
+        m = IDLE_LINE.match(line)
+        if not m or number(m[2]) is None:
+            continue
+        comparison = "every frame drawn" in m[1]
+        rows.append(Row(f"idle CPU: {m[1]}" if not comparison else f"  {m[1]}", float(m[2]),
+                        "% of a core", None if comparison else ("<", 5)))
     if not rows:
         raise JobError("no figures in the output")
     return rows

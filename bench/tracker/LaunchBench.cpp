@@ -1,18 +1,20 @@
 // Launch to the first box score: from opening the launch scene (with the tracker chosen in
 // the launch settings) to the first box score applied, against kiln-feed as its own process
 // on loopback in the middle of a recorded game. Frames are drawn off-screen at 1280x720 and
-// follow the wall clock, as a phone's frames would, so the figure is what a user waits:
-// scene loads, the start-up documents, the poll's first run a tenth of a second after it is
-// armed and its three documents. "frames" counts the frames on the way, "main_cpu_ms" is the
-// main thread's CPU time over them.
+// paced at 60 a second of wall clock, as a phone's screen would pace them, so the figure is
+// what a user waits: scene loads, the start-up documents, the poll's first run a tenth of a
+// second after it is armed and its three documents. "frames" counts the frames on the way,
+// "main_cpu_ms" is the main thread's CPU time over them.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "engine/app/Screen.h"
 #include "engine/core/Log.h"
@@ -55,6 +57,7 @@ Launch LaunchToFirstBoxScore(engine::render::FrameRenderer& frame) {
   const auto until = start + std::chrono::seconds(30);
   world.LoadSceneImmediate(0);
   auto last = start;
+  auto next = start;
   while (!launch.reached && Clock::now() < until) {
     // The first poll runs a tenth of a second after start-up arms it, so a subscriber added
     // once the controller exists sees the first box score.
@@ -68,6 +71,9 @@ Launch LaunchToFirstBoxScore(engine::render::FrameRenderer& frame) {
     last = now;
     frame.Present();
     ++launch.frames;
+    // A late frame is not caught up on: the next one waits for the next tick after it.
+    next = std::max(next + std::chrono::microseconds(16667), Clock::now());
+    std::this_thread::sleep_until(next);
   }
   launch.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   launch.main_cpu_seconds = ThreadCpuSeconds() - cpu0;
