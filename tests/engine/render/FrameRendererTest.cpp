@@ -279,7 +279,8 @@ TEST_F(FrameRendererTest, APictureDrawnIntoATargetIsShownOnceItSettled) {
   EXPECT_TRUE(Step());
   EXPECT_TRUE(Step());
   EXPECT_FALSE(Step());
-  const std::uint8_t* centre = At(frame_.ReadScreen(), kWidth / 2, kHeight / 2);
+  const Picture settled = frame_.ReadScreen();
+  const std::uint8_t* centre = At(settled, kWidth / 2, kHeight / 2);
   EXPECT_LT(centre[0], 50);
   EXPECT_GT(centre[1], 200);
 }
