@@ -241,7 +241,10 @@ def job_frame(r):
     trivial = {pixels(n): v[0] for n, v in figures.items() if "trivial" in n.lower()}
     rows = []
     for name, (cpu, ratio) in figures.items():
-        label = name.removeprefix("BM_").replace("_", " ")
+        # "BM_TrackerFullDrive/1280/720/iterations:240/..." -> "TrackerFullDrive 1280x720"
+        size = RESOLUTION.search(name)
+        scene = name.removeprefix("BM_").split("/")[0].replace("_", " ")
+        label = f"{scene} {size[1]}x{size[2]}" if size else scene
         rows.append(Row(f"frame CPU: {label}", cpu, "ms/frame"))
         if "trivial" in name.lower():
             continue
