@@ -108,6 +108,8 @@ class Renderer {
 
   // Applies a shader's blend and depth state.
   static void ApplyBlend(BlendMode blend, bool depth);
+  // Whether every pixel of the picture has full alpha (read once per revision).
+  bool PictureIsOpaque(const PictureRef& picture);
 
  private:
   struct MeshEntry {
@@ -191,7 +193,6 @@ class Renderer {
   void DeleteLayer(StaticLayer& layer);
   void DrawItems(std::size_t first, std::size_t last);
   PixelRect CameraView() const;
-  bool PictureIsOpaque(const PictureRef& picture);
   void DeleteMesh(MeshEntry& e);
   void DeleteTarget(TargetEntry& e);
 
