@@ -190,6 +190,8 @@ class Renderer {
   // Draws the first `count` items through the camera's static layer.
   void DrawStaticLayer(std::size_t count);
   void BlitLayer(const StaticLayer& layer, const PixelRect& view);
+  // Clears the camera's view as asked at BeginCamera, once.
+  void ClearPending();
   void DeleteLayer(StaticLayer& layer);
   void DrawItems(std::size_t first, std::size_t last);
   PixelRect CameraView() const;
@@ -204,6 +206,7 @@ class Renderer {
   std::map<const RenderTarget*, TargetEntry> targets_;
 
   bool in_camera_ = false;
+  unsigned pending_clear_ = 0;
   CameraData camera_;
   Mat4 view_projection_;
   std::vector<DrawItem> items_;
