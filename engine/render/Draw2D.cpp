@@ -371,6 +371,14 @@ void Draw2D::DrawText(const TextBlock& block) {
   }
 }
 
+bool Draw2D::Opaque(const Batch& b) {
+  for (const Vertex& v : b.vertices) {
+    if (v.color.a < 1) return false;
+  }
+  // No picture samples the white texture.
+  return !b.picture || renderer_.PictureIsOpaque(b.picture);
+}
+
 void Draw2D::Flush() {
   if (batch_count_ == 0) return;
   Rect2D clip{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
@@ -406,7 +414,6 @@ void Draw2D::Flush() {
   glUniformMatrix4fv(shader.mvp_location, 1, GL_FALSE, projection.m);
   glUniform4f(shader.color_location, 1, 1, 1, 1);
   glUniform1i(shader.texture_location, 0);
-  Renderer::ApplyBlend(BlendMode::kAlpha, false);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -417,9 +424,18 @@ void Draw2D::Flush() {
                static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)), indices_.data(),
                GL_STREAM_DRAW);
   size_t first = 0;
+  bool blending = true;
   for (size_t i = 0; i < batch_count_; ++i) {
     const Batch& b = batches_[i];
     if (b.indices.empty()) continue;
+    // Blending a fully opaque quad gives its own colour: such batches skip the read of
+    // what is under them.
+    const bool blend = !Opaque(b);
+    if (i == 0 || blend != blending) {
+      Renderer::ApplyBlend(blend ? BlendMode::kAlpha : BlendMode::kOpaque, false);
+      glDepthMask(GL_FALSE);
+      blending = blend;
+    }
     glBindTexture(GL_TEXTURE_2D, renderer_.textures().Get(b.picture));
     const bool mipmaps = b.picture && b.picture->mipmaps;
     glBindSampler(0, mipmaps ? sampler_mip_ : sampler_linear_);

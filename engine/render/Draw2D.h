@@ -118,6 +118,8 @@ class Draw2D {
   // shows.
   UvRect Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& bounds);
   int NewBatch(const PictureRef& picture);
+  // Whether the batch's quads cover what is under them completely.
+  bool Opaque(const Batch& b);
   // Whether no quad of the batches after `batch` and before `barrier` touches `box`; gives
   // up (false) after a bounded number of comparisons.
   bool NothingBetween(int batch, int barrier, const PixelBox& box) const;

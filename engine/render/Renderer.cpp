@@ -218,18 +218,13 @@ void Renderer::BeginCamera(const CameraData& camera) {
   glViewport(view.x, view.y, std::max(view.width, 0), std::max(view.height, 0));
   glEnable(GL_SCISSOR_TEST);
   glScissor(view.x, view.y, std::max(view.width, 0), std::max(view.height, 0));
-  GLbitfield clear = 0;
+  // The clear waits for the camera's draws: a static layer copied over the whole view
+  // makes it needless.
+  pending_clear_ = 0;
   if (camera.clear == CameraData::Clear::kColor) {
-    const Color& c = camera.clear_color;
-    glClearColor(c.r, c.g, c.b, c.a);
-    clear |= GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    pending_clear_ = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
   } else if (camera.clear == CameraData::Clear::kDepthOnly) {
-    clear |= GL_DEPTH_BUFFER_BIT;
-  }
-  if (clear != 0) {
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClear(clear);
+    pending_clear_ = GL_DEPTH_BUFFER_BIT;
   }
   const float aspect =
       view.height > 0 ? static_cast<float>(view.width) / static_cast<float>(view.height) : 1.0f;
@@ -327,6 +322,16 @@ void Renderer::ApplyBlend(BlendMode blend, bool depth) {
   }
 }
 
+void Renderer::ClearPending() {
+  if (pending_clear_ == 0) return;
+  const Color& c = camera_.clear_color;
+  glClearColor(c.r, c.g, c.b, c.a);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClear(pending_clear_);
+  pending_clear_ = 0;
+}
+
 void Renderer::EndCamera() {
   if (signature_ && signature_->Passive()) return;
   if (!in_camera_) return;
@@ -363,12 +368,16 @@ bool Renderer::PictureIsOpaque(const PictureRef& picture) {
 }
 
 void Renderer::Flush() {
-  if (items_.empty()) return;
+  if (items_.empty()) {
+    ClearPending();
+    return;
+  }
   SortItems();
   const std::size_t layered = LayerItemsFirst();
   BatchSmallMeshes(layered);
   UploadStream();
   if (layered > 0) DrawStaticLayer(layered);
+  ClearPending();
   DrawItems(layered, items_.size());
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
@@ -500,6 +509,7 @@ void Renderer::DrawStaticLayer(std::size_t count) {
   if (!(layer.last == now)) {
     layer.last = std::move(now);
     layer.built = false;
+    ClearPending();
     DrawItems(0, count);
     return;
   }
@@ -526,6 +536,7 @@ void Renderer::DrawStaticLayer(std::size_t count) {
       DeleteLayer(layer);
       int tw = 0, th = 0;
       BindTarget(camera_.target, tw, th);
+      ClearPending();
       DrawItems(0, count);
       return;
     }
@@ -554,6 +565,7 @@ void Renderer::BlitLayer(const StaticLayer& layer, const PixelRect& view) {
   // drawing. Same formats, same size, every channel (stencil too, though nothing uses it)
   // and no scissor: a copy of the bytes, so depth comes back exactly as it was drawn (a
   // converting copy may round it, and surfaces that touch would meet differently).
+  pending_clear_ = 0;  // every pixel of the view is replaced
   glBindFramebuffer(GL_READ_FRAMEBUFFER, layer.fbo);
   glDisable(GL_SCISSOR_TEST);
   glBlitFramebuffer(0, 0, layer.width, layer.height, view.x, view.y, view.x + layer.width,

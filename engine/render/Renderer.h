@@ -108,6 +108,8 @@ class Renderer {
 
   // Applies a shader's blend and depth state.
   static void ApplyBlend(BlendMode blend, bool depth);
+  // Whether every pixel of the picture has full alpha (read once per revision).
+  bool PictureIsOpaque(const PictureRef& picture);
 
  private:
   struct MeshEntry {
@@ -188,10 +190,11 @@ class Renderer {
   // Draws the first `count` items through the camera's static layer.
   void DrawStaticLayer(std::size_t count);
   void BlitLayer(const StaticLayer& layer, const PixelRect& view);
+  // Clears the camera's view as asked at BeginCamera, once.
+  void ClearPending();
   void DeleteLayer(StaticLayer& layer);
   void DrawItems(std::size_t first, std::size_t last);
   PixelRect CameraView() const;
-  bool PictureIsOpaque(const PictureRef& picture);
   void DeleteMesh(MeshEntry& e);
   void DeleteTarget(TargetEntry& e);
 
@@ -203,6 +206,7 @@ class Renderer {
   std::map<const RenderTarget*, TargetEntry> targets_;
 
   bool in_camera_ = false;
+  unsigned pending_clear_ = 0;
   CameraData camera_;
   Mat4 view_projection_;
   std::vector<DrawItem> items_;

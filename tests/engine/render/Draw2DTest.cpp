@@ -80,6 +80,28 @@ TEST_F(Draw2DTest, ColourAlphaBlends) {
   ExpectCanvas(p, 100, 100, {0.25f, 0, 0.75f, 1});
 }
 
+// Opaque batches are drawn without blending; a picture's own alpha, also one that appears in
+// a later revision of its pixels, must still let what is under it through.
+TEST_F(Draw2DTest, PictureAlphaBlendsEvenAfterThePictureWasOpaque) {
+  auto picture = std::make_shared<Picture>(1, 1);
+  std::fill(picture->rgba.begin(), picture->rgba.end(), 255);
+  auto draw = [&] {
+    draw2d_->Begin();
+    draw2d_->DrawRect({0, 0, 200, 200}, {0, 0, 1, 1});
+    Image2D image;
+    image.rect = {50, 50, 100, 100};
+    image.picture = picture;
+    draw2d_->DrawImage(image);
+    return Finish();
+  };
+  ExpectCanvas(draw(), 100, 100, {1, 1, 1, 1});
+  picture->rgba = {255, 0, 0, 64};
+  ++picture->revision;
+  const Picture p = draw();
+  ExpectCanvas(p, 100, 100, {0.25f, 0, 0.75f, 1});
+  ExpectCanvas(p, 10, 10, {0, 0, 1, 1});
+}
+
 TEST_F(Draw2DTest, ClipsNestAndEnd) {
   draw2d_->PushClip({0, 0, 100, 200});
   draw2d_->PushClip({50, 0, 100, 100});  // leaves x 50..99, y 0..99
