@@ -44,6 +44,7 @@
 #include "module/tracker/feeds/GameController.h"
 #include "services/kiln-bundle/BundlePacker.h"
 #include "services/kiln-feed/FeedServer.h"
+#include "tests/support/FinishedGameFeed.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -238,14 +239,8 @@ void BM_TrackerFullDrive(benchmark::State& state) {
     state.SkipWithError("the recorded game is missing");
     return;
   }
-  kilnfeed::ServerOptions options;
-  options.port = 0;
-  options.step = true;
-  options.progress = false;
-  options.simulation = true;
-  kilnfeed::FeedServer server(pbp, *game, options);
-  server.Start();
-  server.clock().Seek(static_cast<int>(game->rows.size()));
+  kiln::test::FinishedGameFeed feed(pbp, *game);
+  kilnfeed::FeedServer& server = feed.server;
   Scratch scratch;
   kiln::BuildSettings::Set("gameDataBaseUrl", server.BaseUrl());
   kiln::BuildSettings::Set("resourceStoreBaseUrl", server.BaseUrl() + "store/");

@@ -24,6 +24,7 @@
 #include "module/tracker/feeds/GameController.h"
 #include "module/tracker/field/PlayTrace.h"
 #include "services/kiln-feed/FeedServer.h"
+#include "tests/support/FinishedGameFeed.h"
 
 namespace kiln::test {
 
@@ -45,14 +46,8 @@ inline GameReplay ReplayWholeGame(const std::string& pbp_file, const std::string
   auto pbp = kilnfeed::PlayByPlay::Load(pbp_file);
   const kilnfeed::RecordedGame* game = pbp.Find(game_id);
   if (!game) throw std::runtime_error("no game " + game_id + " in " + pbp_file);
-  kilnfeed::ServerOptions options;
-  options.port = 0;
-  options.step = true;
-  options.progress = false;
-  options.simulation = true;
-  kilnfeed::FeedServer server(pbp, *game, options);
-  server.Start();
-  server.clock().Seek(static_cast<int>(game->rows.size()));  // the finished game
+  FinishedGameFeed feed(pbp, *game);
+  kilnfeed::FeedServer& server = feed.server;
 
   char pattern[] = "/tmp/kiln_replay_XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
