@@ -45,27 +45,24 @@ void TrackedFps(double seconds) {
     std::printf("tracked fps: the demo scene has no tracker\n");
     return;
   }
-  // Warm up: the models load and the face is found.
-  const auto warm_until = Clock::now() + std::chrono::seconds(10);
+  // One frame on the wall clock, drawn every time as on a camera that delivers each one.
   auto last = Clock::now();
-  while (!tracker->faceVisible() && Clock::now() < warm_until) {
+  const auto step = [&] {
     const auto now = Clock::now();
     world.Step(std::chrono::duration<double>(now - last).count());
     last = now;
-    frame.Invalidate();  // every frame drawn, as on a camera that delivers each one
+    frame.Invalidate();
     frame.Render(world);
     frame.Present();
-  }
+  };
+  // Warm up: the models load and the face is found.
+  const auto warm_until = Clock::now() + std::chrono::seconds(10);
+  while (!tracker->faceVisible() && Clock::now() < warm_until) step();
   const long long first = tracker->framesReceived();
   long long drawn = 0, visible = 0;
   const auto start = Clock::now();
   while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
-    const auto now = Clock::now();
-    world.Step(std::chrono::duration<double>(now - last).count());
-    last = now;
-    frame.Invalidate();  // every frame drawn, as on a camera that delivers each one
-    frame.Render(world);
-    frame.Present();
+    step();
     ++drawn;
     if (tracker->faceVisible()) ++visible;
   }
