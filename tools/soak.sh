@@ -92,7 +92,7 @@ if [ "$do_build" = 1 ]; then
   if [ -f "$BUILD/build.ninja" ] || [ -f "$BUILD/Makefile" ]; then
     cmake --build "$BUILD" -j4 --target kiln kiln-feed >"$out/build.log" 2>&1
   else
-    bash tools/build.sh >"$out/build.log" 2>&1
+    KILN_BUILD_TARGETS="kiln kiln-feed" bash tools/build.sh >"$out/build.log" 2>&1
   fi || {
     tail -n 40 "$out/build.log" >&2
     die "the build failed ($out/build.log)"

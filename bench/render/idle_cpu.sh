@@ -48,16 +48,11 @@ cleanup() {
 trap cleanup EXIT
 
 # The finished game: the whole replay at once.
-"$feed" --pbp "$pbp" --game "$game" --port 0 --quiet >"$work/feed.out" 2>"$work/feed.log" &
-feed_pid=$!
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/feed.out")
-  [ -n "$port" ] && break
-  kill -0 "$feed_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/feed.log" >&2; echo "idle_cpu.sh: kiln-feed did not start" >&2; exit 1; }
+BUILD=$build
+# shellcheck source=../../tools/feed.sh
+source "$here/tools/feed.sh"
+start_feed "$work" --pbp "$pbp" --game "$game" --quiet ||
+  { echo "idle_cpu.sh: kiln-feed did not start" >&2; exit 1; }
 base="http://127.0.0.1:$port"
 curl -fsS "$base/admin/seek?position=1000000" >/dev/null
 

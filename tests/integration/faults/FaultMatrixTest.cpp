@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +183,15 @@ std::string PictureFailure(Kind k) {
 }
 
 // The line (or part of it) the module logs for this fault.
+// The module's fixed failure messages: a logged line must be one of them whole.
+constexpr const char* kDrivesError = "Error parsing Drive XML Response!";
+constexpr const char* kNoQuarter = "No Quarter found!";
+constexpr const char* kPlaysError = "Error parsing XML Response! ";
+constexpr const char* kBoxScoreError = "ERORRRRRR!!!";
+constexpr const char* kManifestError = "Manifest Error";
+constexpr std::array kWholeLines = {kDrivesError, kNoQuarter, kPlaysError, kBoxScoreError,
+                                    kManifestError};
+
 std::string ExpectedLine(Target t, Kind k) {
   switch (t) {
     case Target::kGameIdFile:
@@ -194,11 +204,11 @@ std::string ExpectedLine(Target t, Kind k) {
       return k == Kind::kMissing ? "The team list has no team NE; its colour stays unset"
                                  : "The team colours cannot be read: ";
     case Target::kDrivesInPoll:
-      return k == Kind::kMissing ? "No Quarter found!" : "Error parsing Drive XML Response!";
+      return k == Kind::kMissing ? kNoQuarter : kDrivesError;
     case Target::kPlays:
-      return "Error parsing XML Response! ";
+      return kPlaysError;
     case Target::kBoxScore:
-      return "ERORRRRRR!!!";
+      return kBoxScoreError;
     case Target::kHeadShots:
       return k == Kind::kStatus ? "No head shot could be read from " : PictureFailure(k);
     case Target::kHelmets:
@@ -207,7 +217,7 @@ std::string ExpectedLine(Target t, Kind k) {
     case Target::kAdvertisements:
       return PictureFailure(k);
     case Target::kManifest:
-      return "Manifest Error";
+      return kManifestError;
     case Target::kBundle:
       if (k == Kind::kDelay) return "Loading Next Scene";  // late, well within its time-out
       if (k == Kind::kStatus) return "Error: HTTP/1.1 503";
@@ -347,9 +357,6 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
 
   // A logged line holds `text`; the fixed messages must be the whole line.
   bool Logged(const std::string& text) const {
-    static const std::vector<std::string> kWholeLines = {
-        "Error parsing Drive XML Response!", "No Quarter found!", "Error parsing XML Response! ",
-        "ERORRRRRR!!!", "Manifest Error"};
     const bool whole = std::find(kWholeLines.begin(), kWholeLines.end(), text) != kWholeLines.end();
     return std::any_of(log_.lines().begin(), log_.lines().end(), [&](const std::string& l) {
       return whole ? l == text : l.find(text) != std::string::npos;
