@@ -37,7 +37,6 @@ class FrameSignature {
   void Begin(bool signing_only);
   // Ends the frame: draw calls after this are made outside a frame (see `outside`).
   void End();
-  bool active() const { return active_; }
   bool signing_only() const { return active_ && signing_only_; }
   std::uint64_t value() const { return hash_; }
   // True when a camera of the frame drew into a render target.

@@ -490,6 +490,7 @@ void Renderer::DrawStaticLayer(std::size_t count) {
   StaticLayer& layer = layers_[index];
   LayerSignature now;
   now.view = CameraView();
+  if (now.view.width <= 0 || now.view.height <= 0) return;
   now.clear = camera_.clear_color;
   now.items.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -498,7 +499,6 @@ void Renderer::DrawStaticLayer(std::size_t count) {
                          item.picture_revision, item.mesh_revision, item.index_count, item.color,
                          item.mvp});
   }
-  if (now.view.width <= 0 || now.view.height <= 0) return;
   if (layer.built && layer.drawn == now) {
     BlitLayer(layer, now.view);
     ++stats_.layer_reuses;
