@@ -4,11 +4,16 @@
 // in process, simulation mode, a drive of many plays presented), and the face-paint scene
 // dressed from the sample bundle with the demo clip as its camera. Each frame runs the
 // world step, presents and waits for the GL work (on the software renderer its raster
-// threads are part of the process time). At the end a table gives each figure (the fastest
+// threads are part of the process time). Frames are timed as the runner draws them: the
+// tracker's chart keeps a marker pulsing, so each of its frames is drawn, but only where it
+// changed; "Repainted" times the same frames drawn whole each time, as a frame where
+// everything moves would be. The trivial frame never changes, so it is always drawn whole
+// (else it would not be drawn at all). At the end a table gives each figure (the fastest
 // of repeated runs) and its ratio to the trivial frame at the same size; a PNG of every
-// benchmarked frame is saved beside the program. Each measured frame is also drawn once
-// more with nothing kept from frame to frame, and the pixels that differ are counted
-// (px_vs_direct: 0 when the kept static layer changes nothing).
+// benchmarked frame is saved beside the program. The last timed frame is also drawn once
+// more whole, with nothing kept from frame to frame, and the pixels that differ are
+// counted (px_vs_direct: 0 when neither the kept static layer nor drawing in part changes
+// anything).
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -100,10 +105,10 @@ struct Screen {
 };
 
 // One frame as the runner draws it: the world's step (which renders through onRender),
-// the present, and the GL work finished so that it is counted. Every frame is drawn, also
-// one that looks like the last.
-void DrawFrame(engine::World& world, engine::render::FrameRenderer& frame) {
-  frame.Invalidate();
+// the present, and the GL work finished so that it is counted. `whole`: drawn whole even
+// where it looks like the last frame.
+void DrawFrame(engine::World& world, engine::render::FrameRenderer& frame, bool whole = true) {
+  if (whole) frame.Invalidate();
   world.Step(kFrame);
   frame.Present();
   glFinish();
@@ -132,11 +137,19 @@ int PixelsUnlikeDirectDrawing(engine::World& world, Screen& screen, const engine
   return differing;
 }
 
-// Times frames of an open world; saves the last frame as `png`, reports its draw calls,
-// whether it put the static layer back, and how it compares with drawing every item.
+// Times frames of an open world, drawn whole or as the runner draws them; saves the last
+// frame as `png`, reports its draw calls, whether it put the static layer back, how many
+// frames were drawn in part and how large the last drawn part was, and how the last frame
+// compares with drawing every item whole.
 void TimeFrames(benchmark::State& state, engine::World& world, Screen& screen,
-                const std::string& png) {
-  for (auto _ : state) DrawFrame(world, screen.frame);
+                const std::string& png, bool whole) {
+  const auto in_part = screen.frame.frames_drawn_in_part();
+  const auto skipped = screen.frame.frames_skipped();
+  for (auto _ : state) DrawFrame(world, screen.frame, whole);
+  state.counters["in_part"] = static_cast<double>(screen.frame.frames_drawn_in_part() - in_part);
+  state.counters["skipped"] = static_cast<double>(screen.frame.frames_skipped() - skipped);
+  const engine::render::PixelRect area = screen.frame.last_drawn_area();
+  state.counters["drawn_px"] = static_cast<double>(area.width) * area.height;
   const engine::render::RenderStats stats = screen.frame.renderer().stats();
   state.counters["draw_calls"] = stats.draw_calls;
   state.counters["layer_reused"] = stats.layer_reuses;
@@ -157,7 +170,7 @@ void BM_Trivial(benchmark::State& state) {
   auto* camera = world.CreateGameObject("Main Camera")->AddComponent<engine::render::SceneCamera>();
   camera->backgroundColor = {0.06f, 0.11f, 0.18f, 1};
   DrawFrame(world, screen.frame);
-  TimeFrames(state, world, screen, screen.Png("trivial"));
+  TimeFrames(state, world, screen, screen.Png("trivial"), /*whole=*/true);
 }
 BENCHMARK(BM_Trivial)->Args({1280, 720})->Args({1920, 1080})->Args({720, 1280})->Apply(PerFrame);
 
@@ -232,7 +245,7 @@ ChartWalk WalkDrives(Screen& screen, int stop_at,
 
 // The tracker scene against an in-process feed serving the finished game in simulation
 // mode, at the drive of the game whose chart shows the most markers and lines.
-void BM_TrackerFullDrive(benchmark::State& state) {
+void TrackerFullDrive(benchmark::State& state, bool whole) {
   auto pbp = kilnfeed::PlayByPlay::Load(KILN_PBP_FILE);
   const kilnfeed::RecordedGame* game = pbp.Find(KILN_GAME_ID);
   if (!game) {
@@ -259,13 +272,16 @@ void BM_TrackerFullDrive(benchmark::State& state) {
     return;
   }
   WalkDrives(screen, best.drive, [&](engine::World& world, const ChartWalk& chart) {
-    TimeFrames(state, world, screen, screen.Png("tracker"));
+    TimeFrames(state, world, screen, screen.Png(whole ? "tracker_repainted" : "tracker"), whole);
     state.counters["plays"] = chart.plays;
     state.counters["markers"] = chart.markers;
     state.counters["lines"] = chart.lines;
   });
 }
+void BM_TrackerFullDrive(benchmark::State& state) { TrackerFullDrive(state, false); }
+void BM_TrackerFullDriveRepainted(benchmark::State& state) { TrackerFullDrive(state, true); }
 BENCHMARK(BM_TrackerFullDrive)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
+BENCHMARK(BM_TrackerFullDriveRepainted)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
 
 // The face-paint scene dressed from the sample bundle (handed to the loader as the bundle
 // bench does), the demo clip as the camera, timed once the loading panel has let go.
@@ -295,7 +311,7 @@ void BM_FacePaint(benchmark::State& state) {
     for (int f = 0; f < 6000 && panel->blocksRaycasts; ++f) DrawFrame(world, screen.frame);
     // A second of the clip, so that the face is found and the mask is on it.
     for (int f = 0; f < 60; ++f) DrawFrame(world, screen.frame);
-    TimeFrames(state, world, screen, screen.Png("facepaint"));
+    TimeFrames(state, world, screen, screen.Png("facepaint"), /*whole=*/false);
   }
   engine::face::FaceTracker::SetDefaultSource("");
 }
@@ -335,15 +351,24 @@ class TableReporter : public benchmark::ConsoleReporter {
       }
     }
   }
-  void PrintTable() const {
+  void PrintTable() {
     std::map<std::string, double> trivial;
     for (const Row& r : rows)
       if (r.scene == "Trivial") trivial[r.size] = r.cpu_ms;
-    std::printf("\n%-20s %-10s %12s %11s %10s\n", "frame", "size", "cpu ms/frame", "draw calls",
+    // In the order the benchmarks are declared, whatever order they ran in.
+    const std::vector<std::string> order{"Trivial", "TrackerFullDrive", "TrackerFullDriveRepainted",
+                                         "FacePaint"};
+    auto rank = [&](const Row& r) {
+      return std::find(order.begin(), order.end(), r.scene) - order.begin();
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+      return rank(a) != rank(b) ? rank(a) < rank(b) : a.size < b.size;
+    });
+    std::printf("\n%-26s %-10s %12s %11s %10s\n", "frame", "size", "cpu ms/frame", "draw calls",
                 "x trivial");
     for (const Row& r : rows) {
       auto t = trivial.find(r.size);
-      std::printf("%-20s %-10s %12.2f %11.0f ", r.scene.c_str(), r.size.c_str(), r.cpu_ms,
+      std::printf("%-26s %-10s %12.2f %11.0f ", r.scene.c_str(), r.size.c_str(), r.cpu_ms,
                   r.draw_calls);
       if (t != trivial.end() && t->second > 0) {
         std::printf("%10.2f\n", r.cpu_ms / t->second);

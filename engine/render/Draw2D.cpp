@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
@@ -20,6 +22,42 @@ Rect2D Intersect(const Rect2D& a, const Rect2D& b) {
   const float y1 = std::min(a.y + a.height, b.y + b.height);
   return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
 }
+
+// Plain-colour quads up to this many pixels join the text page's batch (sampling its white
+// block); larger ones draw in batches of their own without a texture fetch, which costs
+// the software rasteriser half as much per pixel as a textured one.
+constexpr int kPlainOnPagePixels = 4096;
+
+// Quads smaller than this are drawn as they are rather than through their picture's shape.
+constexpr float kShapedPixels = 4096;
+
+// One axis of a quad: where it starts on the canvas, how long it is, and the texel
+// coordinate (texture units times the picture's size) at either end.
+struct Axis {
+  float start, length, t0, t1;
+  float TexelAt(float s) const { return t0 + (s - start) / length * (t1 - t0); }
+  // The canvas span whose pixels sample only within texel coordinates [lo, hi]; empty
+  // (second below first) when there is none.
+  std::pair<float, float> Span(float lo, float hi) const {
+    const float end = start + length;
+    if (t1 == t0) return t0 >= lo && t0 <= hi ? std::pair{start, end} : std::pair{end, start};
+    auto at = [&](float t) { return start + (t - t0) / (t1 - t0) * length; };
+    const bool rising = t1 > t0;
+    float a = std::isinf(lo) ? (rising ? start : end) : at(lo);
+    float b = std::isinf(hi) ? (rising ? end : start) : at(hi);
+    if (a > b) std::swap(a, b);
+    return {std::max(a, start), std::min(b, end)};
+  }
+};
+
+// The texel coordinates whose bilinear samples read only texels [first, last) of `count`,
+// the edges clamping as the 2D sampler does.
+std::pair<float, float> SampledOnly(int first, int last, int count) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  return {first == 0 ? -kInf : first + 0.5f, last == count ? kInf : last - 0.5f};
+}
+
+Color Times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // A point on the border of the square [-1, 1]^2 in the direction of `degrees` (y up).
 Vec2 OnSquare(float degrees) {
@@ -77,6 +115,7 @@ void Draw2D::Begin(const RenderTargetRef& target) {
   if (vao_ == 0) return;
   if (drawing_) End();
   renderer_.BindTarget(target, width_, height_);
+  on_screen_ = !target;
   glViewport(0, 0, width_, height_);
   drawing_ = true;
   clips_.clear();
@@ -92,6 +131,7 @@ void Draw2D::End() {
   glDisable(GL_SCISSOR_TEST);
   glBindSampler(0, 0);
   drawing_ = false;
+  shapes_.Prune();
 }
 
 void Draw2D::PushClip(const Rect2D& rect) {
@@ -108,7 +148,8 @@ void Draw2D::PopClip() {
   clips_.pop_back();
 }
 
-UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r) {
+UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r,
+                    const Color& color, bool share_page) {
   target_ = -1;
   // The pixels the quad can touch: those whose centres may fall inside it, within the clip.
   Rect2D clip{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
@@ -138,19 +179,24 @@ UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r
     const int* cells = &cover_[static_cast<size_t>(row) * columns];
     for (int c = c0; c <= c1; ++c) barrier = std::max(barrier, cells[c]);
   }
-  auto last_of = [&](const Picture* p) {
-    auto it = latest_.find(p);
+  // Quads of a see-through colour batch apart from those of a solid one, so that these
+  // can draw without blending.
+  const bool see_through = color.a < 1;
+  auto last_of = [&](const Picture* p, bool translucent) {
+    auto it = latest_.find({p, translucent});
     return it == latest_.end() ? -1 : it->second;
   };
   auto fits = [&](int b) {
     return b >= 0 && (b + 1 >= barrier || NothingBetween(b, barrier, box));
   };
-  int batch = last_of(picture.get());
+  int batch = last_of(picture.get(), see_through);
   if (!fits(batch)) batch = -1;
   UvRect out = uv;
-  if (!picture && text_.page()) {
+  const bool small = static_cast<long>(x1 - x0) * (y1 - y0) <= kPlainOnPagePixels;
+  if (!picture && small && share_page && text_.page()) {
     // A plain colour samples the page's white block as well as the white texture.
-    const int on_page = last_of(text_.page().get());
+    const int on_page =
+        std::max(last_of(text_.page().get(), false), last_of(text_.page().get(), true));
     if (on_page > batch && fits(on_page)) {
       batch = on_page;
       const float w = static_cast<float>(text_.page()->width);
@@ -160,7 +206,7 @@ UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r
       out = {u, v, u, v};
     }
   }
-  if (batch < 0) batch = NewBatch(picture);
+  if (batch < 0) batch = NewBatch(picture, see_through);
   for (int row = r0; row <= r1; ++row) {
     int* cells = &cover_[static_cast<size_t>(row) * columns];
     for (int c = c0; c <= c1; ++c) cells[c] = std::max(cells[c], batch + 1);
@@ -179,11 +225,11 @@ UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r
   return out;
 }
 
-int Draw2D::NewBatch(const PictureRef& picture) {
+int Draw2D::NewBatch(const PictureRef& picture, bool see_through) {
   if (batch_count_ == batches_.size()) batches_.emplace_back();
   batches_[batch_count_].picture = picture;
   const int index = static_cast<int>(batch_count_++);
-  latest_[picture.get()] = index;
+  latest_[{picture.get(), see_through}] = index;
   return index;
 }
 
@@ -221,14 +267,18 @@ void Draw2D::ResetBatches() {
 }
 
 void Draw2D::AddQuad(const Rect2D& r, const UvRect& uv, const Color& color) {
+  AddQuad(r, uv, {color, color, color, color});
+}
+
+void Draw2D::AddQuad(const Rect2D& r, const UvRect& uv, const std::array<Color, 4>& corners) {
   if (target_ < 0) return;
   std::vector<Vertex>& vertices = batches_[target_].vertices;
   const auto base = static_cast<std::uint32_t>(vertices.size());
   // Screen y grows downwards while v grows upwards.
-  vertices.push_back({{r.x, r.y, 0}, {uv.u0, uv.v1}, color});
-  vertices.push_back({{r.x + r.width, r.y, 0}, {uv.u1, uv.v1}, color});
-  vertices.push_back({{r.x + r.width, r.y + r.height, 0}, {uv.u1, uv.v0}, color});
-  vertices.push_back({{r.x, r.y + r.height, 0}, {uv.u0, uv.v0}, color});
+  vertices.push_back({{r.x, r.y, 0}, {uv.u0, uv.v1}, corners[0]});
+  vertices.push_back({{r.x + r.width, r.y, 0}, {uv.u1, uv.v1}, corners[1]});
+  vertices.push_back({{r.x + r.width, r.y + r.height, 0}, {uv.u1, uv.v0}, corners[2]});
+  vertices.push_back({{r.x, r.y + r.height, 0}, {uv.u0, uv.v0}, corners[3]});
   batches_[target_].indices.insert(batches_[target_].indices.end(),
                                    {base, base + 1, base + 2, base, base + 2, base + 3});
 }
@@ -311,13 +361,101 @@ void Draw2D::DrawImage(const Image2D& image) {
             points.push_back(OnSquare(c));
         }
         points.push_back(OnSquare(start + sweep));
-        AddFan(points, r, Bind(image.picture, uv, r), image.color);
+        AddFan(points, r, Bind(image.picture, uv, r, image.color), image.color);
         return;
       }
       break;
   }
   if (r.width <= 0 || r.height <= 0) return;
-  AddQuad(r, Bind(image.picture, uv, r), image.color);
+  if (image.picture && DrawShaped(image.picture, r, uv, image.color)) return;
+  AddQuad(r, Bind(image.picture, uv, r, image.color), image.color);
+}
+
+bool Draw2D::DrawShaped(const PictureRef& picture, const Rect2D& r, const UvRect& uv,
+                        const Color& color) {
+  // Mipmaps and block compression sample other values than the picture's own texels.
+  if (!shaped_ || !std::isfinite(r.width * r.height) || r.width * r.height < kShapedPixels ||
+      picture->mipmaps || picture->empty() || renderer_.textures().IsCompressed(picture)) {
+    return false;
+  }
+  const PictureShape& shape = shapes_.Of(picture);
+  const auto w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);
+  // Across the canvas u goes from u0 to u1; down it v goes from v1 to v0.
+  const Axis across{r.x, r.width, uv.u0 * w, uv.u1 * w};
+  const Axis down{r.y, r.height, uv.v1 * h, uv.v0 * h};
+  if (shape.gradient != PictureShape::Gradient::kNone) {
+    const bool along_v = shape.gradient == PictureShape::Gradient::kAlongV;
+    DrawGradient(shape, r, uv, color, along_v ? picture->height : picture->width);
+    return true;
+  }
+  if (!shape.has_fill()) return false;
+  const auto [ulo, uhi] = SampledOnly(shape.x0, shape.x1, picture->width);
+  const auto [vlo, vhi] = SampledOnly(shape.y0, shape.y1, picture->height);
+  const auto [x0, x1] = across.Span(ulo, uhi);
+  const auto [y0, y1] = down.Span(vlo, vhi);
+  if (x1 <= x0 || y1 <= y0 || (x1 - x0) * (y1 - y0) < kShapedPixels) return false;
+  // Nine pieces, the middle one of one colour and the others drawn from the picture, with
+  // shared edges so that every pixel is still drawn once.
+  const float xs[4] = {r.x, x0, x1, r.x + r.width};
+  const float ys[4] = {r.y, y0, y1, r.y + r.height};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      const Rect2D piece{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+      if (piece.width <= 0 || piece.height <= 0) continue;
+      if (i == 1 && j == 1) {
+        const Color fill = Times(shape.fill, color);
+        AddQuad(piece, Bind(nullptr, {}, piece, fill, /*share_page=*/false), fill);
+        continue;
+      }
+      const UvRect part{across.TexelAt(xs[i]) / w, down.TexelAt(ys[j + 1]) / h,
+                        across.TexelAt(xs[i + 1]) / w, down.TexelAt(ys[j]) / h};
+      AddQuad(piece, Bind(picture, part, piece, color), color);
+    }
+  }
+  return true;
+}
+
+void Draw2D::DrawGradient(const PictureShape& shape, const Rect2D& r, const UvRect& uv,
+                          const Color& color, int texels) {
+  // Between texel centres bilinear filtering runs straight from colour to colour, and the
+  // knots are where the picture's own colours stop running straight: strips between their
+  // centres, their ends coloured by the knots, draw the picture. Past the first and last
+  // centres the colour stays (the sampler clamps).
+  const bool along_v = shape.gradient == PictureShape::Gradient::kAlongV;
+  const auto n = static_cast<float>(texels);
+  const Axis axis = along_v ? Axis{r.y, r.height, uv.v1 * n, uv.v0 * n}
+                            : Axis{r.x, r.width, uv.u0 * n, uv.u1 * n};
+  auto colour_at = [&](float s) {
+    const float t = axis.TexelAt(s) - 0.5f;
+    const auto& k = shape.knots;
+    if (!(t > static_cast<float>(k.front().texel))) return Times(k.front().color, color);
+    for (std::size_t i = 1; i < k.size(); ++i) {
+      if (t <= static_cast<float>(k[i].texel)) {
+        const float f = (t - static_cast<float>(k[i - 1].texel)) /
+                        static_cast<float>(k[i].texel - k[i - 1].texel);
+        return Times(Lerp(k[i - 1].color, k[i].color, f), color);
+      }
+    }
+    return Times(k.back().color, color);
+  };
+  const float end = axis.start + axis.length;
+  std::vector<float> cuts{axis.start, end};
+  if (axis.t1 != axis.t0) {
+    for (const PictureShape::Knot& knot : shape.knots) {
+      const float s = axis.start + (knot.texel + 0.5f - axis.t0) / (axis.t1 - axis.t0) * axis.length;
+      if (s > axis.start && s < end) cuts.push_back(s);
+    }
+  }
+  std::sort(cuts.begin(), cuts.end());
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    if (!(cuts[i + 1] > cuts[i])) continue;
+    const Color a = colour_at(cuts[i]), b = colour_at(cuts[i + 1]);
+    const Rect2D strip = along_v ? Rect2D{r.x, cuts[i], r.width, cuts[i + 1] - cuts[i]}
+                                 : Rect2D{cuts[i], r.y, cuts[i + 1] - cuts[i], r.height};
+    const Color solid = a.a < 1 ? a : b;  // the more see-through end decides the batch
+    AddQuad(strip, Bind(nullptr, {}, strip, solid, /*share_page=*/false),
+            along_v ? std::array{a, a, b, b} : std::array{a, b, b, a});
+  }
 }
 
 int Draw2D::TextWidth(std::string_view text, const std::string& font, int size, bool bold,
@@ -364,7 +502,7 @@ void Draw2D::DrawText(const TextBlock& block) {
                         (run_image.x + run_image.width) / pw, 1 - run_image.y / ph};
         const Rect2D quad{x, y, static_cast<float>(run_image.width),
                           static_cast<float>(run_image.height)};
-        AddQuad(quad, Bind(run_image.picture, uv, quad), block.color);
+        AddQuad(quad, Bind(run_image.picture, uv, quad, block.color), block.color);
       }
       x += advance;
     }
@@ -405,15 +543,12 @@ void Draw2D::Flush() {
   const int x1 = static_cast<int>(std::ceil(clip.x + clip.width));
   const int y0 = static_cast<int>(std::floor(clip.y));
   const int y1 = static_cast<int>(std::ceil(clip.y + clip.height));
-  glScissor(x0, height_ - y1, x1 - x0, y1 - y0);
+  const PixelRect cut = renderer_.Damaged({x0, height_ - y1, x1 - x0, y1 - y0}, on_screen_);
+  glScissor(cut.x, cut.y, std::max(cut.width, 0), std::max(cut.height, 0));
 
-  const Shader& shader = renderer_.shaders().Find(kUnlitTransparent);
-  glUseProgram(shader.program);
-  Mat4 projection =
+  const Mat4 projection =
       Mat4::Ortho(0, static_cast<float>(width_), static_cast<float>(height_), 0, -1, 1);
-  glUniformMatrix4fv(shader.mvp_location, 1, GL_FALSE, projection.m);
-  glUniform4f(shader.color_location, 1, 1, 1, 1);
-  glUniform1i(shader.texture_location, 0);
+  unsigned program = 0;
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -436,7 +571,17 @@ void Draw2D::Flush() {
       glDepthMask(GL_FALSE);
       blending = blend;
     }
-    glBindTexture(GL_TEXTURE_2D, renderer_.textures().Get(b.picture));
+    const unsigned texture = renderer_.textures().Get(b.picture);
+    const Shader& shader =
+        renderer_.shaders().Find(kUnlitTransparent, texture != renderer_.textures().white());
+    if (shader.program != program) {
+      program = shader.program;
+      glUseProgram(program);
+      glUniformMatrix4fv(shader.mvp_location, 1, GL_FALSE, projection.m);
+      glUniform4f(shader.color_location, 1, 1, 1, 1);
+      glUniform1i(shader.texture_location, 0);
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
     const bool mipmaps = b.picture && b.picture->mipmaps;
     glBindSampler(0, mipmaps ? sampler_mip_ : sampler_linear_);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT,

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <array>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Picture.h"
 #include "engine/core/TextAnchor.h"
+#include "engine/render/PictureShape.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/TextRenderer.h"
 #include "engine/render/Vertex.h"
@@ -99,6 +103,10 @@ class Draw2D {
 
   TextRenderer& text() { return text_; }
 
+  // Off: every picture is drawn straight from its texture, never through its shape (what
+  // the shaped drawing is compared with).
+  void SetShapedDrawing(bool on) { shaped_ = on; }
+
  private:
   // Canvas pixels [x0, x1) x [y0, y1).
   struct PixelBox {
@@ -115,15 +123,27 @@ class Draw2D {
   };
   // Picks the batch of the next quad or fan, which has `picture` and covers `bounds`, and
   // gives the texture coordinates to draw it with. Nothing is picked when none of `bounds`
-  // shows.
-  UvRect Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& bounds);
-  int NewBatch(const PictureRef& picture);
+  // shows. A small plain-colour quad may share the text page's batch unless `share_page`
+  // is off (the pieces of a shaped picture, which are there to skip the texture).
+  UvRect Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& bounds,
+              const Color& color, bool share_page = true);
+  int NewBatch(const PictureRef& picture, bool see_through);
   // Whether the batch's quads cover what is under them completely.
   bool Opaque(const Batch& b);
   // Whether no quad of the batches after `batch` and before `barrier` touches `box`; gives
   // up (false) after a bounded number of comparisons.
   bool NothingBetween(int batch, int barrier, const PixelBox& box) const;
   void AddQuad(const Rect2D& r, const UvRect& uv, const Color& color);
+  // Draws a picture's quad through the picture's shape where that reads fewer texels: its
+  // inside of one colour without a texture and the border from the picture, or a gradient
+  // as vertex colours; false when the quad is better drawn as it is.
+  bool DrawShaped(const PictureRef& picture, const Rect2D& r, const UvRect& uv,
+                  const Color& color);
+  // The quad of a gradient picture as strips of vertex colours, one per straight run.
+  void DrawGradient(const PictureShape& shape, const Rect2D& r, const UvRect& uv,
+                    const Color& color, int texels);
+  // Corner colours from the top left, clockwise.
+  void AddQuad(const Rect2D& r, const UvRect& uv, const std::array<Color, 4>& corners);
   void AddFan(const std::vector<Vec2>& points, const Rect2D& r, const UvRect& uv,
               const Color& color);
   // Draws the waiting batches in order and starts afresh.
@@ -132,13 +152,17 @@ class Draw2D {
 
   Renderer& renderer_;
   TextRenderer& text_;
+  PictureShapes shapes_;
+  bool shaped_ = true;
   bool drawing_ = false;
+  bool on_screen_ = true;
   int width_ = 0, height_ = 0;
   std::vector<Rect2D> clips_;
   std::vector<Batch> batches_;  // the first batch_count_ wait; the rest keep their memory
   size_t batch_count_ = 0;
   int target_ = -1;  // the batch Bind picked; none: the quad does not show
-  std::unordered_map<const Picture*, int> latest_;  // each picture's last batch
+  // The last batch of each picture, for solid and for see-through colours.
+  std::map<std::pair<const Picture*, bool>, int> latest_;
   // Per cell of kCell x kCell canvas pixels: one more than the last batch that drew there.
   static constexpr int kCell = 8;
   std::vector<int> cover_;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 #include "engine/app/Screen.h"
 #include "engine/core/Log.h"
 #include "engine/render/ImageCodec.h"
@@ -93,7 +95,7 @@ bool FrameRenderer::MustDraw() const {
 }
 
 void FrameRenderer::Pass(World& world, bool signing_only, bool lay_out) {
-  signature_.Begin(signing_only);
+  signature_.Begin(signing_only, display_.width(), display_.height());
   signature_.Mix(static_cast<std::uint64_t>(display_.width()) << 32 |
                  static_cast<std::uint32_t>(display_.height()));
   world_pass_.Render(world, *renderer_);
@@ -110,16 +112,29 @@ bool FrameRenderer::Render(World& world) {
   if (!is_open()) return false;
   // The drawing pass after a signing pass of the same frame keeps that pass's UI layout.
   bool signed_first = false;
+  const PixelRect screen{0, 0, display_.width(), display_.height()};
+  std::optional<PixelRect> damage;
   if (!MustDraw()) {
     Pass(world, true);
     signed_first = true;
-    if (signature_.value() == last_value_ && FrameSignature::Alive(last_held_)) {
+    const bool alive = FrameSignature::Alive(last_held_);
+    if (signature_.value() == last_value_ && alive) {
       ++frames_skipped_;
       return false;
     }
+    // A picture of the last frame that is gone may have left its address to another.
+    if (alive) damage = signature_.Damage(last_calls_);
+    // Most of the screen changed: drawn whole, without the scissor.
+    if (damage && 10LL * damage->width * damage->height > 7LL * screen.width * screen.height)
+      damage.reset();
   }
   renderer_->BeginFrame();
+  renderer_->SetDamage(damage);
   Pass(world, false, !signed_first);
+  renderer_->SetDamage(std::nullopt);
+  last_area_ = damage ? *damage : screen;
+  if (damage) ++frames_in_part_;
+  last_calls_.swap(signature_.calls());
   const bool changed = !have_last_ || signature_.value() != last_value_;
   settle_ = changed && signature_.uses_targets();
   have_last_ = true;

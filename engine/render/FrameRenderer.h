@@ -39,7 +39,9 @@ class FrameRenderer {
 
   // Draws the world: cameras first, then the UI over them. A frame that would look exactly
   // like the last one drawn is not drawn again: the screen keeps that picture (screenshots
-  // and read-back see it) and this returns false. Every frame is drawn while a camera or
+  // and read-back see it) and this returns false. A frame that differs from the last one
+  // in a part of the screen only is drawn in that part (`damage`); the rest keeps what the
+  // last frame drew there. Every frame is drawn while a camera or
   // frame tap is registered, after a resize or Invalidate(), and after anything was drawn
   // on the renderer between frames.
   bool Render(World& world);
@@ -47,8 +49,12 @@ class FrameRenderer {
   bool drew() const { return drew_; }
   // The next Render draws whatever it would show (benchmarks that measure a frame's cost).
   void Invalidate() { have_last_ = false; }
-  // Frames drawn and frames left as they were since Open.
+  // Frames drawn and frames left as they were since Open; of the drawn ones, those drawn
+  // in part of the screen only.
   std::int64_t frames_drawn() const { return frames_drawn_; }
+  std::int64_t frames_drawn_in_part() const { return frames_in_part_; }
+  // Where the last drawn frame was drawn: the whole screen unless it was drawn in part.
+  PixelRect last_drawn_area() const { return last_area_; }
   std::int64_t frames_skipped() const { return frames_skipped_; }
   // Shows a drawn frame and releases what the frame no longer uses.
   void Present();
@@ -100,12 +106,15 @@ class FrameRenderer {
   bool have_last_ = false;
   std::uint64_t last_value_ = 0;
   std::vector<std::weak_ptr<const void>> last_held_;
+  std::vector<FrameSignature::Call> last_calls_;
+  PixelRect last_area_;
   // A frame that drew into a render target and changed is drawn once more: a camera that
   // showed a target before the target's own camera drew it showed last frame's content.
   bool settle_ = false;
   bool drew_ = false;
   std::int64_t frames_drawn_ = 0;
   std::int64_t frames_skipped_ = 0;
+  std::int64_t frames_in_part_ = 0;
 };
 
 }  // namespace engine::render

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "engine/render/Draw2D.h"
+#include "engine/render/ScreenBounds.h"
 
 namespace engine::render {
 
@@ -29,8 +31,15 @@ std::uint64_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 }  // namespace
 
-void FrameSignature::Begin(bool signing_only) {
+void FrameSignature::Begin(bool signing_only, int screen_width, int screen_height) {
   hash_ = 0;
+  calls_.clear();
+  whole_screen_ = false;
+  screen_width_ = screen_width;
+  screen_height_ = screen_height;
+  view_ = {0, 0, screen_width, screen_height};
+  view_projection_ = Mat4::Identity();
+  clips_.clear();
   active_ = true;
   signing_only_ = signing_only;
   uses_targets_ = false;
@@ -51,8 +60,41 @@ bool FrameSignature::Alive(const std::vector<std::weak_ptr<const void>>& held) {
 void FrameSignature::Mix(std::uint64_t word) {
   // Each step is a bijection of the running value for a fixed word and of the word for a
   // fixed running value, so a frame that differs in a single input never digests the same.
-  hash_ ^= std::rotl(word * kPrime2, 31) * kPrime1;
-  hash_ = std::rotl(hash_, 27) * 5 + 0x52DCE729;
+  auto step = [word](std::uint64_t& h) {
+    h ^= std::rotl(word * kPrime2, 31) * kPrime1;
+    h = std::rotl(h, 27) * 5 + 0x52DCE729;
+  };
+  step(hash_);
+  if (!calls_.empty()) step(calls_.back().digest);
+}
+
+std::optional<PixelRect> FrameSignature::Damage(const std::vector<Call>& before) const {
+  if (whole_screen_ || before.size() != calls_.size()) return std::nullopt;
+  PixelRect damage;
+  for (std::size_t i = 0; i < calls_.size(); ++i) {
+    if (before[i].kind != calls_[i].kind) return std::nullopt;
+    if (before[i].digest != calls_[i].digest)
+      damage = Union(damage, Union(before[i].box, calls_[i].box));
+  }
+  return damage;
+}
+
+void FrameSignature::Touches(const PixelRect& box) {
+  if (!calls_.empty()) calls_.back().box = box;
+}
+
+PixelRect FrameSignature::OnScreen(const Rect2D& r) const {
+  // A pixel to spare on each side, for filtering at the edges.
+  const float x0 = std::floor(r.x) - 1, x1 = std::ceil(r.x + r.width) + 1;
+  const float y0 = std::floor(r.y) - 1, y1 = std::ceil(r.y + r.height) + 1;
+  PixelRect box{0, 0, screen_width_, screen_height_};
+  if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)) {
+    auto to_int = [](float v) { return static_cast<int>(std::clamp(v, -1e6f, 1e6f)); };
+    const int top = to_int(y0), bottom = to_int(y1);
+    box = Intersect({to_int(x0), screen_height_ - bottom, to_int(x1) - to_int(x0), bottom - top},
+                    box);
+  }
+  return clips_.empty() ? box : Intersect(box, clips_.back());
 }
 
 void FrameSignature::Mix(float f) { Mix(Bits(f)); }
@@ -111,6 +153,7 @@ bool FrameSignature::Open(std::uint64_t kind) {
     outside_ = true;
     return false;
   }
+  calls_.push_back({kind, 0, {0, 0, screen_width_, screen_height_}});
   Mix(kind);
   return true;
 }
@@ -129,9 +172,14 @@ bool FrameSignature::Camera(const CameraData& c) {
   Mix(Bits(c.viewport.width) << 32 | Bits(c.viewport.height));
   if (c.target) {
     uses_targets_ = true;
+    whole_screen_ = true;
     Hold(c.target);
   }
   Mix(reinterpret_cast<std::uintptr_t>(c.target.get()));
+  view_ = ViewportPixels(c, screen_width_, screen_height_);
+  const float aspect = view_.height > 0 ? static_cast<float>(view_.width) / view_.height : 1.0f;
+  view_projection_ = ProjectionMatrix(c, aspect) * ViewMatrix(c);
+  Touches(view_);
   return signing_only_;
 }
 
@@ -145,6 +193,9 @@ bool FrameSignature::Mesh(const MeshRef& mesh, const Mat4& model, const Material
   for (int i = 0; i < 16; i += 2) Mix(Bits(model.m[i]) << 32 | Bits(model.m[i + 1]));
   Mix(material);
   Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(sorting_order)));
+  SpaceBox box;
+  for (const Vec3& p : mesh->positions) box.Add(p);
+  if (!box.empty) Touches(ProjectedBounds(view_projection_ * model, box.lo, box.hi, view_));
   return signing_only_;
 }
 
@@ -164,12 +215,25 @@ bool FrameSignature::Polyline(const PolylineData& line, int sorting_order) {
   Mix(Bits(line.start_width) << 32 | Bits(line.end_width));
   Mix(line.material);
   Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(sorting_order)));
+  if (count > 0) {
+    // The ribbon reaches half its width past the points, whichever way it faces.
+    const float reach = std::max(std::fabs(line.start_width), std::fabs(line.end_width));
+    SpaceBox box;
+    for (size_t i = 0; i < count; ++i) box.Add(line.points[i]);
+    const Vec3 r{reach, reach, reach};
+    Touches(ProjectedBounds(view_projection_, box.lo - r, box.hi + r, view_));
+  }
   return signing_only_;
 }
 
 bool FrameSignature::Canvas(const RenderTargetRef& target) {
   if (!Open(kCanvas)) return false;
-  if (target) Hold(target);
+  clips_.clear();
+  Touches({});
+  if (target) {
+    Hold(target);
+    whole_screen_ = true;
+  }
   Mix(reinterpret_cast<std::uintptr_t>(target.get()));
   return signing_only_;
 }
@@ -189,6 +253,7 @@ bool FrameSignature::Image(const Image2D& image) {
       static_cast<std::uint64_t>(image.fill.method) << 2 |
       static_cast<std::uint64_t>(static_cast<std::uint32_t>(image.fill.origin)) << 32);
   Mix(image.fill.amount);
+  Touches(OnScreen(image.rect));
   return signing_only_;
 }
 
@@ -212,9 +277,18 @@ bool FrameSignature::Clip(const Rect2D& r) {
   if (!Open(kClip)) return false;
   Mix(Bits(r.x) << 32 | Bits(r.y));
   Mix(Bits(r.width) << 32 | Bits(r.height));
+  // What the clip lets through, then or now, may differ wherever it lies.
+  const PixelRect box = OnScreen(r);
+  Touches(box);
+  clips_.push_back(box);
   return signing_only_;
 }
 
-bool FrameSignature::Unclip() { return Open(kUnclip) && signing_only_; }
+bool FrameSignature::Unclip() {
+  if (!Open(kUnclip)) return false;
+  Touches({});
+  if (!clips_.empty()) clips_.pop_back();
+  return signing_only_;
+}
 
 }  // namespace engine::render

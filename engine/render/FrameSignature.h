@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,10 +32,23 @@ struct TextBlock;
 // draw call then returns at once, without GL work. A draw call made outside a frame (between
 // End and the next Begin) is not signed but noted (`outside`): the screen then no longer
 // holds what the last frame drew.
+//
+// Each call also keeps a digest of its own inputs and the screen pixels it can touch, so
+// that a frame can be compared with the last drawn one call by call: Damage() gives the
+// pixels where the two can differ.
 class FrameSignature {
  public:
-  // Starts a frame's digest; `signing_only` makes the draw calls stop after signing.
-  void Begin(bool signing_only);
+  // One draw call: its kind, the digest of its inputs and where it can draw on the screen
+  // (GL pixels, origin at the bottom left).
+  struct Call {
+    std::uint64_t kind = 0;
+    std::uint64_t digest = 0;
+    PixelRect box;
+  };
+
+  // Starts a frame's digest; `signing_only` makes the draw calls stop after signing. The
+  // screen's size bounds where calls draw.
+  void Begin(bool signing_only, int screen_width = 0, int screen_height = 0);
   // Ends the frame: draw calls after this are made outside a frame (see `outside`).
   void End();
   bool signing_only() const { return active_ && signing_only_; }
@@ -48,6 +62,14 @@ class FrameSignature {
   std::vector<std::weak_ptr<const void>>& held() { return held_; }
   // False when one of `held` is gone.
   static bool Alive(const std::vector<std::weak_ptr<const void>>& held);
+
+  // The calls of this frame, in order.
+  std::vector<Call>& calls() { return calls_; }
+  // The screen pixels where this frame can look different from the frame whose calls are
+  // `before`: every pixel a call that changed could touch, then or now. None when the two
+  // do not compare call by call (calls added, removed or of another kind), or a picture or
+  // canvas is drawn into: the whole screen is to be drawn then.
+  std::optional<PixelRect> Damage(const std::vector<Call>& before) const;
 
   void Mix(std::uint64_t word);
   void Mix(float f);
@@ -73,6 +95,10 @@ class FrameSignature {
   void Mix(const MaterialData& material);
   void Mix(const PictureRef& picture);
   void Hold(const std::shared_ptr<const void>& ref);
+  // Where the open call draws: the whole screen unless told better.
+  void Touches(const PixelRect& box);
+  // A canvas rectangle (origin at the top left) within the clip, as screen pixels.
+  PixelRect OnScreen(const Rect2D& r) const;
 
   std::uint64_t hash_ = 0;
   bool active_ = false;
@@ -81,6 +107,13 @@ class FrameSignature {
   bool outside_ = false;
   std::vector<std::weak_ptr<const void>> held_;
   const void* last_held_ = nullptr;
+  std::vector<Call> calls_;
+  bool whole_screen_ = false;  // a call that cannot be placed (drawing into a target)
+  int screen_width_ = 0, screen_height_ = 0;
+  // The camera the meshes and lines are seen through, and the 2D layer's clips.
+  Mat4 view_projection_;
+  PixelRect view_;
+  std::vector<PixelRect> clips_;
 };
 
 }  // namespace engine::render

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "engine/core/Log.h"
+#include "engine/render/ScreenBounds.h"
 
 namespace engine::render {
 
@@ -67,6 +68,10 @@ void Renderer::Release() {
 }
 
 void Renderer::BeginFrame() { stats_ = {}; }
+
+PixelRect Renderer::Damaged(const PixelRect& r, bool on_screen) const {
+  return damage_ && on_screen ? Intersect(r, *damage_) : r;
+}
 
 void Renderer::EndFrame() {
   if (!ready_) return;
@@ -217,7 +222,8 @@ void Renderer::BeginCamera(const CameraData& camera) {
   PixelRect view = ViewportPixels(camera, tw, th);
   glViewport(view.x, view.y, std::max(view.width, 0), std::max(view.height, 0));
   glEnable(GL_SCISSOR_TEST);
-  glScissor(view.x, view.y, std::max(view.width, 0), std::max(view.height, 0));
+  const PixelRect cut = Damaged(view, !camera.target);
+  glScissor(cut.x, cut.y, std::max(cut.width, 0), std::max(cut.height, 0));
   // The clear waits for the camera's draws: a static layer copied over the whole view
   // makes it needless.
   pending_clear_ = 0;
@@ -249,6 +255,8 @@ Renderer::DrawItem Renderer::ItemFor(const MaterialData& material, int sorting_o
     item.picture = material.main_tex;
     item.picture_revision = material.main_tex->revision;
   }
+  // White sampled is the colour alone.
+  if (item.texture == textures_.white()) item.shader = &shaders_.Find(item.shader->name, false);
   item.is_static = static_draws_;
   item.dash_period = material.dash_period > 1e-4f ? material.dash_period : 1e-4f;
   item.dash_fill = Clamp01(material.dash_fill);
@@ -553,7 +561,8 @@ void Renderer::DrawStaticLayer(std::size_t count) {
   int tw = 0, th = 0;
   BindTarget(camera_.target, tw, th);
   glViewport(now.view.x, now.view.y, w, h);
-  glScissor(now.view.x, now.view.y, w, h);
+  const PixelRect cut = Damaged(now.view, !camera_.target);
+  glScissor(cut.x, cut.y, std::max(cut.width, 0), std::max(cut.height, 0));
   layer.drawn = std::move(now);
   layer.built = true;
   ++stats_.layer_builds;
@@ -566,11 +575,16 @@ void Renderer::BlitLayer(const StaticLayer& layer, const PixelRect& view) {
   // and no scissor: a copy of the bytes, so depth comes back exactly as it was drawn (a
   // converting copy may round it, and surfaces that touch would meet differently).
   pending_clear_ = 0;  // every pixel of the view is replaced
+  // Of a frame drawn in part, only that part.
+  const PixelRect part = Damaged(view, !camera_.target);
+  const int x0 = part.x - view.x, y0 = part.y - view.y;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, layer.fbo);
   glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, layer.width, layer.height, view.x, view.y, view.x + layer.width,
-                    view.y + layer.height,
-                    GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+  if (part.width > 0 && part.height > 0)
+    glBlitFramebuffer(x0, y0, x0 + part.width, y0 + part.height, part.x, part.y,
+                      part.x + part.width, part.y + part.height,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                      GL_NEAREST);
   glEnable(GL_SCISSOR_TEST);
   int tw = 0, th = 0;
   BindTarget(camera_.target, tw, th);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -76,6 +77,11 @@ class Renderer {
   void EndCamera();
   // Marks the draws that follow as coming from things that never move (see above).
   void SetStaticDraws(bool on) { static_draws_ = on; }
+  // The part of the screen this frame draws (none: all of it); what is drawn on the screen
+  // elsewhere is cut away, the rest of the screen keeps the last frame's pixels.
+  void SetDamage(std::optional<PixelRect> damage) { damage_ = damage; }
+  // `r` within the damage when drawing on the screen.
+  PixelRect Damaged(const PixelRect& r, bool on_screen) const;
 
   // The draw calls above and Draw2D's mix their inputs into `signature` (none: off); while
   // it only signs, they do nothing else.
@@ -216,6 +222,7 @@ class Renderer {
   RenderStats stats_;
   FrameSignature* signature_ = nullptr;
   bool static_draws_ = false;
+  std::optional<PixelRect> damage_;
   std::vector<StaticLayer> layers_;  // by the camera's place in the frame
   std::map<const Picture*, Opacity> opacity_;
 };

@@ -36,6 +36,15 @@ void main() {
 }
 )";
 
+constexpr const char* kPlainFragmentSource = R"(#version 330 core
+in vec4 v_color;
+uniform vec4 u_color;
+out vec4 frag;
+void main() {
+  frag = u_color * v_color;
+}
+)";
+
 // u is the length along the line; each period holds one dash at its start.
 constexpr const char* kDottedFragmentSource = R"(#version 330 core
 in vec2 v_uv;
@@ -110,7 +119,8 @@ bool ShaderLibrary::Init() {
   Release();
   basic_program_ = LinkProgram(kBasicFragmentSource, "unlit");
   dotted_program_ = LinkProgram(kDottedFragmentSource, "dotted line");
-  if (basic_program_ == 0 || dotted_program_ == 0) {
+  plain_program_ = LinkProgram(kPlainFragmentSource, "untextured");
+  if (basic_program_ == 0 || dotted_program_ == 0 || plain_program_ == 0) {
     Release();
     return false;
   }
@@ -135,17 +145,33 @@ bool ShaderLibrary::Init() {
   add(kDottedLine, dotted_program_, BlendMode::kAlpha, true, true);
   add(kDepthOnly, basic_program_, BlendMode::kOpaque, false, false);
   shaders_[kDepthOnly].depth_only = true;
+  for (const auto& [name, shader] : shaders_) {
+    if (shader.program != basic_program_) continue;
+    Shader twin = shader;
+    twin.program = plain_program_;
+    twin.uses_texture = false;
+    twin.mvp_location = glGetUniformLocation(plain_program_, "u_mvp");
+    twin.color_location = glGetUniformLocation(plain_program_, "u_color");
+    twin.texture_location = -1;
+    untextured_[name] = twin;
+  }
   return true;
 }
 
 void ShaderLibrary::Release() {
   if (basic_program_ != 0) glDeleteProgram(basic_program_);
   if (dotted_program_ != 0) glDeleteProgram(dotted_program_);
-  basic_program_ = dotted_program_ = 0;
+  if (plain_program_ != 0) glDeleteProgram(plain_program_);
+  basic_program_ = dotted_program_ = plain_program_ = 0;
   shaders_.clear();
+  untextured_.clear();
 }
 
-const Shader& ShaderLibrary::Find(const std::string& name) {
+const Shader& ShaderLibrary::Find(const std::string& name, bool textured) {
+  if (!textured) {
+    auto twin = untextured_.find(name);
+    if (twin != untextured_.end()) return twin->second;
+  }
   auto it = shaders_.find(name);
   if (it != shaders_.end()) return it->second;
   if (unknown_logged_.insert(name).second)

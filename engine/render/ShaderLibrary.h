@@ -37,13 +37,18 @@ class ShaderLibrary {
   void Release();
 
   // The shader of that name; unknown names get Unlit/Color and one log line per name.
-  const Shader& Find(const std::string& name);
+  // Untextured: its twin that skips the texture fetch, for a draw that would sample the
+  // white texture (the same colours, and on a software rasteriser a good deal cheaper per
+  // pixel); the dotted line has no twin.
+  const Shader& Find(const std::string& name, bool textured = true);
   bool Has(const std::string& name) const { return shaders_.count(name) != 0; }
 
  private:
   std::map<std::string, Shader> shaders_;
+  std::map<std::string, Shader> untextured_;
   std::set<std::string> unknown_logged_;
   unsigned basic_program_ = 0;
+  unsigned plain_program_ = 0;
   unsigned dotted_program_ = 0;
 };
 

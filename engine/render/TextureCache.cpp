@@ -178,4 +178,9 @@ int TextureCache::ReleaseUnused() {
   return released;
 }
 
+bool TextureCache::IsCompressed(const PictureRef& picture) const {
+  auto it = entries_.find(picture.get());
+  return it != entries_.end() && it->second.compressed && !it->second.picture.expired();
+}
+
 }  // namespace engine::render

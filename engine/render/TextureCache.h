@@ -38,6 +38,8 @@ class TextureCache {
   // has no S3TC support or the picture has no pixels.
   bool Compress(const PictureRef& picture, bool high_quality);
   bool dxt_supported() const { return dxt_supported_; }
+  // Whether the picture's texture holds DXT blocks rather than its pixels.
+  bool IsCompressed(const PictureRef& picture) const;
 
   // Drops textures whose pictures no longer exist. Returns how many went.
   int ReleaseUnused();

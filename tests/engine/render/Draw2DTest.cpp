@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -331,6 +333,8 @@ TEST_F(Draw2DTest, BatchesByPictureLookAsIfDrawnInOrder) {
         {&red, {0, 150, 20, 20}}},
        3},
   };
+  // One-colour pictures would draw as plain colour, which batches differently.
+  draw2d_->SetShapedDrawing(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     renderer_->BeginFrame();
@@ -358,6 +362,83 @@ TEST_F(Draw2DTest, BatchesByPictureLookAsIfDrawnInOrder) {
         if (std::fabs(got.r - want.r) > 0.02f || std::fabs(got.g - want.g) > 0.02f) ++wrong;
       }
     EXPECT_EQ(wrong, 0);
+  }
+  draw2d_->SetShapedDrawing(true);
+}
+
+// A picture of `w` x `h` whose texel (x, y), row 0 at the top, is `texel(x, y)`.
+template <class F>
+PictureRef Painted(int w, int h, F texel) {
+  auto p = std::make_shared<Picture>(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::array<std::uint8_t, 4> c = texel(x, y);
+      std::copy(c.begin(), c.end(), p->Pixel(x, y));
+    }
+  p->revision = 1;
+  return p;
+}
+
+TEST_F(Draw2DTest, ShapedPicturesDrawAsTheirTexturesDo) {
+  using Texel = std::array<std::uint8_t, 4>;
+  // A rounded panel: see-through corners, a two-texel rim, a white inside.
+  const PictureRef panel = Painted(32, 32, [](int x, int y) {
+    const int dx = std::max({3 - x, x - 28, 0}), dy = std::max({3 - y, y - 28, 0});
+    if (dx * dx + dy * dy > 9) return Texel{0, 0, 0, 0};
+    if (x < 2 || y < 2 || x > 29 || y > 29) return Texel{200, 200, 255, 255};
+    return Texel{255, 255, 255, 255};
+  });
+  const PictureRef ramp = Painted(4, 64, [](int, int y) {
+    return Texel{static_cast<std::uint8_t>(10 + 3 * y), static_cast<std::uint8_t>(20 + y),
+                 static_cast<std::uint8_t>(230 - 2 * y), 255};
+  });
+  const PictureRef kinked = Painted(64, 2, [](int x, int) {
+    const int v = x < 20 ? 40 + 5 * x : 140 - (x - 20);
+    return Texel{static_cast<std::uint8_t>(v), 90, 90, 255};
+  });
+  const PictureRef solid = Painted(8, 8, [](int, int) { return Texel{250, 120, 10, 128}; });
+  struct Case {
+    const char* name;
+    PictureRef picture;
+    Rect2D rect;
+    UvRect uv;
+    Color tint;
+  };
+  const Case cases[] = {
+      {"panel", panel, {7.3f, 11.6f, 181.5f, 97.2f}, {0, 0, 1, 1}, {0.2f, 0.4f, 0.9f, 0.8f}},
+      {"panel turned over", panel, {0, 0, 200, 130}, {1, 1, 0, 0}, {1, 1, 1, 1}},
+      {"part of the panel", panel, {20, 30, 150, 150}, {0.25f, 0.1f, 0.9f, 0.6f}, {1, 1, 1, 1}},
+      {"gradient down", ramp, {0, 120.5f, 200, 70}, {0, 0, 1, 1}, {1, 1, 1, 1}},
+      {"gradient across, with a bend", kinked, {3, 3, 190, 120}, {0, 0, 1, 1}, {1, 1, 1, 0.7f}},
+      {"one colour", solid, {40, 40, 120, 100}, {0, 0, 1, 1}, {1, 1, 1, 1}},
+  };
+  auto draw = [&](const Case& c, bool shaped) {
+    draw2d_->SetShapedDrawing(shaped);
+    renderer_->BeginFrame();
+    renderer_->BeginCamera(OrthoCamera({0.1f, 0.5f, 0.2f, 1}));
+    renderer_->EndCamera();
+    draw2d_->Begin();
+    Image2D image;
+    image.rect = c.rect;
+    image.uv = c.uv;
+    image.picture = c.picture;
+    image.color = c.tint;
+    draw2d_->DrawImage(image);
+    Picture p = Finish();
+    draw2d_->SetShapedDrawing(true);
+    return p;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture shaped = draw(c, true), straight = draw(c, false);
+    int off = 0, worst = 0;
+    for (std::size_t i = 0; i < shaped.rgba.size(); ++i) {
+      const int d = std::abs(shaped.rgba[i] - straight.rgba[i]);
+      worst = std::max(worst, d);
+      off += d > 2;
+    }
+    // A gradient drawn from vertex colours may land a step or two of 255 off; nothing more.
+    EXPECT_EQ(off, 0) << "worst difference " << worst;
   }
 }
 

@@ -206,6 +206,36 @@ TEST_F(FrameRendererTest, EveryKindOfChangeIsDrawnOnceAndShows) {
   }
 }
 
+TEST_F(FrameRendererTest, AChangeInPartOfTheScreenIsDrawnThereAndLooksAsIfDrawnWhole) {
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    bool in_part;  // drawn in part of the screen, or whole
+  };
+  const std::vector<Change> changes = {
+      {"a moved object", [&] { box_->transform().SetPosition({1, 0.5f, 0}); }, true},
+      {"a moved line point", [&] { line_->SetPosition(1, {3, 1, 0}); }, true},
+      {"an image colour", [&] { image_->color = {1, 0.5f, 0.5f, 1}; }, true},
+      {"a moved panel", [&] { panel_->anchorMax = {0.35f, 1}; }, true},
+      {"a hidden object", [&] { box_->SetActive(false); }, false},  // one call fewer
+      {"a changed text", [&] { text_->text = "Loaded"; }, false},
+      {"a camera move", [&] { camera_->transform().SetPosition({0.5f, 0, -10}); }, false},
+  };
+  ASSERT_TRUE(Step());
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const auto in_part = frame_.frames_drawn_in_part();
+    c.make();
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(frame_.frames_drawn_in_part() - in_part, c.in_part ? 1 : 0);
+    const Picture drawn = frame_.ReadScreen();
+    frame_.Invalidate();
+    ASSERT_TRUE(Step());
+    // No pixel left over from the frame before.
+    EXPECT_EQ(drawn.rgba, frame_.ReadScreen().rgba);
+  }
+}
+
 TEST_F(FrameRendererTest, ATweenDrawsEachOfItsFramesThenStops) {
   ASSERT_TRUE(Step());
   ui::TweenAlpha(*group_, 0.2f, 0.1f);
