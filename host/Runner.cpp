@@ -408,8 +408,9 @@ int Run(const RunOptions& o) {
     std::string drawn;
     if (frame.is_open()) {
       drawn = " (" + std::to_string(frame.frames_drawn()) + " drawn, " +
-              std::to_string(frame.frames_drawn_in_part()) + " of them only where they changed, " +
-              std::to_string(frame.frames_skipped()) + " unchanged and not drawn again)";
+              std::to_string(frame.frames_skipped()) + " unchanged and not drawn again, " +
+              std::to_string(frame.frames_drawn_in_part()) +
+              " of the drawn ones only where they changed)";
     }
     engine::Log("Run ended at " + std::to_string(world.time().time) + " s, frame " +
                 std::to_string(world.time().frameCount) + drawn + ": " + reason);

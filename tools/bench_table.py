@@ -248,7 +248,7 @@ def job_frame(r):
     trivial = {pixels(n): v[0] for n, v in figures.items() if "trivial" in n.lower()}
     rows = []
     # Scene by scene, each by size, whatever order the runs came in.
-    scenes = ["trivial", "trackerfulldrive/", "repainted", "facepaint"]
+    scenes = ["trivial", "trackerfulldrive/", "repainted", "driveshown", "facepaint"]
 
     def order(item):
         name = item[0].lower()

@@ -190,6 +190,21 @@ ChartWalk CountChart(engine::World& world, int drive, int plays) {
   return c;
 }
 
+// Moves the simulation on to the next drive as NEXT DRIVE and NEXT QUARTER do; false after
+// the last one.
+bool NextDrive(kiln::GameController* gc) {
+  const int q = gc->quarterIndexSimulation;
+  if (gc->driveIndexSimulation + 1 < static_cast<int>(gc->QuartersList[q].Drive.size())) {
+    gc->NextDrive();
+  } else if (q + 1 < static_cast<int>(gc->QuartersList.size())) {
+    gc->NextQuarter();
+    gc->driveIndexSimulation = 0;  // each quarter from its newest drive, as the replay does
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Opens the tracker scene and presents drive after drive on the virtual clock, each until
 // its last play's drawing has ended. With `stop_at` < 0 it walks the whole game and gives
 // the drive with the largest chart; otherwise it stops at that drive, draws a few frames
@@ -230,15 +245,7 @@ ChartWalk WalkDrives(Screen& screen, int stop_at,
     if (now.shown() > best.shown()) best = now;
     settled_at = -1;
     ++drive;
-    const int q = gc->quarterIndexSimulation;
-    if (gc->driveIndexSimulation + 1 < static_cast<int>(gc->QuartersList[q].Drive.size())) {
-      gc->NextDrive();
-    } else if (q + 1 < static_cast<int>(gc->QuartersList.size())) {
-      gc->NextQuarter();
-      gc->driveIndexSimulation = 0;  // each quarter from its newest drive, as the replay does
-    } else {
-      break;
-    }
+    if (!NextDrive(gc)) break;
   }
   return best;
 }
@@ -278,6 +285,38 @@ void TrackerFullDrive(benchmark::State& state, bool whole) {
     state.counters["lines"] = chart.lines;
   });
 }
+// The tracker while a drive is presented: from the drive before the fullest one settled,
+// NEXT DRIVE, and the frames that follow as drawn (banners, play lines drawn one after the
+// other, markers and the description bar coming in).
+void BM_TrackerDriveShown(benchmark::State& state) {
+  auto pbp = kilnfeed::PlayByPlay::Load(KILN_PBP_FILE);
+  const kilnfeed::RecordedGame* game = pbp.Find(KILN_GAME_ID);
+  if (!game) {
+    state.SkipWithError("the recorded game is missing");
+    return;
+  }
+  kiln::test::FinishedGameFeed feed(pbp, *game);
+  Scratch scratch;
+  kiln::BuildSettings::Set("gameDataBaseUrl", feed.server.BaseUrl());
+  kiln::BuildSettings::Set("resourceStoreBaseUrl", feed.server.BaseUrl() + "store/");
+  engine::Settings().SetString(kiln::LaunchSettings::kGameId, KILN_GAME_ID);
+  engine::Settings().SetInt(kiln::LaunchSettings::kEnableSim, 1);
+  engine::Settings().SetInt(kiln::LaunchSettings::kEnableAd, 0);
+  Screen screen;
+  if (!screen.Open(state)) return;
+  const ChartWalk best = WalkDrives(screen, -1);
+  if (best.drive < 1) {
+    state.SkipWithError("no drive of the game was presented");
+    return;
+  }
+  WalkDrives(screen, best.drive - 1, [&](engine::World& world, const ChartWalk&) {
+    kiln::GameController* gc = kiln::GameController::Instance();
+    NextDrive(gc);
+    TimeFrames(state, world, screen, screen.Png("tracker_drive_shown"), /*whole=*/false);
+  });
+}
+BENCHMARK(BM_TrackerDriveShown)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
+
 void BM_TrackerFullDrive(benchmark::State& state) { TrackerFullDrive(state, false); }
 void BM_TrackerFullDriveRepainted(benchmark::State& state) { TrackerFullDrive(state, true); }
 BENCHMARK(BM_TrackerFullDrive)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
@@ -357,7 +396,7 @@ class TableReporter : public benchmark::ConsoleReporter {
       if (r.scene == "Trivial") trivial[r.size] = r.cpu_ms;
     // In the order the benchmarks are declared, whatever order they ran in.
     const std::vector<std::string> order{"Trivial", "TrackerFullDrive", "TrackerFullDriveRepainted",
-                                         "FacePaint"};
+                                         "TrackerDriveShown", "FacePaint"};
     auto rank = [&](const Row& r) {
       return std::find(order.begin(), order.end(), r.scene) - order.begin();
     };

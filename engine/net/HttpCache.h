@@ -69,6 +69,7 @@ class HttpCache {
   std::size_t bytes() const { return bytes_; }
   std::size_t size() const { return index_.size(); }
   void set_max_bytes(std::size_t max_bytes);
+  std::size_t max_bytes() const { return max_bytes_; }
 
  private:
   void Put(const std::string& key, Entry entry);

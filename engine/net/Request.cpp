@@ -274,6 +274,13 @@ void ClearCache() {
 std::size_t CachedPictureBytes() { return Client::Get().pictures.bytes(); }
 std::size_t CachedPictures() { return Client::Get().pictures.size(); }
 
+std::size_t SetPictureCacheBytes(std::size_t bytes) {
+  HttpCache& pictures = Client::Get().pictures;
+  const std::size_t before = pictures.max_bytes();
+  pictures.set_max_bytes(bytes);
+  return before;
+}
+
 Request GetText(const std::string& url, const Options& options) {
   return Request(Start(url, options, false));
 }

@@ -106,5 +106,8 @@ void ClearCache();
 std::size_t CachedPictureBytes();
 // How many decoded pictures are kept for reuse.
 std::size_t CachedPictures();
+// The most bytes of pixels kept for reuse (6 MiB unless set); the least recently used go
+// first beyond it. Returns the bound before.
+std::size_t SetPictureCacheBytes(std::size_t bytes);
 
 }  // namespace engine::net

@@ -160,6 +160,12 @@ TEST_F(TrackerFeedTest, LiveModeHandsOverPlaysInTheOrderTheFeedRevealsThem) {
 // A play's head shots are downloaded once however often their players appear, and the
 // requests of a whole stretch of the game share a few connections.
 TEST_F(TrackerFeedTest, HeadShotsComeOnceAndConnectionsAreKept) {
+  // Room for every picture of the stretch: a picture the bounded cache let go is rightly
+  // fetched again, and which ones it lets go depends on the order downloads finish in.
+  struct Room {
+    std::size_t before = engine::net::SetPictureCacheBytes(64u << 20);
+    ~Room() { engine::net::SetPictureCacheBytes(before); }
+  } room;
   At(3);
   const engine::net::Statistics before = engine::net::GetStatistics();
   const auto transfers_before = engine::net::TransfersByAddress();
