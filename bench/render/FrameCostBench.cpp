@@ -250,9 +250,15 @@ ChartWalk WalkDrives(Screen& screen, int stop_at,
   return best;
 }
 
+// What the tracker benchmarks time: the fullest drive's chart as drawn, the same repainted
+// whole every frame, or the frames after NEXT DRIVE onto that drive from the one before it
+// (banners, play lines drawn one after the other, markers and the description bar).
+enum class TrackerFrames { kFullDrive, kFullDriveRepainted, kDriveShown };
+
 // The tracker scene against an in-process feed serving the finished game in simulation
-// mode, at the drive of the game whose chart shows the most markers and lines.
-void TrackerFullDrive(benchmark::State& state, bool whole) {
+// mode: first the whole game without drawing, to find the drive whose chart shows the most
+// markers and lines; then a fresh start up to it (or to the drive before it), drawn.
+void TimeTracker(benchmark::State& state, TrackerFrames frames) {
   auto pbp = kilnfeed::PlayByPlay::Load(KILN_PBP_FILE);
   const kilnfeed::RecordedGame* game = pbp.Find(KILN_GAME_ID);
   if (!game) {
@@ -271,56 +277,32 @@ void TrackerFullDrive(benchmark::State& state, bool whole) {
 
   Screen screen;
   if (!screen.Open(state)) return;
-  // First the whole game without drawing, to find the drive whose chart shows the most;
-  // then a fresh start up to that drive, drawn.
   const ChartWalk best = WalkDrives(screen, -1);
-  if (best.drive < 0) {
+  const bool shown = frames == TrackerFrames::kDriveShown;
+  if (best.drive < (shown ? 1 : 0)) {
     state.SkipWithError("no drive of the game was presented");
     return;
   }
-  WalkDrives(screen, best.drive, [&](engine::World& world, const ChartWalk& chart) {
-    TimeFrames(state, world, screen, screen.Png(whole ? "tracker_repainted" : "tracker"), whole);
+  const bool whole = frames == TrackerFrames::kFullDriveRepainted;
+  const char* png = shown ? "tracker_drive_shown" : whole ? "tracker_repainted" : "tracker";
+  WalkDrives(screen, best.drive - (shown ? 1 : 0), [&](engine::World& world, const ChartWalk& chart) {
+    if (shown) NextDrive(kiln::GameController::Instance());
+    TimeFrames(state, world, screen, screen.Png(png), whole);
+    if (shown) return;
     state.counters["plays"] = chart.plays;
     state.counters["markers"] = chart.markers;
     state.counters["lines"] = chart.lines;
   });
 }
-// The tracker while a drive is presented: from the drive before the fullest one settled,
-// NEXT DRIVE, and the frames that follow as drawn (banners, play lines drawn one after the
-// other, markers and the description bar coming in).
-void BM_TrackerDriveShown(benchmark::State& state) {
-  auto pbp = kilnfeed::PlayByPlay::Load(KILN_PBP_FILE);
-  const kilnfeed::RecordedGame* game = pbp.Find(KILN_GAME_ID);
-  if (!game) {
-    state.SkipWithError("the recorded game is missing");
-    return;
-  }
-  kiln::test::FinishedGameFeed feed(pbp, *game);
-  Scratch scratch;
-  kiln::BuildSettings::Set("gameDataBaseUrl", feed.server.BaseUrl());
-  kiln::BuildSettings::Set("resourceStoreBaseUrl", feed.server.BaseUrl() + "store/");
-  engine::Settings().SetString(kiln::LaunchSettings::kGameId, KILN_GAME_ID);
-  engine::Settings().SetInt(kiln::LaunchSettings::kEnableSim, 1);
-  engine::Settings().SetInt(kiln::LaunchSettings::kEnableAd, 0);
-  Screen screen;
-  if (!screen.Open(state)) return;
-  const ChartWalk best = WalkDrives(screen, -1);
-  if (best.drive < 1) {
-    state.SkipWithError("no drive of the game was presented");
-    return;
-  }
-  WalkDrives(screen, best.drive - 1, [&](engine::World& world, const ChartWalk&) {
-    kiln::GameController* gc = kiln::GameController::Instance();
-    NextDrive(gc);
-    TimeFrames(state, world, screen, screen.Png("tracker_drive_shown"), /*whole=*/false);
-  });
-}
-BENCHMARK(BM_TrackerDriveShown)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
 
-void BM_TrackerFullDrive(benchmark::State& state) { TrackerFullDrive(state, false); }
-void BM_TrackerFullDriveRepainted(benchmark::State& state) { TrackerFullDrive(state, true); }
+void BM_TrackerFullDrive(benchmark::State& state) { TimeTracker(state, TrackerFrames::kFullDrive); }
+void BM_TrackerFullDriveRepainted(benchmark::State& state) {
+  TimeTracker(state, TrackerFrames::kFullDriveRepainted);
+}
+void BM_TrackerDriveShown(benchmark::State& state) { TimeTracker(state, TrackerFrames::kDriveShown); }
 BENCHMARK(BM_TrackerFullDrive)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
 BENCHMARK(BM_TrackerFullDriveRepainted)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
+BENCHMARK(BM_TrackerDriveShown)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
 
 // The face-paint scene dressed from the sample bundle (handed to the loader as the bundle
 // bench does), the demo clip as the camera, timed once the loading panel has let go.
