@@ -20,9 +20,14 @@ cd "${KILN_BUILD_DIR:-build}"
 rm -rf test-home
 mkdir -p test-home/data test-home/cache test-home/pictures
 status=0
+repeat=()
+# Under the sanitizers the leak checker's own thread tracer now and then crashes as a busy
+# process exits ("Tracer caught signal 11", about once in thirty loaded runs of the face
+# demo): a test gets a second run there, and fails when that fails too.
+[ "${KILN_BUILD_DIR:-build}" = build-asan ] && repeat=(--repeat until-pass:2)
 XDG_DATA_HOME="$PWD/test-home/data" XDG_CACHE_HOME="$PWD/test-home/cache" \
   XDG_PICTURES_DIR="$PWD/test-home/pictures" \
-  ctest --output-on-failure -j"$(nproc)" --timeout 300 || status=$?
+  ctest --output-on-failure -j"$(nproc)" --timeout 300 "${repeat[@]}" || status=$?
 if [ -n "$times" ]; then
   echo "build_seconds=$((built - start)) suite_seconds=$((SECONDS - built)) status=$status" \
     >>"$times"

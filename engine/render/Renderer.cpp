@@ -570,12 +570,12 @@ void Renderer::DrawStaticLayer(std::size_t count) {
 }
 
 void Renderer::BlitLayer(const StaticLayer& layer, const PixelRect& view) {
-  // One copy of the whole layer into the view, the camera's framebuffer staying bound for
-  // drawing. Same formats, same size, every channel (stencil too, though nothing uses it)
-  // and no scissor: a copy of the bytes, so depth comes back exactly as it was drawn (a
-  // converting copy may round it, and surfaces that touch would meet differently).
-  pending_clear_ = 0;  // every pixel of the view is replaced
-  // Of a frame drawn in part, only that part.
+  // One copy of the layer into the view (of a frame drawn in part, only that part), the
+  // camera's framebuffer staying bound for drawing. Same formats, same size, every channel
+  // (stencil too, though nothing uses it) and no scissor: a copy of the bytes, so depth
+  // comes back exactly as it was drawn (a converting copy may round it, and surfaces that
+  // touch would meet differently).
+  pending_clear_ = 0;  // every pixel drawn is replaced
   const PixelRect part = Damaged(view, !camera_.target);
   const int x0 = part.x - view.x, y0 = part.y - view.y;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, layer.fbo);
