@@ -216,7 +216,7 @@ bool FrameSignature::Polyline(const PolylineData& line, int sorting_order) {
   Mix(line.material);
   Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(sorting_order)));
   if (count > 0) {
-    // The ribbon reaches half its width past the points, whichever way it faces.
+    // The ribbon reaches at most half its width past the points, whichever way it faces.
     const float reach = std::max(std::fabs(line.start_width), std::fabs(line.end_width));
     SpaceBox box;
     for (size_t i = 0; i < count; ++i) box.Add(line.points[i]);
