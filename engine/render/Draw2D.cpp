@@ -548,6 +548,7 @@ void Draw2D::Flush() {
 
   const Mat4 projection =
       Mat4::Ortho(0, static_cast<float>(width_), static_cast<float>(height_), 0, -1, 1);
+  const Shader& textured = renderer_.shaders().Find(kUnlitTransparent);
   unsigned program = 0;
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
@@ -572,8 +573,7 @@ void Draw2D::Flush() {
       blending = blend;
     }
     const unsigned texture = renderer_.textures().Get(b.picture);
-    const Shader& shader =
-        renderer_.shaders().Find(kUnlitTransparent, texture != renderer_.textures().white());
+    const Shader& shader = texture != renderer_.textures().white() ? textured : *textured.untextured;
     if (shader.program != program) {
       program = shader.program;
       glUseProgram(program);

@@ -256,7 +256,8 @@ Renderer::DrawItem Renderer::ItemFor(const MaterialData& material, int sorting_o
     item.picture_revision = material.main_tex->revision;
   }
   // White sampled is the colour alone.
-  if (item.texture == textures_.white()) item.shader = &shaders_.Find(item.shader->name, false);
+  if (item.texture == textures_.white() && item.shader->untextured)
+    item.shader = item.shader->untextured;
   item.is_static = static_draws_;
   item.dash_period = material.dash_period > 1e-4f ? material.dash_period : 1e-4f;
   item.dash_fill = Clamp01(material.dash_fill);

@@ -145,15 +145,15 @@ bool ShaderLibrary::Init() {
   add(kDottedLine, dotted_program_, BlendMode::kAlpha, true, true);
   add(kDepthOnly, basic_program_, BlendMode::kOpaque, false, false);
   shaders_[kDepthOnly].depth_only = true;
-  for (const auto& [name, shader] : shaders_) {
+  for (auto& [name, shader] : shaders_) {
     if (shader.program != basic_program_) continue;
-    Shader twin = shader;
+    Shader& twin = untextured_[name] = shader;
     twin.program = plain_program_;
     twin.uses_texture = false;
     twin.mvp_location = glGetUniformLocation(plain_program_, "u_mvp");
     twin.color_location = glGetUniformLocation(plain_program_, "u_color");
     twin.texture_location = -1;
-    untextured_[name] = twin;
+    shader.untextured = &twin;  // map nodes stay where they are
   }
   return true;
 }
@@ -167,11 +167,7 @@ void ShaderLibrary::Release() {
   untextured_.clear();
 }
 
-const Shader& ShaderLibrary::Find(const std::string& name, bool textured) {
-  if (!textured) {
-    auto twin = untextured_.find(name);
-    if (twin != untextured_.end()) return twin->second;
-  }
+const Shader& ShaderLibrary::Find(const std::string& name) {
   auto it = shaders_.find(name);
   if (it != shaders_.end()) return it->second;
   if (unknown_logged_.insert(name).second)

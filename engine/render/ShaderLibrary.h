@@ -21,6 +21,10 @@ struct Shader {
   int texture_location = -1;
   int dash_period_location = -1;
   int dash_fill_location = -1;
+  // The same shader without the texture fetch, for a draw that would sample the white
+  // texture (the same colours, and on a software rasteriser a good deal cheaper per pixel);
+  // none for the dotted line, and the twin itself has none.
+  const Shader* untextured = nullptr;
 };
 
 // The named shaders, compiled once the GL context exists. Every draw uses one vertex
@@ -37,10 +41,7 @@ class ShaderLibrary {
   void Release();
 
   // The shader of that name; unknown names get Unlit/Color and one log line per name.
-  // Untextured: its twin that skips the texture fetch, for a draw that would sample the
-  // white texture (the same colours, and on a software rasteriser a good deal cheaper per
-  // pixel); the dotted line has no twin.
-  const Shader& Find(const std::string& name, bool textured = true);
+  const Shader& Find(const std::string& name);
   bool Has(const std::string& name) const { return shaders_.count(name) != 0; }
 
  private:
