@@ -29,10 +29,7 @@ using Clock = std::chrono::steady_clock;
 void TrackedFps(double seconds) {
   using namespace engine;
   render::FrameRenderer frame;
-  render::DisplayOptions options;
-  options.width = 640;
-  options.height = 480;
-  options.mode = render::DisplayOptions::Mode::kOffscreen;
+  const auto options = render::DisplayOptions::Offscreen(640, 480);
   if (!frame.Open(options)) {
     std::printf("tracked fps: no display\n");
     return;

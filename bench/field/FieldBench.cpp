@@ -103,10 +103,7 @@ BENCHMARK(BM_FieldStep)->Unit(benchmark::kMicrosecond);
 void BM_FieldFrame1080p(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   engine::render::FrameRenderer frame_renderer;
-  engine::render::DisplayOptions options;
-  options.width = 1920;
-  options.height = 1080;
-  options.mode = engine::render::DisplayOptions::Mode::kOffscreen;
+  const auto options = engine::render::DisplayOptions::Offscreen(1920, 1080);
   if (!frame_renderer.Open(options)) {
     state.SkipWithError("no off-screen GL context");
     return;

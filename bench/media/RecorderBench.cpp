@@ -82,10 +82,7 @@ struct Scene {
   World world;
   render::SceneCamera* camera = nullptr;
   bool Open() {
-    render::DisplayOptions o;
-    o.width = 720;
-    o.height = 1280;
-    o.mode = render::DisplayOptions::Mode::kOffscreen;
+    const auto o = render::DisplayOptions::Offscreen(720, 1280);
     if (!frame.Open(o)) return false;
     world.onRender.Add([this] { frame.Render(world); });
     camera = world.CreateGameObject("Main Camera")->AddComponent<render::SceneCamera>();

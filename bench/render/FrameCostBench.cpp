@@ -87,10 +87,7 @@ struct Screen {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::app::Screen::Reset();
     engine::app::Screen::SetSize(width, height);
-    engine::render::DisplayOptions display;
-    display.width = width;
-    display.height = height;
-    display.mode = engine::render::DisplayOptions::Mode::kOffscreen;
+    const auto display = engine::render::DisplayOptions::Offscreen(width, height);
     if (frame.Open(display)) return true;
     state.SkipWithError("no off-screen GL context");
     return false;

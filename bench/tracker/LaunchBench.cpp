@@ -99,10 +99,7 @@ void BM_LaunchToFirstBoxScore(benchmark::State& state) {
   kiln::BuildSettings::Set("redirectServiceBaseUrl", feed.Base() + "redirect/");
 
   engine::render::FrameRenderer frame;
-  engine::render::DisplayOptions options;
-  options.width = 1280;
-  options.height = 720;
-  options.mode = engine::render::DisplayOptions::Mode::kOffscreen;
+  const auto options = engine::render::DisplayOptions::Offscreen(1280, 720);
   if (!frame.Open(options)) {
     state.SkipWithError("no off-screen display");
   } else {

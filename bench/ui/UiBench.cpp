@@ -39,10 +39,7 @@ FrameRenderer& Frame() {
     engine::SetStderrLogging(false);
     kiln::host::RegisterAllTypes();
     auto* f = new FrameRenderer();
-    engine::render::DisplayOptions o;
-    o.width = 1280;
-    o.height = 720;
-    o.mode = engine::render::DisplayOptions::Mode::kOffscreen;
+    const auto o = engine::render::DisplayOptions::Offscreen(1280, 720);
     if (!f->Open(o)) std::abort();
     return f;
   }();

@@ -15,6 +15,15 @@ struct DisplayOptions {
   Mode mode = Mode::kAuto;
   bool vsync = true;  // in a window only; off-screen frames go as fast as they can
   std::string title = "Kiln";
+
+  // An off-screen screen of that size (benchmarks and tests).
+  static DisplayOptions Offscreen(int width, int height) {
+    DisplayOptions options;
+    options.width = width;
+    options.height = height;
+    options.mode = Mode::kOffscreen;
+    return options;
+  }
 };
 
 // The window (or its off-screen stand-in) and the GL 3.3 core context. Everything is drawn

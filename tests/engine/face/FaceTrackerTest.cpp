@@ -244,10 +244,7 @@ TEST_F(FaceTrackerScene, RunsSourceTakesTheDefaultCamera) {
 std::unique_ptr<render::FrameRenderer> OpenFrame(int w, int h) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   auto frame = std::make_unique<render::FrameRenderer>();
-  render::DisplayOptions options;
-  options.width = w;
-  options.height = h;
-  options.mode = render::DisplayOptions::Mode::kOffscreen;
+  const auto options = render::DisplayOptions::Offscreen(w, h);
   if (!frame->Open(options)) return nullptr;
   return frame;
 }

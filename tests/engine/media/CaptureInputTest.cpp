@@ -44,10 +44,7 @@ PictureRef FrameAt(const std::string& video, double seconds, const std::string& 
 // A 320x240 off-screen display for the recordings below.
 bool OpenOffscreen(render::FrameRenderer& frame) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  render::DisplayOptions options;
-  options.width = 320;
-  options.height = 240;
-  options.mode = render::DisplayOptions::Mode::kOffscreen;
+  const auto options = render::DisplayOptions::Offscreen(320, 240);
   return frame.Open(options);
 }
 

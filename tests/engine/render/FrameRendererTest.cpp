@@ -58,10 +58,7 @@ class FrameRendererTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SetStderrLogging(false);
     app::Screen::Reset();
-    DisplayOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.mode = DisplayOptions::Mode::kOffscreen;
+    const auto options = DisplayOptions::Offscreen(kWidth, kHeight);
     ASSERT_TRUE(frame_.Open(options));
     world_.onRender.Add([this] { frame_.Render(world_); });
 

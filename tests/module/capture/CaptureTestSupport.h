@@ -41,10 +41,7 @@ class CaptureTest : public ::testing::Test {
     // The launch scene reads the scene id from the store: an empty one of the test's own,
     // not whatever a run of kiln left in the user's.
     engine::UseSettingsFile((dir_.path / "settings.sqlite").string());
-    engine::render::DisplayOptions options;
-    options.width = width;
-    options.height = height;
-    options.mode = engine::render::DisplayOptions::Mode::kOffscreen;
+    const auto options = engine::render::DisplayOptions::Offscreen(width, height);
     ASSERT_TRUE(frame_.Open(options));
     world.onRender.Add([this] { frame_.Render(world); });
     camera = world.CreateGameObject("Main Camera")->AddComponent<engine::render::SceneCamera>();

@@ -144,10 +144,7 @@ class FieldPictureTest : public FieldLayoutTest {
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     frame_ = std::make_unique<engine::render::FrameRenderer>();
-    engine::render::DisplayOptions options;
-    options.width = 1920;
-    options.height = 1080;
-    options.mode = engine::render::DisplayOptions::Mode::kOffscreen;
+    const auto options = engine::render::DisplayOptions::Offscreen(1920, 1080);
     if (!frame_->Open(options)) frame_.reset();
   }
   static void TearDownTestSuite() { frame_.reset(); }
