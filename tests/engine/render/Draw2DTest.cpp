@@ -407,11 +407,12 @@ TEST_F(Draw2DTest, ShapedPicturesDrawAsTheirTexturesDo) {
   const Case cases[] = {
       {"panel", panel, {7.3f, 11.6f, 181.5f, 97.2f}, {0, 0, 1, 1}, {0.2f, 0.4f, 0.9f, 0.8f}},
       {"panel turned over", panel, {0, 0, 200, 130}, {1, 1, 0, 0}, {1, 1, 1, 1}},
-      {"part of the panel", panel, {20, 30, 150, 150}, {0.25f, 0.1f, 0.9f, 0.6f}, {1, 1, 1, 1}},
+      {"part of the panel", panel, {20, 30, 150, 150}, {0.02f, 0.1f, 0.9f, 0.6f}, {1, 1, 1, 1}},
       {"gradient down", ramp, {0, 120.5f, 200, 70}, {0, 0, 1, 1}, {1, 1, 1, 1}},
       {"gradient across, with a bend", kinked, {3, 3, 190, 120}, {0, 0, 1, 1}, {1, 1, 1, 0.7f}},
       {"one colour", solid, {40, 40, 120, 100}, {0, 0, 1, 1}, {1, 1, 1, 1}},
   };
+  std::int64_t triangles = 0;  // of the last drawing
   auto draw = [&](const Case& c, bool shaped) {
     draw2d_->SetShapedDrawing(shaped);
     renderer_->BeginFrame();
@@ -425,12 +426,16 @@ TEST_F(Draw2DTest, ShapedPicturesDrawAsTheirTexturesDo) {
     image.color = c.tint;
     draw2d_->DrawImage(image);
     Picture p = Finish();
+    triangles = renderer_->stats().triangles;
     draw2d_->SetShapedDrawing(true);
     return p;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Picture shaped = draw(c, true), straight = draw(c, false);
+    const Picture shaped = draw(c, true);
+    // Drawn in pieces or strips, not as the one quad of the straight drawing.
+    EXPECT_GT(triangles, 2);
+    const Picture straight = draw(c, false);
     int off = 0, worst = 0;
     for (std::size_t i = 0; i < shaped.rgba.size(); ++i) {
       const int d = std::abs(shaped.rgba[i] - straight.rgba[i]);
