@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "engine/core/Log.h"
+#include "engine/core/PendingWork.h"
 #include "engine/net/Options.h"
 #include "engine/net/PictureDecoder.h"
 #include "engine/render/ObjLoader.h"
@@ -141,15 +142,14 @@ PictureRef AssetBundle::LoadTexture(std::string_view path) const {
 
 std::shared_future<void> AssetBundle::PreloadTextures(std::vector<std::string> paths) {
   std::shared_ptr<AssetBundle> self = shared_from_this();
-  return std::async(std::launch::async,
-                    [self, paths = std::move(paths)] {
+  return std::async(std::launch::async, PendingWork::Counted([self, paths = std::move(paths)] {
                       for (const std::string& path : paths) {
                         PictureRef picture = self->DecodeTexture(path);
                         if (!picture) continue;
                         std::lock_guard<std::mutex> lock(self->preloaded_mutex_);
                         self->preloaded_[Key(path)] = std::move(picture);
                       }
-                    })
+                    }))
       .share();
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/bundles/AtomicFile.h"
 #include "engine/core/Log.h"
+#include "engine/core/PendingWork.h"
 #include "engine/core/UserFolders.h"
 #include "engine/net/Request.h"
 
@@ -200,7 +201,8 @@ void BundleDownload::State::Step() {
       return Finish(std::move(failed));
     }
     phase = Phase::kChecking;
-    work = std::async(std::launch::async, CheckAndStore, request.Text(), file, hash, url, name);
+    work = std::async(std::launch::async, PendingWork::Counted(CheckAndStore), request.Text(), file,
+                      hash, url, name);
     request = net::Request();  // the body now lives in the worker
   }
   if (phase == Phase::kChecking) {
@@ -245,7 +247,7 @@ bool BundleCache::ready() {
   std::lock_guard<std::mutex> lock(c.mutex);
   if (!c.started) {
     c.started = true;
-    c.preparing = std::async(std::launch::async, Prepare, folder).share();
+    c.preparing = std::async(std::launch::async, PendingWork::Counted(Prepare), folder).share();
   }
   return Ready(c.preparing);
 }
@@ -295,7 +297,8 @@ BundleDownload BundleCache::LoadFromCacheOrDownload(const std::string& url, cons
   }
   state->file = FileFor(url, hash);
   state->phase = BundleDownload::State::Phase::kReadingCache;
-  state->work = std::async(std::launch::async, ReadStored, state->file, hash, state->name);
+  state->work = std::async(std::launch::async, PendingWork::Counted(ReadStored), state->file, hash,
+                           state->name);
   return BundleDownload(state);
 }
 

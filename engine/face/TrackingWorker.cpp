@@ -47,6 +47,7 @@ void TrackingWorker::Request(double t, float focal_per_height) {
   {
     std::lock_guard lock(mutex_);
     pending_ = true;
+    if (!busy_.held() && !failure_) busy_ = PendingWork::Begin();
     pending_t_ = t;
     pending_focal_ = focal_per_height;
   }
@@ -70,6 +71,7 @@ void TrackingWorker::Run() {
   if (!camera.Open(source_)) {
     std::lock_guard lock(mutex_);
     failure_ = camera.error();
+    busy_.Release();
     return;
   }
   std::unique_ptr<FacePipeline> pipeline;
@@ -103,8 +105,11 @@ void TrackingWorker::Run() {
       if (++failed_reads >= kMaxFailedReads) {
         std::lock_guard lock(mutex_);
         failure_ = "camera " + source_ + " stopped giving pictures";
+        busy_.Release();
         return;
       }
+      std::lock_guard lock(mutex_);
+      if (!pending_) busy_.Release();
       continue;
     }
     failed_reads = 0;
@@ -124,6 +129,7 @@ void TrackingWorker::Run() {
     out.picture = ToPicture(frame, ++revision);
     std::lock_guard lock(mutex_);
     done_ = std::move(out);
+    if (!pending_) busy_.Release();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/PendingWork.h"
 #include "engine/core/Picture.h"
 #include "engine/face/FaceModels.h"
 #include "engine/face/TrackedFace.h"
@@ -54,6 +55,8 @@ class TrackingWorker {
   double pending_t_ = 0;
   float pending_focal_ = 0;
   std::optional<TrackedFrame> done_;
+  // Held while a requested picture is not tracked yet, so a virtual clock waits for it.
+  PendingWork::Token busy_;
   std::optional<std::string> failure_;
   std::atomic<bool> tracking_ = false;
   std::thread thread_;
