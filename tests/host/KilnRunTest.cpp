@@ -275,6 +275,41 @@ TEST_F(KilnRunTest, AStillScreenIsNotDrawnAgainAndItsScreenshotIsTheDrawnPicture
   EXPECT_TRUE(idle == read("drawn.png")) << "the idle screenshot differs from a drawn frame";
 }
 
+// A scene slower than its frame rate lives on the wall clock all the same when frames follow
+// the wall: 0.07 s frames (14 fps) at 60 fps still give one scene second per wall second;
+// only a single stall longer than a third of a second loses the rest of it, and says so.
+TEST_F(KilnRunTest, OnTheWallClockSlowFramesDoNotSlowTheScenesClock) {
+  struct Case {
+    double stall;  // wall seconds of one frame at scene time 1, besides the slow frames
+    double lost;   // wall time the scene's clock does not follow
+  };
+  for (Case c : {Case{0, 0}, Case{1.5, 1.5 + 0.07 - 1.0 / 3}}) {
+    SCOPED_TRACE(c.stall);
+    {
+      std::ofstream layout(dir_ / "slow.json");
+      layout << json{{"objects",
+                      {{{"name", "SlowScene"},
+                        {"components",
+                         {{{"type", "DemoStall"},
+                           {"fields",
+                            {{"frameSeconds", 0.07},
+                             {"stallAt", c.stall > 0 ? 1.0 : -1.0},
+                             {"stallSeconds", c.stall}}}}}}}}}};
+    }
+    Result r = Kiln("run --headless --realtime --no-render " + Store() +
+                    " --scene-file slow.json --seconds 4 --dump out.json");
+    ASSERT_EQ(r.code, 0) << r.output;
+    json slow = Find(Dump(), "SlowScene")["components"]["DemoStall"];
+    ASSERT_TRUE(slow.is_object()) << r.output;
+    const double scene = slow["sceneSeconds"].get<double>();
+    const double wall = slow["wallSeconds"].get<double>();
+    EXPECT_GT(scene, 3.5);
+    EXPECT_NEAR(wall - scene, c.lost, 0.1) << r.output;
+    EXPECT_EQ(r.output.find("the scene's clock moves on 0.33 s") != std::string::npos, c.stall > 0)
+        << r.output;
+  }
+}
+
 TEST_F(KilnRunTest, HostWriteDuringARealtimeRunOpensTheFeature) {
   FILE* run = popen(
       Command("run --headless --realtime " + Store() + " --scene-id -2 --seconds 4 --dump out.json")
