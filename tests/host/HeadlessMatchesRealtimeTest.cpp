@@ -12,11 +12,11 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "services/kiln-feed/FeedServer.h"
 #include "services/kiln-feed/PlayByPlay.h"
+#include "tests/host/DumpPath.h"
 
 namespace {
 
@@ -37,25 +37,12 @@ const char* const kWatched[] = {
     "Canvas/MaskRow/IconScrollPanel/HelmetButton",
 };
 
-json Find(const json& snapshot, const std::string& path) {
-  const json* level = &snapshot["objects"];
-  const json* found = nullptr;
-  std::stringstream parts(path);
-  for (std::string name; std::getline(parts, name, '/');) {
-    found = nullptr;
-    for (const auto& o : *level) {
-      if (o["name"] == name) found = &o;
-    }
-    if (!found) return nullptr;
-    level = &(*found)["children"];
-  }
-  return found ? *found : json();
-}
+using kiln::test::FindInDump;
 
 json State(const json& snapshot) {
   json state = {{"scene", snapshot["sceneName"]}};
   for (const char* path : kWatched) {
-    const json o = Find(snapshot, path);
+    const json o = FindInDump(snapshot, path);
     if (o.is_null()) {
       state[path] = nullptr;
       continue;
@@ -71,7 +58,7 @@ json State(const json& snapshot) {
     if (c.contains("CanvasGroup")) entry["alpha"] = c["CanvasGroup"]["alpha"];
     state[path] = entry;
   }
-  const json buttons = Find(snapshot, "Canvas/MaskRow/IconScrollPanel");
+  const json buttons = FindInDump(snapshot, "Canvas/MaskRow/IconScrollPanel");
   state["maskButtons"] = buttons.is_null() ? 0 : buttons["children"].size();
   return state;
 }

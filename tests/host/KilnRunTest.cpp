@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/host/DumpPath.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,20 +73,8 @@ class KilnRunTest : public ::testing::Test {
     json j = json::parse(in, nullptr, /*allow_exceptions=*/false);
     return j;
   }
-  // An object of the dump by path from a root, or null.
   static json Find(const json& dump, const std::string& path) {
-    const json* level = &dump["objects"];
-    const json* found = nullptr;
-    std::stringstream parts(path);
-    for (std::string name; std::getline(parts, name, '/');) {
-      found = nullptr;
-      for (const auto& o : *level) {
-        if (o["name"] == name) found = &o;
-      }
-      if (!found) return nullptr;
-      level = &(*found)["children"];
-    }
-    return found ? *found : json();
+    return kiln::test::FindInDump(dump, path);
   }
 
   fs::path dir_;
