@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "module/tracker/panels/LoadingPanel.h"
 #include "tests/module/tracker/panels/PanelsTestSupport.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace kiln::test {
 namespace {
@@ -188,7 +189,7 @@ TEST_F(HeaderTest, TheFirstLiveBoxScoreBeforeAnyPlayFillsTheHeaderAndEndsTheLoad
   StepSeconds(0.5);
   EXPECT_EQ(controller->gameState, GameController::INGAME);
   EXPECT_TRUE(plays.empty());
-  EXPECT_EQ(controller->LoadingPanel->canvasGroup->alpha, 0.0f);
+  EXPECT_EQ(Loading(*controller)->canvasGroup->alpha, 0.0f);
   EXPECT_EQ(LogCount("ERORRRRRR!!!"), 0);
   EXPECT_EQ(Text(header->QuarterText), "");
   EXPECT_EQ(Text(header->TimeText), "");

@@ -8,6 +8,7 @@
 #include "engine/text/Culture.h"
 #include "engine/ui/Button.h"
 #include "tests/module/tracker/panels/PanelsTestSupport.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace kiln::test {
 namespace {
@@ -73,11 +74,11 @@ TEST_F(ScreensTest, AnUnreadableKickOffTimeCostsOnlyItsOwnLine) {
   EXPECT_EQ(Text(pre->AwayFullNameText), "Tennessee  (9-7)\n<b>Titans</b>");
   EXPECT_EQ(HelmetRequests(), 2);
   // The box score went on to the loading screen.
-  controller->LoadingPanel->canvasGroup->alpha = 1;
+  Loading(*controller)->canvasGroup->alpha = 1;
   server.Set(BoxPath(), BoxXml("PREGAME"));
   ASSERT_TRUE(StepUntil([this] { return boxes > 0; }, 800));
   StepSeconds(0.5);
-  EXPECT_EQ(controller->LoadingPanel->canvasGroup->alpha, 0.0f);
+  EXPECT_EQ(Loading(*controller)->canvasGroup->alpha, 0.0f);
   EXPECT_EQ(Text(pre->TimeStampText), PreGameState::KickoffText("2018-01-06T21:41:12Z"));
   EXPECT_NE(Text(pre->TimeStampText), "");
 }
