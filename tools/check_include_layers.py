@@ -206,8 +206,8 @@ def check(root):
         problems.append("loop between " + ", ".join(group) + ":")
         for (src, dst), sites in sorted(edges.items()):
             if src in members and dst in members:
-                problems.append(f"  {src} -> {dst}")
-                problems.extend("    " + s for s in sites)
+                more = f" (and {len(sites) - 1} more)" if len(sites) > 1 else ""
+                problems.append(f"  {src} -> {dst}: {sites[0]}{more}")
     return problems
 
 
