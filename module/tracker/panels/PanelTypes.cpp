@@ -3,6 +3,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "module/tracker/panels/PostGameState.h"
 #include "module/tracker/panels/PreGameState.h"
+#include "module/tracker/panels/RoomForStats.h"
 #include "module/tracker/panels/SideStatPanel.h"
 #include "module/tracker/panels/StatCard.h"
 #include "module/tracker/panels/TopGameInfoPanel.h"
@@ -14,5 +15,6 @@ void RegisterPanelTypes() {
   engine::TypeRegistry::Register<StatCard>("StatCard");
   engine::TypeRegistry::Register<PreGameState>("PreGameState");
   engine::TypeRegistry::Register<PostGameState>("PostGameState");
+  engine::TypeRegistry::Register<RoomForStats>("RoomForStats");
 }
 }  // namespace kiln
