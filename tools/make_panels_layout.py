@@ -180,6 +180,8 @@ stats_area = obj("StatsArea", fill(top_=100, bottom=80),
                      "StatsPanel": S[:-1], "FieldCamera": "CameraRig/Main Camera",
                      "Beside": ["PresentationCanvas/Banner", "PresentationCanvas/PlayerCards",
                                 P + "Content"],
+                     "SideFill": "PresentationCanvas/RoomSideFill",
+                     "BottomFill": "PresentationCanvas/RoomBottomFill",
                      "reach": REACH, "headerBand": 100}},
                  {"type": "SideStatPanel", "fields": {
                      "HomeTriCodeText": S + "HomeTriCodeText",

@@ -20,18 +20,23 @@ float ScaleOf(engine::GameObject& object, int width, int height) {
   return 1;
 }
 
+engine::ui::RectTransform* RectOf(const engine::Ref<engine::GameObject>& object) {
+  engine::GameObject* go = object.get();
+  return go ? go->GetComponent<engine::ui::RectTransform>() : nullptr;
+}
+
 }  // namespace
 
 void RoomForStats::Update() {
   engine::GameObject* panel = StatsPanel.get();
-  auto* rect = panel ? panel->GetComponent<engine::ui::RectTransform>() : nullptr;
+  engine::ui::RectTransform* rect = RectOf(StatsPanel);
   if (!rect) return;
   if (!took_) {
     took_ = true;
     for (const engine::Ref<engine::GameObject>& ref : Beside) {
-      engine::GameObject* go = ref.get();
-      auto* box = go ? go->GetComponent<engine::ui::RectTransform>() : nullptr;
-      if (box) laid_.push_back({ref, box->anchorMin, box->anchorMax, go->transform().localScale});
+      if (engine::ui::RectTransform* box = RectOf(ref)) {
+        laid_.push_back({ref, box->anchorMin, box->anchorMax, ref->transform().localScale});
+      }
     }
   }
   const int w = engine::app::Screen::width();
@@ -43,10 +48,19 @@ void RoomForStats::Update() {
   if (engine::render::SceneCamera* camera = FieldCamera.get()) {
     camera->rect = {0, room.viewportY, room.scale, room.scale};
   }
+  // Nothing draws there but these: the field's camera clears its own part of the screen only.
+  if (auto* side = RectOf(SideFill)) {
+    side->anchorMin = {room.scale, 0};
+    side->anchorMax = {1, 1};
+  }
+  if (auto* bottom = RectOf(BottomFill)) {
+    bottom->anchorMin = {0, 0};
+    bottom->anchorMax = {room.scale, room.viewportY};
+  }
   for (const Laid& laid : laid_) {
-    engine::GameObject* go = laid.object.get();
-    auto* box = go ? go->GetComponent<engine::ui::RectTransform>() : nullptr;
+    engine::ui::RectTransform* box = RectOf(laid.object);
     if (!box) continue;
+    engine::GameObject* go = laid.object.get();
     box->anchorMin.x = laid.anchorMin.x * room.scale;
     box->anchorMax.x = laid.anchorMax.x * room.scale;
     go->transform().localScale = {laid.scale.x * room.scale, laid.scale.y * room.scale,

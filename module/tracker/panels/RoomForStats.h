@@ -21,6 +21,10 @@ class RoomForStats : public engine::Component {
   engine::Ref<engine::render::SceneCamera> FieldCamera;
   // Boxes beside the field; their horizontal anchors and scale follow the room.
   std::vector<engine::Ref<engine::GameObject>> Beside;
+  // Two boxes in the camera's background colour, drawn first, that cover the screen the
+  // smaller field leaves: the strip on the right and the one below the field.
+  engine::Ref<engine::GameObject> SideFill;
+  engine::Ref<engine::GameObject> BottomFill;
   // How far the open panel and its button reach in from the right edge, and the header
   // band the field is framed below, in units of the panel's canvas.
   float reach = 370;
@@ -32,6 +36,8 @@ class RoomForStats : public engine::Component {
     d.Field("StatsPanel", &RoomForStats::StatsPanel)
         .Field("FieldCamera", &RoomForStats::FieldCamera)
         .Field("Beside", &RoomForStats::Beside)
+        .Field("SideFill", &RoomForStats::SideFill)
+        .Field("BottomFill", &RoomForStats::BottomFill)
         .Field("reach", &RoomForStats::reach)
         .Field("headerBand", &RoomForStats::headerBand);
   }
