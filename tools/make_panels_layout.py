@@ -87,7 +87,7 @@ def team_side(side, sign):
         label(name + "FullNameText", top(sign * 304, 6, 176, 50), "", 16, WHITE, title_align),
         obj(name + "TimeOut", top(sign * 330, 56, 96, 20), image("Panels/timeouts_3"),
             active=False),
-        label(name + "RecordText", top(sign * 422, 70, 90, 18), "", 13, GREY),
+        label(name + "RecordText", top(sign * 422, 70, 80, 18), "", 13, GREY),
         obj(name + "PossessionIcon", top(sign * 198, 30, 36, 21), image("Panels/possession"),
             active=False),
         label(name + "ScoreText", top(sign * 150, 10, 60, 60), "", 44, WHITE),
@@ -121,7 +121,7 @@ header = obj("Header", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, HEADER_HEIGHT)
              children=team_side("A", -1) + team_side("H", 1) + [
                  obj("Clock", top(0, 0, 216, 78), image(color="#FFFFFF0F"), children=[
                      label("QuarterText", top(0, 4, 216, 20), "", 16, GREY),
-                     label("TimeText", top(0, 22, 216, 34), "", 30, WHITE),
+                     label("TimeText", top(0, 24, 216, 32), "", 30, WHITE),
                      label("DownAndYardText", top(0, 56, 216, 20), "", 16, YELLOW),
                  ]),
                  obj("VenueData", rect((0.5, 0), (0.5, 0), (0.5, 0), (0, 0), (744, 18)),
