@@ -262,10 +262,11 @@ TEST_F(TrackerPictureTest, OpeningTheStatisticsChangesNoHeaderPixelAndKeepsTheTu
     SCOPED_TRACE(text);
     EXPECT_EQ(Differing(closed, open, Element(std::string("PanelsCanvas/Header/") + text)), 0);
   }
-  // Both ends of the play area, its near side and the far corner of the home end zone show
+  // Both ends of the play area, its near side and the corners of the home end zone show
   // turf (between the painted lines), not the panel.
   for (engine::Vec3 spot : {engine::Vec3{78.4f, -2.06f, 10}, engine::Vec3{-78.4f, -2.06f, 10},
-                            engine::Vec3{4, -2.06f, -40}, engine::Vec3{95, -2.06f, 40}}) {
+                            engine::Vec3{4, -2.06f, -40}, engine::Vec3{95, -2.06f, 40},
+                            engine::Vec3{95, -2.06f, -40}}) {
     engine::Vec3 s = engine::render::SceneCamera::main()->WorldToScreenPoint(spot);
     const std::uint8_t* px = open.Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
     EXPECT_GT(px[1], px[0] + 20) << "at field x " << spot.x << ", z " << spot.z;
