@@ -9,20 +9,21 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "module/tracker/feeds/AdvertisementScreen.h"
 
 namespace kiln {
 
 // The sponsor's time-out advertisement: a ten-step count-down with a draining fill, shown
 // over the field while the poll is paused. Its object's CanvasGroup is the panel group.
-class AdsPanel : public engine::Component {
+class AdsPanel : public AdvertisementScreen {
  public:
   engine::Ref<engine::ui::Text> TimerText;
   engine::Ref<engine::ui::Image> fillImage;
-  engine::Ref<engine::ui::RawImage> AdsImage;
+  // AdsImage: the advertisement picture, declared with the screen the controller knows.
   bool startTimer = false;
   std::int32_t count = 10;
 
-  void ShowAdvertisement();
+  void ShowAdvertisement() override;
   // One tick of the count-down; run by the repeating timer.
   void StartTimer();
   void CloseAd();
@@ -34,7 +35,8 @@ class AdsPanel : public engine::Component {
   static void Declare(engine::Declaration<AdsPanel>& d) {
     d.Field("TimerText", &AdsPanel::TimerText)
         .Field("fillImage", &AdsPanel::fillImage)
-        .Field("AdsImage", &AdsPanel::AdsImage)
+        .Field("AdsImage",
+               static_cast<engine::Ref<engine::ui::RawImage> AdsPanel::*>(&AdsPanel::AdsImage))
         .Field("startTimer", &AdsPanel::startTimer)
         .Field("count", &AdsPanel::count);
     d.Operation("ShowAdvertisement", &AdsPanel::ShowAdvertisement)

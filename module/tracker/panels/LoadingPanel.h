@@ -9,22 +9,25 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "module/tracker/feeds/LoadingScreen.h"
 
 namespace kiln {
 
 // The loading screen over the tracker: shown from the layout while the tracker starts,
 // faded out by the first box score, shown at once again when the user leaves.
-class LoadingPanel : public engine::Component {
+class LoadingPanel : public LoadingScreen {
  public:
   engine::Ref<engine::ui::RawImage> Image;
-  engine::Ref<engine::ui::CanvasGroup> canvasGroup;
+  // canvasGroup: the panel group, declared with the screen the controller knows.
 
-  void ShowScreen();
-  void HideScreen();
+  void ShowScreen() override;
+  void HideScreen() override;
   void DownloadScreen(const std::string& url);
 
   static void Declare(engine::Declaration<LoadingPanel>& d) {
-    d.Field("Image", &LoadingPanel::Image).Field("canvasGroup", &LoadingPanel::canvasGroup);
+    d.Field("Image", &LoadingPanel::Image)
+        .Field("canvasGroup", static_cast<engine::Ref<engine::ui::CanvasGroup> LoadingPanel::*>(
+                                  &LoadingPanel::canvasGroup));
     d.Operation("ShowScreen", &LoadingPanel::ShowScreen)
         .Operation("HideScreen", &LoadingPanel::HideScreen)
         .Operation("DownloadScreen", &LoadingPanel::DownloadScreen);
