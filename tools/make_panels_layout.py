@@ -132,7 +132,8 @@ header = obj("Header", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, HEADER_HEIGHT)
                      ]),
              ])
 
-# --- the side statistics: a panel that slides in from the right below the header ---
+# --- the side statistics: a panel that slides in from the right below the header, and above
+# the description line (76 units) with its button ---
 
 S = "PanelsCanvas/StatsArea/StatsPanel/"
 PANEL_WIDTH = 320
@@ -175,7 +176,7 @@ P = "PanelsCanvas/PreGameScreen/"
 # The open panel and its button reach this far in from the right edge; the field, the
 # banner, the head-shot cards and the pre-game screen's content make room for them.
 REACH = 328 + 56 + 14
-stats_area = obj("StatsArea", fill(top_=100, bottom=80),
+stats_area = obj("StatsArea", fill(top_=100, bottom=90),
                  {"type": "RoomForStats", "fields": {
                      "StatsPanel": S[:-1], "FieldCamera": "CameraRig/Main Camera",
                      "Beside": ["PresentationCanvas/Banner", "PresentationCanvas/PlayerCards",

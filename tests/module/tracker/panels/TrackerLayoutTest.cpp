@@ -111,7 +111,8 @@ class TrackerLayoutTest : public PanelsTest {
       case Phase::kPreGame:
         return {"PanelsCanvas/PreGameScreen"};
       case Phase::kInGame:
-        return {"PanelsCanvas/Header", "PresentationCanvas/Banner"};
+        return {"PanelsCanvas/Header", "PresentationCanvas/Banner",
+                "PresentationCanvas/DescriptionBar", "PresentationCanvas/DownSign"};
       case Phase::kPostGame:
         return {"PanelsCanvas/PostGameScreen"};
     }
