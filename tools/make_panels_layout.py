@@ -180,7 +180,7 @@ stats_area = obj("StatsArea", fill(top_=100, bottom=90),
                  {"type": "RoomForStats", "fields": {
                      "StatsPanel": S[:-1], "FieldCamera": "CameraRig/Main Camera",
                      "Beside": ["PresentationCanvas/Banner", "PresentationCanvas/PlayerCards",
-                                P + "Content"],
+                                "Canvas/SimulationControls", P + "Content"],
                      "SideFill": "PresentationCanvas/RoomSideFill",
                      "BottomFill": "PresentationCanvas/RoomBottomFill",
                      "reach": REACH, "headerBand": 100}},

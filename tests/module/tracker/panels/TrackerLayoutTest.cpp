@@ -71,12 +71,14 @@ class TrackerLayoutTest : public PanelsTest {
 
   // The tracker at `size` once the feed's first box score of `phase` has gone through, with
   // a play on the field and its banner in game; the panel opened first when `open`. An open
-  // panel meets the final while it is open.
-  void Show(Size size, Phase phase, bool open) {
+  // panel meets the final while it is open. In simulation the navigation buttons show.
+  void Show(Size size, Phase phase, bool open, bool simulation = false) {
     NewWorld();
     engine::app::Screen::SetSize(size.width, size.height);
     server.Set(BoxPath(), BoxXml(phase == Phase::kPreGame ? "PREGAME" : "INPROGRESS"));
-    Load();
+    Switches switches;
+    switches.sim = simulation ? 1 : 0;
+    Load(switches);
     ASSERT_TRUE(StepUntil([this] { return boxes > 0; }));
     StepSeconds(0.5);  // the loading screen fades
     if (phase != Phase::kPreGame) {
@@ -197,6 +199,20 @@ TEST_F(TrackerLayoutTest, NothingCoversTheTextsOrTheFieldAtAnyShape) {
                     0);
         }
       }
+    }
+  }
+}
+
+TEST_F(TrackerLayoutTest, SimulationsButtonsCoverNeitherTheTextsNorTheField) {
+  for (Size size : kSizes) {
+    for (bool open : {false, true}) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                   (open ? ", statistics open" : ""));
+      Show(size, Phase::kInGame, open, /*simulation=*/true);
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(Shown("Canvas/SimulationControls/NextDriveButton"));
+      EXPECT_EQ(Covered(Phase::kInGame), std::vector<std::string>{});
+      EXPECT_EQ(OverTheField(size), std::vector<std::string>{});
     }
   }
 }
