@@ -14,7 +14,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "module/common/BuildSettings.h"
-#include "module/common/AspectRatio.h"
+#include "module/facepaint/AspectRatio.h"
 
 namespace kiln {
 namespace {

@@ -25,6 +25,8 @@
 #include "module/tracker/feeds/GameIdFile.h"
 #include "module/tracker/feeds/PlaysDocument.h"
 #include "module/tracker/feeds/TeamList.h"
+#include "module/tracker/panels/AdsPanel.h"
+#include "module/tracker/panels/LoadingPanel.h"
 
 namespace kiln {
 
@@ -271,7 +273,7 @@ engine::Task GameController::LoadImageFromURLUI(std::string url) {
     co_return;
   }
   timeoutAdRetry_.Succeeded();
-  AdvertisementScreen* panel = AdsPanel.get();
+  ::kiln::AdsPanel* panel = AdsPanel.get();
   if (request.Picture() && panel && panel->AdsImage) panel->AdsImage->SetTexture(request.Picture());
 }
 
@@ -459,7 +461,7 @@ engine::Task GameController::LoadBoxGameData() {
     co_await FetchForPoll(document, game_box_url + Segment(GAMEID));
     auto box = std::make_shared<MarlBoxScore::BoxScore>(feeds::ReadBoxScore(document));
     BoxScoreData(box);
-    LoadingScreen* loading = LoadingPanel.get();
+    ::kiln::LoadingPanel* loading = LoadingPanel.get();
     if (loading && loading->canvasGroup && loading->canvasGroup->alpha >= 0.5f) {
       loading->HideScreen();
     }
@@ -504,7 +506,7 @@ void GameController::RestartGame() {
 
 void GameController::TriggerAdvertisements() {
   if (!showTimeOutAds) return;
-  if (AdvertisementScreen* panel = AdsPanel.get()) panel->ShowAdvertisement();
+  if (::kiln::AdsPanel* panel = AdsPanel.get()) panel->ShowAdvertisement();
 }
 
 void GameController::LeaveTracker() {
@@ -512,7 +514,7 @@ void GameController::LeaveTracker() {
   // would hide the loading screen again).
   StopPoll();
   CancelInvoke();
-  if (LoadingScreen* loading = LoadingPanel.get()) loading->ShowScreen();
+  if (::kiln::LoadingPanel* loading = LoadingPanel.get()) loading->ShowScreen();
   engine::World& world = engine::World::Current();
   world.ReleaseUnusedAssets();
   world.CollectGarbage();

@@ -20,8 +20,8 @@
 #include "module/tracker/feeds/MarlBoxScore.h"
 #include "module/tracker/feeds/MarlGameDriveTracker.h"
 #include "module/tracker/feeds/MarlGamePlayTracker.h"
-#include "module/tracker/feeds/AdvertisementScreen.h"
-#include "module/tracker/feeds/LoadingScreen.h"
+#include "module/tracker/panels/AdsPanel.h"
+#include "module/tracker/panels/LoadingPanel.h"
 
 namespace kiln {
 
@@ -46,8 +46,8 @@ class GameController : public engine::Component {
 
   engine::Ref<engine::GameObject> DebugObject;
   engine::Ref<engine::GameObject> advertisementImageObject;
-  engine::Ref<AdvertisementScreen> AdsPanel;
-  engine::Ref<LoadingScreen> LoadingPanel;
+  engine::Ref<::kiln::AdsPanel> AdsPanel;
+  engine::Ref<::kiln::LoadingPanel> LoadingPanel;
 
   std::string GAMEID;
   std::string HomeTeamTriCode;

@@ -9,21 +9,20 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "module/tracker/feeds/AdvertisementScreen.h"
 
 namespace kiln {
 
 // The sponsor's time-out advertisement: a ten-step count-down with a draining fill, shown
 // over the field while the poll is paused. Its object's CanvasGroup is the panel group.
-class AdsPanel : public AdvertisementScreen {
+class AdsPanel : public engine::Component {
  public:
   engine::Ref<engine::ui::Text> TimerText;
   engine::Ref<engine::ui::Image> fillImage;
-  // AdsImage: the advertisement picture, declared with the screen the controller knows.
+  engine::Ref<engine::ui::RawImage> AdsImage;
   bool startTimer = false;
   std::int32_t count = 10;
 
-  void ShowAdvertisement() override;
+  void ShowAdvertisement();
   // One tick of the count-down; run by the repeating timer.
   void StartTimer();
   void CloseAd();
@@ -35,8 +34,7 @@ class AdsPanel : public AdvertisementScreen {
   static void Declare(engine::Declaration<AdsPanel>& d) {
     d.Field("TimerText", &AdsPanel::TimerText)
         .Field("fillImage", &AdsPanel::fillImage)
-        .Field("AdsImage",
-               static_cast<engine::Ref<engine::ui::RawImage> AdsPanel::*>(&AdsPanel::AdsImage))
+        .Field("AdsImage", &AdsPanel::AdsImage)
         .Field("startTimer", &AdsPanel::startTimer)
         .Field("count", &AdsPanel::count);
     d.Operation("ShowAdvertisement", &AdsPanel::ShowAdvertisement)

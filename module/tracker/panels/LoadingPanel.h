@@ -9,25 +9,22 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "module/tracker/feeds/LoadingScreen.h"
 
 namespace kiln {
 
 // The loading screen over the tracker: shown from the layout while the tracker starts,
 // faded out by the first box score, shown at once again when the user leaves.
-class LoadingPanel : public LoadingScreen {
+class LoadingPanel : public engine::Component {
  public:
   engine::Ref<engine::ui::RawImage> Image;
-  // canvasGroup: the panel group, declared with the screen the controller knows.
+  engine::Ref<engine::ui::CanvasGroup> canvasGroup;
 
-  void ShowScreen() override;
-  void HideScreen() override;
+  void ShowScreen();
+  void HideScreen();
   void DownloadScreen(const std::string& url);
 
   static void Declare(engine::Declaration<LoadingPanel>& d) {
-    d.Field("Image", &LoadingPanel::Image)
-        .Field("canvasGroup", static_cast<engine::Ref<engine::ui::CanvasGroup> LoadingPanel::*>(
-                                  &LoadingPanel::canvasGroup));
+    d.Field("Image", &LoadingPanel::Image).Field("canvasGroup", &LoadingPanel::canvasGroup);
     d.Operation("ShowScreen", &LoadingPanel::ShowScreen)
         .Operation("HideScreen", &LoadingPanel::HideScreen)
         .Operation("DownloadScreen", &LoadingPanel::DownloadScreen);

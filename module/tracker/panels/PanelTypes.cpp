@@ -1,8 +1,6 @@
 #include "module/tracker/panels/PanelTypes.h"
 
 #include "engine/core/TypeRegistry.h"
-#include "module/tracker/panels/AdsPanel.h"
-#include "module/tracker/panels/LoadingPanel.h"
 #include "module/tracker/panels/PostGameState.h"
 #include "module/tracker/panels/PreGameState.h"
 #include "module/tracker/panels/RoomForStats.h"
@@ -12,8 +10,6 @@
 
 namespace kiln {
 void RegisterPanelTypes() {
-  engine::TypeRegistry::Register<AdsPanel>("AdsPanel");
-  engine::TypeRegistry::Register<LoadingPanel>("LoadingPanel");
   engine::TypeRegistry::Register<TopGameInfoPanel>("TopGameInfoPanel");
   engine::TypeRegistry::Register<SideStatPanel>("SideStatPanel");
   engine::TypeRegistry::Register<StatCard>("StatCard");

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/ui/Button.h"
-#include "engine/ui/Text.h"
 #include "tests/integration/tracker/TrackerSession.h"
 
 namespace kiln::test {

@@ -25,7 +25,7 @@ class PanelsTest : public TrackerTest {
   void SetUp() override {
     controller = &Open({.game_id = kGame, .sim = 0, .ads = 1});
     UntilArmed();
-    ads = static_cast<AdsPanel*>(controller->AdsPanel.get());
+    ads = controller->AdsPanel.get();
     group = ads->gameObject()->GetComponent<engine::ui::CanvasGroup>();
     ASSERT_NE(group, nullptr);
   }
@@ -156,7 +156,7 @@ TEST_F(PanelsTest, AdvertisementsOffShowNothing) {
 }
 
 TEST_F(PanelsTest, LoadingScreenFadesOutAndComesBackAtOnce) {
-  auto& loading = static_cast<LoadingPanel&>(*controller->LoadingPanel);
+  LoadingPanel& loading = *controller->LoadingPanel;
   engine::ui::CanvasGroup& g = *loading.canvasGroup;
   loading.HideScreen();
   EXPECT_FALSE(g.interactable);
@@ -176,7 +176,7 @@ TEST_F(PanelsTest, LoadingScreenFadesOutAndComesBackAtOnce) {
 }
 
 TEST_F(PanelsTest, LoadingPictureDownload) {
-  auto& loading = static_cast<LoadingPanel&>(*controller->LoadingPanel);
+  LoadingPanel& loading = *controller->LoadingPanel;
   const engine::ui::Sprite before = loading.Image->texture;
   loading.DownloadScreen(std::string(kDeadBase) + "loading.png");
   ASSERT_TRUE(StepUntil([&] { return log.Contains("onnect"); }));

@@ -1,4 +1,4 @@
-#include "module/common/AspectRatio.h"
+#include "module/facepaint/AspectRatio.h"
 
 #include <cfenv>
 #include <cmath>
