@@ -5,6 +5,7 @@
 #include "module/tracker/panels/LoadingPanel.h"
 #include "module/tracker/panels/PostGameState.h"
 #include "module/tracker/panels/PreGameState.h"
+#include "module/tracker/panels/RoomForStats.h"
 #include "module/tracker/panels/SideStatPanel.h"
 #include "module/tracker/panels/StatCard.h"
 #include "module/tracker/panels/TopGameInfoPanel.h"
@@ -18,5 +19,6 @@ void RegisterPanelTypes() {
   engine::TypeRegistry::Register<PostGameState>("PostGameState");
   engine::TypeRegistry::Register<AdsPanel>("AdsPanel");
   engine::TypeRegistry::Register<LoadingPanel>("LoadingPanel");
+  engine::TypeRegistry::Register<RoomForStats>("RoomForStats");
 }
 }  // namespace kiln

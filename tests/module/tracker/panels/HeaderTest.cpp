@@ -40,17 +40,27 @@ TEST_F(HeaderTest, EachBoxScoreDecidesTheScreen) {
     NewWorld();
     Load();
     controller->SimulationMode = c.simulation;
-    controller->gameState = GameController::NONE;
+    // Everything a branch must change starts the other way, so a branch that forgets it
+    // is seen.
+    controller->gameState =
+        c.expected == GameController::INGAME ? GameController::PREGAME : GameController::INGAME;
+    W().FindAnyByPath("PanelsCanvas/PreGameScreen")->SetActive(!c.pre_game_shown);
+    header->VenueData->SetActive(true);
+    header->TimeAndDownText->text = "stale";
+    pre->WeekText->text = "stale";
+    post->GameStateText->text = "stale";
     header->OnBoxScoreDataAvailable(Box(c.state));
     EXPECT_EQ(controller->gameState, c.expected);
     EXPECT_EQ(Shown("PanelsCanvas/PreGameScreen"), c.pre_game_shown);
     EXPECT_EQ(Shown("PanelsCanvas/PostGameScreen"), c.post_game_shown);
     const bool in_game = c.expected == GameController::INGAME;
-    // Only in game is the header's clock line written; the pre-game branch leaves it be.
-    EXPECT_EQ(Text(header->TimeAndDownText), in_game ? "10:00 1st   1st & 10" : "");
-    EXPECT_EQ(Shown("PanelsCanvas/Header/VenueData"), in_game);
+    // Only in game is the header's clock line written; the pre-game branch leaves the
+    // header be, the final clears it.
+    EXPECT_EQ(Text(header->TimeAndDownText), in_game ? "10:00 1st   1st & 10" : "stale");
+    EXPECT_EQ(Shown("PanelsCanvas/Header/VenueData"), !c.post_game_shown);
+    // The pre-game texts are cleared by every branch but their own.
     EXPECT_EQ(Text(pre->WeekText), c.pre_game_shown ? "WC" : "");
-    EXPECT_EQ(Text(post->GameStateText), c.post_game_shown ? c.state : "");
+    EXPECT_EQ(Text(post->GameStateText), c.post_game_shown ? c.state : "stale");
   }
 }
 

@@ -96,7 +96,7 @@ TEST_F(ScreensTest, HelmetsAreFetchedUntilOneHasArrivedAndClearingKeepsThem) {
   PreGameBox();
   EXPECT_EQ(HelmetRequests(), 4);
   EXPECT_EQ(pre->imageDownloadcount, 0);
-  EXPECT_FALSE(Shown("PanelsCanvas/PreGameScreen/HomeHelmetImage"));
+  EXPECT_FALSE(Shown("PanelsCanvas/PreGameScreen/Content/HomeHelmetImage"));
 
   // One arrives: from then on neither is fetched again, even the one still missing.
   server.Set(std::string(kHelmets) + "HOME/KC_HOME.png", kPng);
@@ -104,8 +104,8 @@ TEST_F(ScreensTest, HelmetsAreFetchedUntilOneHasArrivedAndClearingKeepsThem) {
   PreGameBox();
   EXPECT_EQ(HelmetRequests(), 6);
   EXPECT_EQ(pre->imageDownloadcount, 1);
-  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/HomeHelmetImage"));
-  EXPECT_FALSE(Shown("PanelsCanvas/PreGameScreen/AwayHelmetImage"));
+  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/Content/HomeHelmetImage"));
+  EXPECT_FALSE(Shown("PanelsCanvas/PreGameScreen/Content/AwayHelmetImage"));
   server.Set(std::string(kHelmets) + "AWAY/TEN_AWAY.png", kPng);
   PreGameBox();
   StepSeconds(0.5);
@@ -118,7 +118,7 @@ TEST_F(ScreensTest, HelmetsAreFetchedUntilOneHasArrivedAndClearingKeepsThem) {
   EXPECT_EQ(Text(pre->HomeRecordText), "10-6");
   EXPECT_EQ(Text(pre->HomeFullNameText), "Kansas City  (10-6)\n<b>Chiefs</b>");
   EXPECT_TRUE(pre->HomeHelmetImage->texture.picture);
-  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/HomeHelmetImage"));
+  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/Content/HomeHelmetImage"));
 }
 
 TEST_F(ScreensTest, PostGameShowsTheFinalAsWrittenAndLeadsToTheGameCentre) {
