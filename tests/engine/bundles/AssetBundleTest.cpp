@@ -37,9 +37,14 @@ TEST(AssetBundleTest, NamesAreLowerCaseAndLookUpsIgnoreLetterCase) {
   ASSERT_TRUE(mesh);
   EXPECT_EQ(mesh->indices.size(), 3u);
 
-  // Preloaded pictures are decoded once, on a worker, and handed out from then on.
-  EXPECT_NE(bundle->LoadTexture("assets/images/ui/headline_bar.png"),
-            bundle->LoadTexture("assets/images/ui/headline_bar.png"));
+  // A picture in use is handed out again rather than decoded anew; one let go of is
+  // decoded again when asked for.
+  engine::PictureRef first = bundle->LoadTexture("assets/images/ui/headline_bar.png");
+  EXPECT_EQ(bundle->LoadTexture("ASSETS/images/ui/headline_bar.png"), first);
+  first.reset();
+  EXPECT_TRUE(bundle->LoadTexture("assets/images/ui/headline_bar.png"));
+
+  // Preloaded pictures are decoded on a worker and taken over by the next load.
   bundle->PreloadTextures({"Assets/Images/UI/Headline_Bar.png", "assets/missing.png"}).wait();
   const engine::PictureRef preloaded = bundle->LoadTexture("assets/images/ui/headline_bar.png");
   ASSERT_TRUE(preloaded);
@@ -112,6 +117,46 @@ TEST(AssetBundleTest, PackingIsDeterministicAndTheHashIsTheBytesSha256) {
     EXPECT_FALSE(BundleHash::Parse(bad)) << bad;
   }
   EXPECT_FALSE(BundleHash().isValid());
+}
+
+TEST(AssetBundleTest, PicturesInUseStayWithinTheirMemoryLimit) {
+  // Each picture is as large as a bundle picture may be; two of them take the whole limit.
+  const std::string large = PngBytes(2048, 2048, 7);
+  std::string error;
+  auto bundle = AssetBundle::FromBytes(Pack({{"assets/a.png", large},
+                                             {"assets/b.png", large},
+                                             {"assets/c.png", large},
+                                             {"assets/wide.png", PngBytes(2049, 2048, 7)}}),
+                                       "bomb", &error);
+  ASSERT_TRUE(bundle) << error;
+  ASSERT_EQ(AssetBundle::KeptPictureBytes(), 0u);
+  engine::LogCapture log;
+  engine::PictureRef a = bundle->LoadTexture("assets/a.png");
+  engine::PictureRef b = bundle->LoadTexture("assets/b.png");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), engine::bundles::BundleLimits::kMaxKeptPictureBytes);
+  // The third is refused from its header, and stays refused without being unpacked again.
+  EXPECT_FALSE(bundle->LoadTexture("assets/c.png"));
+  EXPECT_FALSE(bundle->LoadTexture("assets/c.png"));
+  EXPECT_FALSE(bundle->LoadTexture("assets/wide.png"));
+  int refusals = 0;
+  bool over_pixels = false;
+  for (const std::string& line : log.lines()) {
+    refusals += line.find("\"assets/c.png\" (2048x2048) is not decoded: the bundle pictures in "
+                          "use already take 32 MB of the 32 MB") != std::string::npos;
+    over_pixels = over_pixels || line.find("2049x2048 is more than 4194304 pixels") != std::string::npos;
+  }
+  EXPECT_EQ(refusals, 1);
+  EXPECT_TRUE(over_pixels);
+
+  // Letting go of a picture gives its share back, also through a preload nobody took.
+  a.reset();
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), 2048u * 2048 * 4);
+  bundle->PreloadTextures({"assets/a.png"}).wait();
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), engine::bundles::BundleLimits::kMaxKeptPictureBytes);
+  bundle->DropPreloaded();
+  b.reset();
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), 0u);
 }
 
 }  // namespace
