@@ -5,13 +5,17 @@
 #   deep_manifest  a manifest bundle of 61 KB whose manifest.json nests 30 Mi arrays
 #   camera_20000   the sample bundle, and a 20000x20000 PNG as the camera picture
 #   sample         the sample bundle and the sample clip, for comparison
-# Prints one line per case: ROW: <name> | <peak MB> | <target> | pass/fail
+# Each case runs RUNS times; its line gives the median peak, the lowest and highest in
+# brackets, and passes when the median and the highest stay under the target:
+#   ROW: <name> | <median peak MB> (<low>-<high>) | <target> | pass/fail
+# On a shared machine pin the runs to two cores, e.g. `taskset -c 2,3 bash ...`.
 #
-#   bash bench/reliability/hostile_memory.sh [SECONDS]      (default 10 s of the run's clock)
+#   bash bench/reliability/hostile_memory.sh [SECONDS [RUNS]]   (default 10 s of the run's clock, 3 runs)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${KILN_BUILD_DIR:-build}"
 seconds="${1:-10}"
+runs="${2:-3}"
 target_mb=300
 pbp=tests/data/pbp/ne_phi_post_season_2017.csv
 work="$(mktemp -d)"
@@ -31,7 +35,8 @@ $make_hostile deep "$work/served-deep/Android/Android"
 pack "$sample" "$work/served-sample"
 $make_hostile bigpng "$work/big.png" 20000 20000
 
-run_case() {  # run_case NAME SERVED_DIR CAMERA
+# One run of `kiln`; prints its peak resident set in kB.
+run_once() {  # run_once NAME SERVED_DIR CAMERA
   local name="$1" served="$2" camera="$3"
   "$build/services/kiln-feed/kiln-feed" --pbp "$pbp" --game 2018020400 --port 0 --quiet \
     --bundle-dir "$served" > "$work/feed.out" 2>/dev/null &
@@ -43,20 +48,39 @@ run_case() {  # run_case NAME SERVED_DIR CAMERA
   /usr/bin/time -f '%M' -o "$work/rss" "$build/host/kiln" run --headless --realtime --scene-id 0 \
     --screen 720x1280 --seconds "$seconds" --camera "$camera" --microphone none \
     --settings "$work/settings.sqlite" --bundle-cache "$work/cache" \
-    --gallery "$work/gallery" --outbox "$work/outbox" \
+    --gallery "$work/gallery" --outbox "$work/outbox" ${KILN_HOSTILE_LOGS:+--samples "$KILN_HOSTILE_LOGS/$name.samples.csv" --sample-every 1} \
     --set "gameDataBaseUrl=$base" --set "resourceStoreBaseUrl=${base}store/" \
     --set "faceBundleFolder=${base}store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/" \
     > "$work/$name.log" 2>&1 || status=$?
   kill "$feed" 2>/dev/null || true
   wait "$feed" 2>/dev/null || true
   feed=
-  local mb
-  mb="$(awk -v kb="$(tail -1 "$work/rss")" 'BEGIN { printf "%.1f", kb / 1024 }')"
-  local verdict=pass
-  awk -v m="$mb" -v t="$target_mb" 'BEGIN { exit !(m < t) }' || verdict=fail
-  [ "$status" -eq 0 ] || verdict="fail (exit $status)"
-  echo "ROW: $name | $mb | < $target_mb MB | $verdict"
   [ -n "${KILN_HOSTILE_LOGS:-}" ] && cp "$work/$name.log" "$KILN_HOSTILE_LOGS/" || true
+  [ "$status" -eq 0 ] || { echo "exit $status"; return; }
+  tail -1 "$work/rss"
+}
+
+run_case() {  # run_case NAME SERVED_DIR CAMERA
+  local peaks=() failed="" out
+  for _ in $(seq "$runs"); do
+    out="$(run_once "$@")"
+    case "$out" in
+      exit*) failed="$out" ;;
+      *) peaks+=("$out") ;;
+    esac
+  done
+  if [ -n "$failed" ]; then
+    echo "ROW: $1 | - | < $target_mb MB | fail ($failed)"
+    return
+  fi
+  printf '%s\n' "${peaks[@]}" | sort -n | awk -v name="$1" -v t="$target_mb" '
+    { kb[NR] = $1 }
+    END {
+      med = (NR % 2) ? kb[(NR + 1) / 2] : (kb[NR / 2] + kb[NR / 2 + 1]) / 2
+      m = med / 1024; lo = kb[1] / 1024; hi = kb[NR] / 1024
+      printf "ROW: %s | %.1f (%.1f-%.1f) | < %d MB | %s\n", name, m, lo, hi, t,
+        (m < t && hi < t) ? "pass" : "fail"
+    }'
 }
 
 clip="$build/face-demo/astronaut.avi"

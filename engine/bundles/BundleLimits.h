@@ -23,7 +23,7 @@ struct BundleLimits {
   // The decoded pixels of every bundle picture alive at once (RGBA, 4 bytes a pixel). A
   // phone-sized team bundle keeps some 16 MB of them; a bundle of many large pictures stops
   // here instead of at the device's memory.
-  static constexpr std::size_t kMaxKeptPictureBytes = 32u << 20;
+  static constexpr std::size_t kMaxKeptPictureBytes = 28u << 20;
 };
 
 }  // namespace engine::bundles
