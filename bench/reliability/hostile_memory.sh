@@ -1,10 +1,10 @@
 #!/bin/bash
 # Peak memory (maximum resident set) of a face-paint run against hostile input, each case in
 # its own run of `kiln run --headless` (frames drawn off-screen) against kiln-feed:
-#   picture_bomb   a bundle of 300 small PNGs of 2048x2048 wherever the scene looks for pictures
-#   deep_manifest  a manifest bundle of 61 KB whose manifest.json nests 30 Mi arrays
-#   camera_20000   the sample bundle, and a 20000x20000 PNG as the camera picture
-#   sample         the sample bundle and the sample clip, for comparison
+#   a bundle of 300 small PNGs of 2048x2048 wherever the face-paint scene looks for pictures
+#   a manifest bundle of 61 KB whose manifest.json nests 30 Mi arrays
+#   the sample bundle, with a 20000x20000 PNG (1.1 MB) as the camera picture
+#   the sample bundle and the sample clip, for comparison (no target)
 # Each case runs RUNS times; its line gives the median peak, the lowest and highest in
 # brackets, and passes when the median and the highest stay under the target:
 #   ROW: <name> | <median peak MB> (<low>-<high>) | <target> | pass/fail
@@ -37,7 +37,7 @@ $make_hostile bigpng "$work/big.png" 20000 20000
 
 # One run of `kiln`; prints its peak resident set in kB.
 run_once() {  # run_once NAME SERVED_DIR CAMERA
-  local name="$1" served="$2" camera="$3"
+  local name="${1//[^a-zA-Z0-9]/_}" served="$2" camera="$3"
   "$build/services/kiln-feed/kiln-feed" --pbp "$pbp" --game 2018020400 --port 0 --quiet \
     --bundle-dir "$served" > "$work/feed.out" 2>/dev/null &
   feed=$!
@@ -60,31 +60,35 @@ run_once() {  # run_once NAME SERVED_DIR CAMERA
   tail -1 "$work/rss"
 }
 
-run_case() {  # run_case NAME SERVED_DIR CAMERA
-  local peaks=() failed="" out
+run_case() {  # run_case NAME SERVED_DIR CAMERA [TARGET_MB]
+  local peaks=() failed="" out target="${4:-$target_mb}"
   for _ in $(seq "$runs"); do
-    out="$(run_once "$@")"
+    out="$(run_once "$1" "$2" "$3")"
     case "$out" in
       exit*) failed="$out" ;;
       *) peaks+=("$out") ;;
     esac
   done
   if [ -n "$failed" ]; then
-    echo "ROW: $1 | - | < $target_mb MB | fail ($failed)"
+    echo "ROW: $1 | - | < $target MB | fail ($failed)"
     return
   fi
-  printf '%s\n' "${peaks[@]}" | sort -n | awk -v name="$1" -v t="$target_mb" '
+  printf '%s\n' "${peaks[@]}" | sort -n | awk -v name="$1" -v t="$target" '
     { kb[NR] = $1 }
     END {
       med = (NR % 2) ? kb[(NR + 1) / 2] : (kb[NR / 2] + kb[NR / 2 + 1]) / 2
       m = med / 1024; lo = kb[1] / 1024; hi = kb[NR] / 1024
-      printf "ROW: %s | %.1f (%.1f-%.1f) | < %d MB | %s\n", name, m, lo, hi, t,
-        (m < t && hi < t) ? "pass" : "fail"
+      if (t == "-") {
+        printf "ROW: %s | %.1f (%.1f-%.1f) | - MB | -\n", name, m, lo, hi
+      } else {
+        printf "ROW: %s | %.1f (%.1f-%.1f) | < %d MB | %s\n", name, m, lo, hi, t,
+          (m < t && hi < t) ? "pass" : "fail"
+      }
     }'
 }
 
 clip="$build/face-demo/astronaut.avi"
-run_case picture_bomb "$work/served-bomb" "$clip"
-run_case deep_manifest "$work/served-deep" "$clip"
-run_case camera_20000 "$work/served-sample" "$work/big.png"
-run_case sample "$work/served-sample" "$clip"
+run_case "peak memory, face paint, bundle of 300 PNGs of 2048x2048" "$work/served-bomb" "$clip"
+run_case "peak memory, face paint, manifest nested 30 Mi deep" "$work/served-deep" "$clip"
+run_case "peak memory, face paint, camera picture of 20000x20000" "$work/served-sample" "$work/big.png"
+run_case "peak memory, face paint, sample bundle and clip" "$work/served-sample" "$clip" -

@@ -50,8 +50,8 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
 
   // The asset's bytes; nothing when the bundle does not hold it, it cannot be unpacked or it
   // announces more than `max_bytes`.
-  std::optional<std::string> LoadBytes(std::string_view path,
-                                       std::uint64_t max_bytes = BundleLimits::kMaxEntryBytes) const;
+  std::optional<std::string> LoadBytes(
+      std::string_view path, std::uint64_t max_bytes = BundleLimits::kMaxEntryBytes) const;
   // The asset as UTF-8 text (a leading byte-order mark dropped).
   std::optional<std::string> LoadText(std::string_view path,
                                       std::uint64_t max_bytes = BundleLimits::kMaxEntryBytes) const;

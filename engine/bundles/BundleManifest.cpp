@@ -18,7 +18,8 @@ std::shared_ptr<BundleManifest> BundleManifest::FromBundle(const AssetBundle& bu
     if (error) *error = "bundle " + bundle.name() + " holds no " + kEntryName;
     return nullptr;
   }
-  const std::optional<std::string> text = bundle.LoadText(kEntryName, BundleLimits::kMaxManifestBytes);
+  const std::optional<std::string> text =
+      bundle.LoadText(kEntryName, BundleLimits::kMaxManifestBytes);
   if (!text) {
     if (error) {
       *error = "bundle " + bundle.name() + ": " + kEntryName + " cannot be unpacked within " +

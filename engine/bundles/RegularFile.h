@@ -13,8 +13,8 @@ namespace engine::bundles {
 // A descriptor open for reading on `path` when it is a regular file of at most `max_bytes`
 // (its size in `size`); otherwise -1 with `error` set. The file is opened without blocking
 // and judged on the open descriptor, so what is checked is what is read.
-int OpenRegularFile(const std::filesystem::path& path, std::uint64_t max_bytes,
-                    std::uint64_t* size, std::string* error);
+int OpenRegularFile(const std::filesystem::path& path, std::uint64_t max_bytes, std::uint64_t* size,
+                    std::string* error);
 
 // The whole of such a file; nothing with `error` set otherwise.
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path,

@@ -1,13 +1,13 @@
 #include "engine/face/CameraSource.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-
 #include <opencv2/imgcodecs.hpp>
-#include <stb_image.h>
 
 namespace engine::face {
 namespace {
@@ -53,8 +53,8 @@ bool CameraSource::IsPictureFile(const std::string& path) {
 
 std::string CameraSource::CheckSize(const std::string& what, long long width, long long height) {
   if (width > 0 && height > 0 && width * height <= kMaxPixels) return {};
-  return what + " is " + std::to_string(width) + "x" + std::to_string(height) +
-         ", more than the " + std::to_string(kMaxPixels) + " pixels a camera picture may have";
+  return what + " is " + std::to_string(width) + "x" + std::to_string(height) + ", more than the " +
+         std::to_string(kMaxPixels) + " pixels a camera picture may have";
 }
 
 bool CameraSource::Open(const std::string& spec) {

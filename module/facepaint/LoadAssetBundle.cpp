@@ -75,9 +75,9 @@ std::vector<std::string> LoadAssetBundle::PicturesRead(const engine::bundles::As
   bool styled = false;
   for (const std::string& name : bundle.GetAllAssetNames()) {
     if (Contains(name, "images/mask_icons/")) {
-      for (const std::string& p : {std::string(kMaskButtonSprite), name,
-                                   std::string(kMaskButtonTapSprite),
-                                   "assets/resources/" + MaskBaseName(name) + ".png"}) {
+      for (const std::string& p :
+           {std::string(kMaskButtonSprite), name, std::string(kMaskButtonTapSprite),
+            "assets/resources/" + MaskBaseName(name) + ".png"}) {
         add(p);
       }
     } else if (Contains(name, "images/ui/") && !styled) {

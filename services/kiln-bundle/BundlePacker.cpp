@@ -56,8 +56,8 @@ bool Picture(const std::string& name) {
 // the header cannot be read, which leaves the judging to the loader); otherwise why not.
 std::string PictureOverLimit(const fs::path& file, const std::string& relative) {
   std::string error;
-  const int fd = engine::bundles::OpenRegularFile(file, BundleLimits::kMaxEntryBytes, nullptr,
-                                                  &error);
+  const int fd =
+      engine::bundles::OpenRegularFile(file, BundleLimits::kMaxEntryBytes, nullptr, &error);
   if (fd < 0) return error;
   FILE* f = ::fdopen(fd, "rb");
   if (!f) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "engine/bundles/AssetBundle.h"
 #include "engine/bundles/BundleHash.h"
+#include "engine/bundles/BundleLimits.h"
 #include "engine/core/Log.h"
 #include "tests/engine/bundles/BundleFixtures.h"
 
@@ -120,42 +125,49 @@ TEST(AssetBundleTest, PackingIsDeterministicAndTheHashIsTheBytesSha256) {
 }
 
 TEST(AssetBundleTest, PicturesInUseStayWithinTheirMemoryLimit) {
-  // Each picture is as large as a bundle picture may be; two of them take the whole limit.
-  const std::string large = PngBytes(2048, 2048, 7);
+  using engine::bundles::BundleLimits;
+  // Pictures of 1024x1024, as many as the limit holds and one more.
+  constexpr std::size_t kPictureBytes = 1024 * 1024 * 4;
+  const std::size_t fit = BundleLimits::kMaxKeptPictureBytes / kPictureBytes;
+  ASSERT_GE(fit, 2u);
+  const std::string picture = PngBytes(1024, 1024, 7);
+  std::map<std::string, std::string> entries = {{"assets/wide.png", PngBytes(2049, 2048, 7)}};
+  for (std::size_t i = 0; i <= fit; ++i) entries["assets/p" + std::to_string(i) + ".png"] = picture;
   std::string error;
-  auto bundle = AssetBundle::FromBytes(Pack({{"assets/a.png", large},
-                                             {"assets/b.png", large},
-                                             {"assets/c.png", large},
-                                             {"assets/wide.png", PngBytes(2049, 2048, 7)}}),
-                                       "bomb", &error);
+  auto bundle = AssetBundle::FromBytes(Pack(entries), "bomb", &error);
   ASSERT_TRUE(bundle) << error;
   ASSERT_EQ(AssetBundle::KeptPictureBytes(), 0u);
   engine::LogCapture log;
-  engine::PictureRef a = bundle->LoadTexture("assets/a.png");
-  engine::PictureRef b = bundle->LoadTexture("assets/b.png");
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(AssetBundle::KeptPictureBytes(), engine::bundles::BundleLimits::kMaxKeptPictureBytes);
-  // The third is refused from its header, and stays refused without being unpacked again.
-  EXPECT_FALSE(bundle->LoadTexture("assets/c.png"));
-  EXPECT_FALSE(bundle->LoadTexture("assets/c.png"));
+  std::vector<engine::PictureRef> held;
+  for (std::size_t i = 0; i < fit; ++i) {
+    held.push_back(bundle->LoadTexture("assets/p" + std::to_string(i) + ".png"));
+    ASSERT_TRUE(held.back()) << i;
+  }
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), fit * kPictureBytes);
+  // The next is refused from its header, and stays refused without being unpacked again.
+  const std::string last = "assets/p" + std::to_string(fit) + ".png";
+  EXPECT_FALSE(bundle->LoadTexture(last));
+  EXPECT_FALSE(bundle->LoadTexture(last));
   EXPECT_FALSE(bundle->LoadTexture("assets/wide.png"));
   int refusals = 0;
   bool over_pixels = false;
   for (const std::string& line : log.lines()) {
-    refusals += line.find("\"assets/c.png\" (2048x2048) is not decoded: the bundle pictures in "
-                          "use already take 32 MB of the 32 MB") != std::string::npos;
-    over_pixels = over_pixels || line.find("2049x2048 is more than 4194304 pixels") != std::string::npos;
+    refusals += line.find("\"" + last +
+                          "\" (1024x1024) is not decoded: the bundle pictures in use "
+                          "already take") != std::string::npos;
+    over_pixels =
+        over_pixels || line.find("2049x2048 is more than 4194304 pixels") != std::string::npos;
   }
   EXPECT_EQ(refusals, 1);
   EXPECT_TRUE(over_pixels);
 
   // Letting go of a picture gives its share back, also through a preload nobody took.
-  a.reset();
-  EXPECT_EQ(AssetBundle::KeptPictureBytes(), 2048u * 2048 * 4);
-  bundle->PreloadTextures({"assets/a.png"}).wait();
-  EXPECT_EQ(AssetBundle::KeptPictureBytes(), engine::bundles::BundleLimits::kMaxKeptPictureBytes);
+  held.front().reset();
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), (fit - 1) * kPictureBytes);
+  bundle->PreloadTextures({"assets/p0.png"}).wait();
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), fit * kPictureBytes);
   bundle->DropPreloaded();
-  b.reset();
+  held.clear();
   EXPECT_EQ(AssetBundle::KeptPictureBytes(), 0u);
 }
 

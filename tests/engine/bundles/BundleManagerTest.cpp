@@ -100,8 +100,7 @@ TEST_F(BundleManagerTest, AnyFailureLeavesNoManifestAndSaysWhy) {
        kiln::test::Pack({{"manifest.json", "{\"bundles\": {}}" + std::string(1 << 20, ' ')}}),
        "manifest.json cannot be unpacked within 1048576 bytes"},
       {server_.Url("/bundles/"),
-       kiln::test::Pack({{"manifest.png", std::string((1 << 20) + 1, 'x')}}),
-       "cannot be fetched"},
+       kiln::test::Pack({{"manifest.png", std::string((1 << 20) + 1, 'x')}}), "cannot be fetched"},
   };
   for (const Case& c : cases) {
     manifest_ = c.manifest_bundle;

@@ -92,7 +92,8 @@ class HostileBundleTest : public ::testing::Test {
 
   fs::path Served() const { return dir_ / "served" / "Android"; }
   void Pack(const fs::path& source) {
-    const kilnbundle::PackResult packed = kilnbundle::PackFolder(source, Served(), "facepaintbundle");
+    const kilnbundle::PackResult packed =
+        kilnbundle::PackFolder(source, Served(), "facepaintbundle");
     ASSERT_TRUE(packed.ok) << packed.error;
   }
   void StartFeed() {
@@ -174,7 +175,8 @@ TEST_F(HostileBundleTest, PictureBombEndsOnAWorkingSceneWithinThePictureLimit) {
     names.push_back("assets/images/mask_icons/mask" + std::to_string(i) + "_icon.png");
     names.push_back("assets/resources/mask" + std::to_string(i) + ".png");
   }
-  for (int i = 0; i < 50; ++i) names.push_back("assets/textures/texture" + std::to_string(i) + ".png");
+  for (int i = 0; i < 50; ++i)
+    names.push_back("assets/textures/texture" + std::to_string(i) + ".png");
   for (const char* file : LoadAssetBundle::kArtworkFiles) {
     names.push_back(std::string("assets/images/ui/") + file);
   }

@@ -202,7 +202,8 @@ TEST_F(BundlePackerTest, WhatTheLoaderWouldRefuseOrCannotBeReadEndsTheProgramWit
        "\"assets/huge.bin\" is 6442450944 bytes"},
       {"pictures that alone are larger than a bundle the loader downloads",
        [&] {
-         for (int i = 0; i < 5; ++i) sparse("team/assets/p" + std::to_string(i) + ".png", 60ull << 20);
+         for (int i = 0; i < 5; ++i)
+           sparse("team/assets/p" + std::to_string(i) + ".png", 60ull << 20);
        },
        "more than the 268435456 bytes the loader downloads of a bundle"},
       {"a picture larger than the loader decodes", [&] { wide_png("team/assets/wide.png"); },
