@@ -350,12 +350,13 @@ def job_reliability(r):
     for script in sorted((ROOT / "bench/reliability").glob("*.sh")):
         out = r.run(f"reliability-{script.stem}", ["bash", script], 1800,
                     {"KILN_BUILD_DIR": str(r.build)})
-        for figure, value, target in re.findall(r"^ROW: (.+?) \| (.+?) \| (.+?) \|", out, re.M):
+        for figure, value, target, verdict in re.findall(
+                r"^ROW: (.+?) \| (.+?) \| (.+?) \| (.*)$", out, re.M):
             number = re.match(r"([\d.]+)\s*(\(.*\))?", value)
             limit = re.match(r"(<=|>=|<|=)\s*([\d.]+)\s*(\S*)", target)
             unit = limit.group(3) if limit else target.replace("-", "").strip()
             rows.append(Row(f"{figure} {number.group(2) or ''}".strip() if number else figure,
-                            float(number.group(1)) if number else value, unit,
+                            float(number.group(1)) if number else verdict.strip(), unit,
                             (limit.group(1), float(limit.group(2))) if limit else None))
     if not rows:
         raise JobError("no figures in the output")

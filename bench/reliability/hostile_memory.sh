@@ -35,9 +35,10 @@ $make_hostile deep "$work/served-deep/Android/Android"
 pack "$sample" "$work/served-sample"
 $make_hostile bigpng "$work/big.png" 20000 20000
 
-# One run of `kiln`; prints its peak resident set in kB.
-run_once() {  # run_once NAME SERVED_DIR CAMERA
-  local name="${1//[^a-zA-Z0-9]/_}" served="$2" camera="$3"
+# One run of `kiln`; prints its peak resident set in kB, or why the run does not count.
+run_once() {  # run_once NAME SERVED_DIR CAMERA EXPECTED_LINE
+  local name="${1//[^a-zA-Z0-9]/_}" served="$2" camera="$3" expected="$4"
+  rm -f "$work/feed.out"
   "$build/services/kiln-feed/kiln-feed" --pbp "$pbp" --game 2018020400 --port 0 --quiet \
     --bundle-dir "$served" > "$work/feed.out" 2>/dev/null &
   feed=$!
@@ -57,16 +58,18 @@ run_once() {  # run_once NAME SERVED_DIR CAMERA
   feed=
   [ -n "${KILN_HOSTILE_LOGS:-}" ] && cp "$work/$name.log" "$KILN_HOSTILE_LOGS/" || true
   [ "$status" -eq 0 ] || { echo "exit $status"; return; }
+  # A run that never got to the case (no feed, a changed log) measures nothing.
+  grep -qF -- "$expected" "$work/$name.log" || { echo "no line \"$expected\""; return; }
   tail -1 "$work/rss"
 }
 
-run_case() {  # run_case NAME SERVED_DIR CAMERA [TARGET_MB]
-  local peaks=() failed="" out target="${4:-$target_mb}"
+run_case() {  # run_case NAME SERVED_DIR CAMERA EXPECTED_LINE [TARGET_MB]
+  local peaks=() failed="" out target="${5:-$target_mb}"
   for _ in $(seq "$runs"); do
-    out="$(run_once "$1" "$2" "$3")"
+    out="$(run_once "$1" "$2" "$3" "$4")"
     case "$out" in
-      exit*) failed="$out" ;;
-      *) peaks+=("$out") ;;
+      [0-9]*) peaks+=("$out") ;;
+      *) failed="$out" ;;
     esac
   done
   if [ -n "$failed" ]; then
@@ -88,7 +91,11 @@ run_case() {  # run_case NAME SERVED_DIR CAMERA [TARGET_MB]
 }
 
 clip="$build/face-demo/astronaut.avi"
-run_case "peak memory, face paint, bundle of 300 PNGs of 2048x2048" "$work/served-bomb" "$clip"
-run_case "peak memory, face paint, manifest nested 30 Mi deep" "$work/served-deep" "$clip"
-run_case "peak memory, face paint, camera picture of 20000x20000" "$work/served-sample" "$work/big.png"
-run_case "peak memory, face paint, sample bundle and clip" "$work/served-sample" "$clip" -
+run_case "peak memory, face paint, bundle of 300 PNGs of 2048x2048" "$work/served-bomb" "$clip" \
+  "Size is :300"
+run_case "peak memory, face paint, manifest nested 30 Mi deep" "$work/served-deep" "$clip" \
+  "Manifest Error"
+run_case "peak memory, face paint, camera picture of 20000x20000" "$work/served-sample" \
+  "$work/big.png" "is 20000x20000, more than"
+run_case "peak memory, face paint, sample bundle and clip" "$work/served-sample" "$clip" \
+  "Size is :27" -

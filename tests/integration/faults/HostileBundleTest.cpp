@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +28,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/net/Request.h"
-#include "engine/render/ImageCodec.h"
 #include "engine/settings/SharedSettings.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
@@ -66,6 +66,30 @@ long CurrentKb() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
+}
+
+// A black RGB picture as a PNG of some 12 KB, deflated as a hostile server would: the best a
+// picture of one colour packs to.
+std::string BlackPng(std::uint32_t width, std::uint32_t height) {
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const auto chunk = [&](const std::string& kind, const std::string& data) {
+    const std::string body = kind + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc);
+  };
+  const std::string raw(static_cast<std::size_t>(1 + 3 * width) * height, '\0');
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packed_size, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+            reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9);
+  packed.resize(packed_size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5)) +
+         chunk("IDAT", packed) + chunk("IEND", "");
 }
 
 class HostileBundleTest : public ::testing::Test {
@@ -169,7 +193,7 @@ class HostileBundleTest : public ::testing::Test {
 TEST_F(HostileBundleTest, PictureBombEndsOnAWorkingSceneWithinThePictureLimit) {
   // One picture of 2048x2048, at every place the scene reads pictures from: 100 mask icons
   // with their textures, 50 textures, the artwork and 35 more under images/ui, the splash.
-  const std::vector<std::uint8_t> png = engine::render::EncodePng(engine::Picture(2048, 2048));
+  const std::string png = BlackPng(2048, 2048);
   std::vector<std::string> names;
   for (int i = 0; i < 100; ++i) {
     names.push_back("assets/images/mask_icons/mask" + std::to_string(i) + "_icon.png");
@@ -189,8 +213,7 @@ TEST_F(HostileBundleTest, PictureBombEndsOnAWorkingSceneWithinThePictureLimit) {
   for (const std::string& name : names) {
     const fs::path file = dir_ / "bomb" / name;
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ofstream(file, std::ios::binary) << png;
   }
   Pack(dir_ / "bomb");
   StartFeed();
