@@ -1,13 +1,13 @@
 #include "engine/face/CameraSource.h"
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+
 #include <opencv2/imgcodecs.hpp>
+#include <stb_image.h>
 
 namespace engine::face {
 namespace {

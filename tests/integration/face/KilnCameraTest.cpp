@@ -1,17 +1,18 @@
 // `kiln run --camera` with the demo scene: the mask is drawn on the tracked face of the
 // clip, and a camera that is not there is reported without stopping the run.
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <cstdint>
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
-#include <string>
 
 namespace {
 
@@ -65,9 +66,9 @@ int YellowPixels(const cv::Mat& bgr) {
 
 TEST_F(KilnCameraTest, DemoSceneDrawsTheMaskOnTheClipsFace) {
   const fs::path shot = dir_ / "face.png";
-  const Result r =
-      Kiln("--scene-file face_demo.json --camera '" + std::string(FACE_DEMO_CLIP) +
-           "' --screen 640x480 --realtime --seconds 1.7 --screenshot '" + shot.string() + "@1.5'");
+  const Result r = Kiln("--scene-file face_demo.json --camera '" + std::string(FACE_DEMO_CLIP) +
+                        "' --screen 640x480 --realtime --seconds 1.7 --screenshot '" +
+                        shot.string() + "@1.5'");
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("open, tracking"), std::string::npos) << r.output;
   const cv::Mat picture = cv::imread(shot.string(), cv::IMREAD_COLOR);
@@ -82,9 +83,8 @@ TEST_F(KilnCameraTest, DemoSceneDrawsTheMaskOnTheClipsFace) {
 TEST_F(KilnCameraTest, MissingCameraIsLoggedAndTheRunGoesOn) {
   // On the wall clock: the camera's own thread finds the file missing, and on the virtual
   // clock the frames of a still screen, which are not drawn, may all pass before it looks.
-  const Result r = Kiln(
-      "--scene-file face_demo.json --camera /nonexistent/clip.avi "
-      "--screen 320x240 --seconds 0.5 --realtime");
+  const Result r = Kiln("--scene-file face_demo.json --camera /nonexistent/clip.avi "
+                        "--screen 320x240 --seconds 0.5 --realtime");
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("face: camera file /nonexistent/clip.avi is not there"),
             std::string::npos)
