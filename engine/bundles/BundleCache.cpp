@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/bundles/AtomicFile.h"
+#include "engine/bundles/BundleLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/PendingWork.h"
 #include "engine/core/UserFolders.h"
@@ -256,7 +257,7 @@ net::Options BundleCache::DownloadOptions() {
   net::Options o;
   o.connect_timeout_ms = 5000;
   o.total_timeout_ms = 120000;
-  o.max_body_bytes = 256u << 20;
+  o.max_body_bytes = BundleLimits::kMaxBundleBytes;
   return o;
 }
 
