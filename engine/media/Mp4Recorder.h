@@ -34,12 +34,15 @@ struct RecorderStats {
   std::int64_t audio_frames = 0;    // sample frames written to the sound track
 };
 
-// An MP4 file of H.264 video (libx264 at a fixed bit rate with a key frame at exact
-// intervals) and, when asked, AAC sound. Frames and samples are handed over from the main
-// and the audio thread with their time stamps; conversion, scaling and encoding run on the
-// recorder's own thread. Dispose() finishes the file there and then hands `on_complete`
-// the file's path on the main thread (through the main-thread queue); a recording that
-// failed calls it with an empty path.
+// An MP4 file of H.264 video (libx264 at a fixed bit rate with a key frame at each multiple
+// of the interval on the recording clock) and, when asked, AAC sound. Frames and samples
+// are handed over from the main and the audio thread with their time stamps on one clock;
+// conversion, scaling and encoding run on the recorder's own thread. Sound is laid where
+// its stamps say: a gap becomes silence, an overlap is left out, and the sound track ends
+// where the picture ends. The file is written under "<path>.part" and gets its name only
+// once it is whole. Dispose() finishes the file there and then hands `on_complete` the
+// file's path on the main thread (through the main-thread queue); a recording that failed
+// calls it with an empty path.
 class Mp4Recorder {
  public:
   Mp4Recorder(RecorderSettings settings, std::function<void(std::string)> on_complete);
@@ -68,6 +71,12 @@ class Mp4Recorder {
 
   RecorderStats stats() const;
 
+  // Recorders of this process that were disposed and whose file is not finished yet (an
+  // exit waits for them).
+  static int Unfinished();
+  // The name a file has while it is being written.
+  static std::string WorkingName(const std::string& path) { return path + ".part"; }
+
  private:
   struct Frame {
     std::vector<std::uint8_t> rgba;
@@ -94,8 +103,9 @@ class Mp4Recorder {
   std::condition_variable done_cv_;
   std::deque<Frame> frames_;
   std::vector<Frame> spare_;  // buffers reused so a steady recording does not allocate
-  std::vector<float> samples_;
-  double samples_start_ = -1;
+  std::vector<float> samples_;       // placed on the sound track, not yet taken
+  std::int64_t track_frames_ = -1;  // sample frames placed so far (-1: none yet)
+  double latest_frame_time_ = -1;   // stamp of the newest video frame handed over
   bool disposing_ = false;
   std::atomic<bool> finished_{false};
   RecorderStats stats_;
