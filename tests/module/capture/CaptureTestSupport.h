@@ -50,6 +50,7 @@ class CaptureTest : public ::testing::Test {
     world.onRender.Add([this] { frame_.Render(world); });
     // Sound and recordings follow the virtual clock, as in a headless run of kiln.
     engine::audio::AudioClock::FollowRun(true);
+    engine::audio::AudioClock::PublishRunTime(world.time().time);
     engine::audio::Mixer::Shutdown();  // made again on that clock
     world.onFrameStart.Add([this] { engine::audio::AudioClock::PublishRunTime(world.time().time); });
     camera = world.CreateGameObject("Main Camera")->AddComponent<engine::render::SceneCamera>();
