@@ -12,7 +12,7 @@ namespace engine::media {
 namespace {
 // A camera picture older than this on screen is a camera that stopped: frames then go by
 // when they are drawn.
-constexpr double kLongestPictureDelay = 0.5;
+constexpr double kLongestPictureDelay = 1.0;
 }  // namespace
 
 CameraInput::CameraInput(std::shared_ptr<Mp4Recorder> recorder,
@@ -51,12 +51,17 @@ void CameraInput::OnPicture(render::FrameRenderer& frame) {
   const auto slot = static_cast<std::int64_t>(std::floor(now * fps + 0.5));
   if (slot < next_slot_) return;
   next_slot_ = slot + 1;
-  // The frame stands for when its camera picture was taken, when that is known and recent.
+  // The frame stands for when its camera picture was taken, when that is known and recent;
+  // a frame that shows the same picture as the last one adds nothing to the video.
   double shown = now;
   if (picture_time_) {
     if (auto taken = picture_time_()) {
       const double t = clock_->FromSoundClock(*taken);
-      if (t <= now && now - t < kLongestPictureDelay) shown = t;
+      if (t <= now && now - t < kLongestPictureDelay) {
+        if (t == last_picture_) return;
+        last_picture_ = t;
+        shown = t;
+      }
     }
   }
   const auto stamp = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(shown * fps + 0.5)));

@@ -58,6 +58,7 @@ class CameraInput {
   PictureTime picture_time_;
   std::int64_t next_slot_ = 0;
   std::int64_t last_stamp_ = -1;  // slot the last frame handed over stands for
+  double last_picture_ = -1e300;  // camera picture time of the last frame handed over
   std::int64_t sent_ = 0;
   std::int64_t missed_ = 0;
 };

@@ -108,15 +108,47 @@ Mp4Recorder::Mp4Recorder(RecorderSettings settings, std::function<void(std::stri
   const bool with_sound = settings_.sample_rate > 0 && settings_.channels > 0;
   if (!with_sound) settings_.sample_rate = settings_.channels = 0;
 
-  auto e = std::make_unique<Encoder>();
-  Open(*e, with_sound);
-  if (!error_.empty()) {
-    Log("Recorder: cannot record " + settings_.path + ": " + error_);
-    return;
-  }
-  encoder_ = std::move(e);
-  ok_ = true;
-  worker_ = std::thread([this] { Run(); });
+  // Setting up the encoders takes a while (more on a busy machine): it runs on the
+  // recorder's thread too, and what is handed over meanwhile waits in the queue.
+  worker_ = std::thread([this, with_sound] {
+    auto e = std::make_unique<Encoder>();
+    Open(*e, with_sound);
+    const bool good = error_.empty();
+    if (!good) Log("Recorder: cannot record " + settings_.path + ": " + error_);
+    {
+      std::lock_guard lock(mutex_);
+      if (good) encoder_ = std::move(e);
+      ok_ = good;
+      opened_ = true;
+    }
+    opened_cv_.notify_all();
+    if (good) {
+      Run();
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      frames_.clear();
+      samples_.clear();
+    }
+    Finish(false);
+  });
+}
+
+bool Mp4Recorder::ok() const {
+  std::unique_lock lock(mutex_);
+  opened_cv_.wait(lock, [this] { return opened_; });
+  return ok_;
+}
+
+const std::string& Mp4Recorder::error() const {
+  ok();
+  return error_;
+}
+
+bool Mp4Recorder::ready() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
 }
 
 void Mp4Recorder::Fail(const std::string& why) { error_ = why; }
@@ -214,9 +246,9 @@ Mp4Recorder::~Mp4Recorder() {
 
 bool Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int width, int height, bool bottom_up,
                               double time) {
-  if (!ok_ || !rgba || width <= 0 || height <= 0) return false;
+  if (!rgba || width <= 0 || height <= 0) return false;
   std::unique_lock lock(mutex_);
-  if (disposing_) return false;
+  if (disposing_ || (opened_ && !ok_)) return false;
   if (static_cast<int>(frames_.size()) >= settings_.queue_frames) {
     ++stats_.frames_dropped;
     const auto dropped = stats_.frames_dropped;
@@ -246,13 +278,13 @@ bool Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int width, int height, b
 }
 
 void Mp4Recorder::CommitSamples(const float* samples, int frames, int channels, double time) {
-  if (!ok_ || settings_.channels == 0 || !samples || frames <= 0 || channels <= 0) return;
+  if (settings_.channels == 0 || !samples || frames <= 0 || channels <= 0) return;
   if (!std::isfinite(time)) return;
   const int out = settings_.channels;
   const int rate = settings_.sample_rate;
   {
     std::lock_guard lock(mutex_);
-    if (disposing_) return;
+    if (disposing_ || (opened_ && !ok_)) return;
     if (track_frames_ < 0) track_frames_ = 0;  // the track starts with the recording
     std::int64_t at = std::llround(time * rate);
     const std::int64_t slack = std::llround(kSoundSlack * rate);
@@ -289,20 +321,17 @@ void Mp4Recorder::Dispose() {
     std::lock_guard lock(mutex_);
     if (disposing_) return;
     disposing_ = true;
-    if (ok_) ++g_unfinished;
+    if (!finished_) {
+      counted_ = true;
+      ++g_unfinished;
+    }
   }
   wake_.notify_one();
-  if (!ok_) {
-    // Nothing was started: the caller still hears that the recording ended without a file.
-    finished_ = true;
-    auto done = on_complete_;
-    if (done) MainThreadQueue::Post([done] { done(std::string()); });
-  }
 }
 
 void Mp4Recorder::Wait() {
   std::unique_lock lock(mutex_);
-  done_cv_.wait(lock, [&] { return finished_.load() || !ok_; });
+  done_cv_.wait(lock, [&] { return finished_.load(); });
 }
 
 int Mp4Recorder::Unfinished() { return g_unfinished.load(); }
@@ -437,7 +466,16 @@ void Mp4Recorder::Run() {
     const std::int64_t end =
         e.last_pts >= 0 ? (e.last_pts + 1) * settings_.sample_rate / settings_.frame_rate
                         : e.audio_pts + static_cast<std::int64_t>(sound.size()) / channels;
+    if (e.audio_pts > end) {
+      Log("Recorder: the sound ran " + std::to_string(static_cast<double>(e.audio_pts - end) / settings_.sample_rate) +
+          " s past the last picture");
+    }
     encode_sound(true, end);
+  }
+  if (good && e.last_pts < 0) {
+    // A file without a single picture is no video to keep.
+    good = false;
+    error = "no frame was recorded";
   }
   if (good) good = e.Send(e.video, e.video_stream, nullptr, error);
   if (good && e.audio) good = e.Send(e.audio, e.audio_stream, nullptr, error);
@@ -468,8 +506,9 @@ void Mp4Recorder::Finish(bool ok) {
   {
     std::lock_guard lock(mutex_);
     finished_ = true;
+    if (counted_) --g_unfinished;
+    counted_ = false;
   }
-  --g_unfinished;  // the loop only ends once disposed
   done_cv_.notify_all();
 }
 

@@ -50,9 +50,11 @@ class Mp4Recorder {
   Mp4Recorder(const Mp4Recorder&) = delete;
   Mp4Recorder& operator=(const Mp4Recorder&) = delete;
 
-  // False when the file or the encoders could not be set up; error() says why.
-  bool ok() const { return ok_; }
-  const std::string& error() const { return error_; }
+  // False when the file or the encoders could not be set up; error() says why. Both wait
+  // until the set-up on the recorder's thread is over; ready() says whether it is.
+  bool ok() const;
+  const std::string& error() const;
+  bool ready() const;
   const RecorderSettings& settings() const { return settings_; }
 
   // One RGBA frame of any size (scaled to the video size), rows bottom-up when
@@ -63,7 +65,8 @@ class Mp4Recorder {
   // first call fixes where the sound track starts. Ignored without a sound track.
   void CommitSamples(const float* samples, int frames, int channels, double time);
 
-  // Finishes the file asynchronously; later calls do nothing.
+  // Finishes the file asynchronously; later calls do nothing. A recorder that could not be
+  // set up calls `on_complete` with an empty path.
   void Dispose();
   // Blocks until the file is finished (tests and shutdown).
   void Wait();
@@ -96,9 +99,11 @@ class Mp4Recorder {
   std::function<void(std::string)> on_complete_;
   std::unique_ptr<Encoder> encoder_;
   bool ok_ = false;
+  bool opened_ = false;  // the set-up is over, well or not
   std::string error_;
 
   mutable std::mutex mutex_;
+  mutable std::condition_variable opened_cv_;
   std::condition_variable wake_;
   std::condition_variable done_cv_;
   std::deque<Frame> frames_;
@@ -107,6 +112,7 @@ class Mp4Recorder {
   std::int64_t track_frames_ = -1;  // sample frames placed so far (-1: none yet)
   double latest_frame_time_ = -1;   // stamp of the newest video frame handed over
   bool disposing_ = false;
+  bool counted_ = false;  // among Unfinished()
   std::atomic<bool> finished_{false};
   RecorderStats stats_;
   std::thread worker_;

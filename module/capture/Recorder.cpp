@@ -160,10 +160,6 @@ engine::Task Recorder::BeginRecording(std::uint64_t attempt) {
             ("recording-" + std::to_string(stamp) + "-" + std::to_string(::getpid()) + "-" +
              std::to_string(attempt) + ".mp4"))
                .string();
-  // Picture and sound on one clock: the monotonic wall clock, or the run's virtual one in a
-  // headless run (where the sound follows it too). Made once the microphone is there, so
-  // that the video starts with its first frame.
-  recordingClock = std::make_shared<engine::media::RecordingClock>();
   engine::Ref<Recorder> self(this);
   videoRecorder = std::make_shared<engine::media::Mp4Recorder>(s, [self](std::string path) {
     if (Recorder* r = self.get()) {
@@ -173,6 +169,15 @@ engine::Task Recorder::BeginRecording(std::uint64_t attempt) {
       HandOver(self, path);
     }
   });
+  // The encoders are set up on the recorder's thread; the frames wait for them.
+  while (!videoRecorder->ready()) {
+    co_await engine::NextFrame();
+    if (attempt != attempt_) co_return;  // stopped meanwhile: StopRecording disposed it
+  }
+  // Picture and sound on one clock: the monotonic wall clock, or the run's virtual one in a
+  // headless run (where the sound follows it too). Made once the microphone and the
+  // encoders are there, so that the video starts with its first frame.
+  recordingClock = std::make_shared<engine::media::RecordingClock>();
   cameraInput = std::make_unique<engine::media::CameraInput>(
       videoRecorder, recordingClock, engine::media::CameraInput::Source::kCameras,
       CameraPictureTime());

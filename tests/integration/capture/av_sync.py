@@ -3,8 +3,8 @@
 
 Usage: av_sync.py VIDEO.mp4 prints one JSON object: the video and audio durations (ffprobe),
 the frame rate, the key frames' times, the times where the picture turns bright (a camera
-flash), the times where a beep starts in the sound, and for each beep the distance to the
-nearest flash. Needs ffprobe and ffmpeg.
+flash) with the step from the frame before each, the times where a beep starts in the sound,
+and for each beep the distance to the nearest flash. Needs ffprobe and ffmpeg.
 """
 import json
 import struct
@@ -50,18 +50,22 @@ def frame_levels(path, fps):
 
 
 def flashes(levels):
+    """Times where the picture turns bright, and how long before each the previous frame is
+    (a flash's start is only known to within that)."""
     if not levels:
-        return []
+        return [], []
     low, high = min(l for _, l in levels), max(l for _, l in levels)
     if high - low < 40:
-        return []
+        return [], []
     middle = (low + high) / 2
-    onsets, bright = [], False
+    onsets, steps, bright, previous = [], [], False, None
     for t, level in levels:
         if level > middle and not bright:
             onsets.append(round(t, 4))
+            steps.append(round(t - previous, 4) if previous is not None else 0)
         bright = level > middle
-    return onsets
+        previous = t
+    return onsets, steps
 
 
 def beeps(path):
@@ -86,7 +90,7 @@ def main():
     num, den = (video.get("r_frame_rate") or "0/1").split("/")
     fps = float(num) / float(den) if float(den) else 0
     levels = frame_levels(path, fps)
-    flash = flashes(levels)
+    flash, steps = flashes(levels)
     beep, decoded = beeps(path) if audio else ([], 0)
     offsets = []
     for b in beep:
@@ -100,6 +104,7 @@ def main():
         "frames": int(video.get("nb_frames", 0)),
         "key_frames": key_frames(path),
         "flashes": flash,
+        "flash_steps": steps,
         "beeps": beep,
         "beep_minus_flash": offsets,
     }))
