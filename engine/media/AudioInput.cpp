@@ -51,8 +51,8 @@ void AudioInput::KeepBehindMicrophone() {
 }
 
 void AudioInput::Drain() {
-  const bool microphone = clip_ && clip_ == Microphone::Clip();
-  if (microphone) {
+  const bool microphone = Microphone::IsMicrophoneClip(clip_);
+  if (microphone && clip_ == Microphone::Clip()) {
     // Whatever the microphone has is written before the mixer moves on to it.
     Microphone::Pump();
     KeepBehindMicrophone();

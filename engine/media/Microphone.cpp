@@ -131,6 +131,23 @@ struct Recording {
 
 std::mutex g_mutex;
 std::shared_ptr<Recording> g_recording;
+// Where the recording that ended last had got to, so what was read from its clip can still
+// be placed in time (its clip itself is not kept).
+struct Ended {
+  const audio::AudioClip* clip = nullptr;  // compared, never read
+  std::int64_t length = 0;
+  std::int64_t written = 0;
+  double written_at = 0;
+};
+Ended g_ended;
+
+std::optional<double> HeardAt(std::int64_t length, std::int64_t written, double at,
+                              std::int64_t clip_position) {
+  if (written <= 0 || length <= 0) return std::nullopt;
+  // The latest write of that place: up to one clip length before the newest frame.
+  const std::int64_t behind = ((written - clip_position) % length + length) % length;
+  return at - static_cast<double>(behind) / audio::AudioClip::kSampleRate;
+}
 std::string g_default_device;
 
 void Capture(void* user, Uint8* stream, int bytes) {
@@ -261,12 +278,21 @@ void Microphone::End(const std::string&) {
     std::lock_guard lock(g_mutex);
     r = std::move(g_recording);
   }
-  if (r) Stop(*r);
+  if (!r) return;
+  Stop(*r);
+  std::lock_guard lock(g_mutex);
+  g_ended = {r->clip.get(), r->clip->frame_count(), r->written.load(), r->written_at.load()};
 }
 
 audio::AudioClipPtr Microphone::Clip() {
   auto r = Current();
   return r ? r->clip : nullptr;
+}
+
+bool Microphone::IsMicrophoneClip(const audio::AudioClipPtr& clip) {
+  if (!clip) return false;
+  std::lock_guard lock(g_mutex);
+  return (g_recording && g_recording->clip == clip) || g_ended.clip == clip.get();
 }
 
 std::int64_t Microphone::Written() {
@@ -276,16 +302,16 @@ std::int64_t Microphone::Written() {
 
 std::optional<double> Microphone::HeardAt(const audio::AudioClipPtr& clip,
                                           std::int64_t clip_position) {
-  auto r = Current();
-  if (!r || !clip || r->clip != clip) return std::nullopt;
-  const std::int64_t length = clip->frame_count();
-  std::lock_guard lock(r->write_mutex);  // the count and its time as one
-  const std::int64_t written = r->written.load();
-  const double at = r->written_at.load();
-  if (written <= 0 || length <= 0) return std::nullopt;
-  // The latest write of that place: up to one clip length before the newest frame.
-  const std::int64_t behind = ((written - clip_position) % length + length) % length;
-  return at - static_cast<double>(behind) / audio::AudioClip::kSampleRate;
+  if (!clip) return std::nullopt;
+  std::shared_ptr<Recording> r = Current();
+  if (r && r->clip == clip) {
+    std::lock_guard lock(r->write_mutex);  // the count and its time as one
+    return media::HeardAt(clip->frame_count(), r->written.load(), r->written_at.load(),
+                          clip_position);
+  }
+  std::lock_guard lock(g_mutex);
+  if (g_ended.clip != clip.get()) return std::nullopt;
+  return media::HeardAt(g_ended.length, g_ended.written, g_ended.written_at, clip_position);
 }
 
 void Microphone::Pump() {

@@ -43,9 +43,11 @@ class Microphone {
   static audio::AudioClipPtr Clip();
   // Sample frames ever written into the current clip (not wrapped); 0 without one.
   static std::int64_t Written();
+  // Whether `clip` is the current recording's, or the one that ended last.
+  static bool IsMicrophoneClip(const audio::AudioClipPtr& clip);
   // When the frame at `clip_position` of `clip` was heard, on the sound clock: the latest
-  // time it was written. Nothing when `clip` is not the current recording's or nothing has
-  // been written yet.
+  // time it was written. Nothing when `clip` is neither the current recording's nor the one
+  // that ended last, or nothing has been written yet.
   static std::optional<double> HeardAt(const audio::AudioClipPtr& clip,
                                        std::int64_t clip_position);
   // Makes a synthetic microphone's samples up to the sound clock's present (its own thread

@@ -185,8 +185,14 @@ void Mp4Recorder::Open(Encoder& e, bool with_sound) {
   }
   av_opt_set(e.video->priv_data, "preset", "veryfast", 0);
   // Key frames only at the interval (no scene-cut ones), and a constant bit rate that holds
-  // even for a still picture.
-  av_opt_set(e.video->priv_data, "x264-params", "scenecut=0:nal-hrd=cbr:force-cfr=1", 0);
+  // even for a still picture. The two threads share each picture (slices) rather than hold
+  // a picture each, with a short look-ahead: at 720x1280 that keeps about 60 MB fewer
+  // pictures in the encoder at the same speed. No pictures out of order (B-frames): the file
+  // then ends with its last picture also after a gap in the frames.
+  av_opt_set(e.video->priv_data, "x264-params",
+             "scenecut=0:nal-hrd=cbr:force-cfr=1:sliced-threads=1:rc-lookahead=5:sync-lookahead=0:"
+             "bframes=0",
+             0);
   av_opt_set(e.video->priv_data, "forced-idr", "1", 0);
   r = avcodec_open2(e.video, h264, nullptr);
   if (r < 0) return Fail("the H.264 encoder did not open: " + AvError(r));
@@ -457,7 +463,7 @@ void Mp4Recorder::Run() {
         }
       }
       std::lock_guard lock(mutex_);
-      if (spare_.size() < 4) spare_.push_back(std::move(frame));
+      if (spare_.size() < 2) spare_.push_back(std::move(frame));
     }
     if (ending) break;
   }

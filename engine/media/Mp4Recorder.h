@@ -22,8 +22,10 @@ struct RecorderSettings {
   std::int64_t video_bit_rate = 5909760;
   double key_frame_interval = 3;  // seconds
   std::string path;               // the MP4 file to write
-  // Video frames waiting for the encoder; a frame beyond that is dropped and counted.
-  int queue_frames = 8;
+  // Video frames waiting for the encoder; a frame beyond that is dropped and counted. Each
+  // is a whole picture (3.7 MB at 720x1280), so the bound is what a CPU that falls behind
+  // can cost in memory.
+  int queue_frames = 4;
 };
 
 struct RecorderStats {

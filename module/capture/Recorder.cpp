@@ -185,6 +185,8 @@ engine::Task Recorder::BeginRecording(std::uint64_t attempt) {
     audioInput = std::make_unique<engine::media::AudioInput>(videoRecorder, recordingClock,
                                                               *microphoneSource, true);
   }
+  engine::Log("Recorder: recording " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+              (audioInput ? " with sound" : " without sound"));
 }
 
 engine::Task Recorder::StartMicrophone(std::uint64_t attempt) {

@@ -122,7 +122,8 @@ TEST(Mp4Recorder, KeyFramesAndSoundFollowTheClockThroughGapsAndTheSoundEndsWithT
     ASSERT_TRUE(recorder.ok());
     std::vector<float> tone(1600 * 2);
     for (int i = 0; i < 210; ++i) {  // 7 s
-      const bool dropped = (i >= 88 && i <= 92) || i == 180;  // 3.0 s and 6.0 s among them
+      // 3.0 s and 6.0 s among them, and some just before the end.
+      const bool dropped = (i >= 88 && i <= 92) || i == 180 || (i >= 203 && i <= 208);
       if (!dropped) {
         auto rgba = MovingFrame(160, 120, i);
         while (!recorder.CommitFrame(rgba.data(), 160, 120, true, i / 30.0)) usleep(2000);

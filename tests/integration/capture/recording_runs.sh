@@ -27,40 +27,18 @@ export XDG_CACHE_HOME="$out/cache" XDG_DATA_HOME="$out/data" SDL_AUDIODRIVER=dum
 recordings="$out/cache/kiln/recordings"
 rec=Canvas/BottomPanel/CaptureControls/RecordButton
 
-# A dark clip that turns white for 0.1 s at every whole second (30 fps, 12 s, looping).
-ffmpeg -v error -y -f lavfi -i "color=c=0x202020:s=360x640:r=30:d=12" \
-  -vf "geq=lum='if(lt(mod(T\,1)\,0.1)\,235\,32)':cb=128:cr=128" -c:v mjpeg -q:v 5 \
-  "$out/flash.avi" || fail "ffmpeg cannot make the camera clip"
-
 . "$ROOT/tools/feed.sh"
 start_feed "$out" --pbp "$ROOT/tests/data/pbp/ne_phi_post_season_2017.csv" --game 2018020400 \
   --bundle-dir "$BUILD/bundles" || fail "kiln-feed did not start"
-base="http://127.0.0.1:$port"
+. "$ROOT/tools/facepaint_run.sh"
+make_flash_clip "$out/flash.avi" || fail "ffmpeg cannot make the camera clip"
 
-# kiln run in the face-paint scene, in the background; sets kiln_pid.
-start_kiln() {
-  "$BUILD/host/kiln" run --headless --realtime --settings "$out/settings.sqlite" \
-    --set "gameDataBaseUrl=$base/" --set "resourceStoreBaseUrl=$base/store/" \
-    --set "faceBundleFolder=$base/store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/" \
-    --bundle-cache "$out/bundle-cache" --scene-id 0 --screen 720x1280 --gallery "$out/gallery" \
-    --outbox "$out/shared" --camera "$out/flash.avi" --microphone beep "$@" \
-    >>"$out/kiln.out" 2>>"$out/kiln.log" &
-  kiln_pid=$!
-}
+start_kiln() { start_facepaint "$out" --camera "$out/flash.avi" --microphone beep "$@"; }
 finish_kiln() {
   local code=0
   wait "$kiln_pid" || code=$?
   kiln_pid=""
   return $code
-}
-# Waits (at most 60 s) until the log has a line with the text.
-wait_for_log() {
-  for _ in $(seq 600); do
-    grep -qF "$1" "$out/kiln.log" 2>/dev/null && return 0
-    kill -0 "$kiln_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
 }
 # The one video in the gallery: playable from end to end, with sound, and no working copy
 # left in the cache.
@@ -130,7 +108,7 @@ EOF_PY
   sigterm | sigint)
     sig=${case_name#sig}
     start_kiln --seconds 60 --press "$rec@3"
-    wait_for_log "Button pressed: $rec" || fail "REC was not pressed"
+    wait_for_log "$out" "Recorder: recording 720x1280 with sound" || fail "no recording started"
     sleep 2
     kill "-${sig^^}" "$kiln_pid"
     finish_kiln || fail "kiln failed after SIG${sig^^}"
@@ -140,7 +118,7 @@ EOF_PY
   sigkill)
     # Killed while recording: the unplayable working copy goes at the next start.
     start_kiln --seconds 60 --press "$rec@3"
-    wait_for_log "Button pressed: $rec" || fail "REC was not pressed"
+    wait_for_log "$out" "Recorder: recording 720x1280 with sound" || fail "no recording started"
     sleep 2
     kill -KILL "$kiln_pid"
     finish_kiln || true
