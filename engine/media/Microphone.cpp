@@ -50,6 +50,19 @@ struct Recording {
   std::thread pump;
   std::atomic<bool> running{false};
 
+  // A recording still open when the process ends (a start that finished after its
+  // recording was called off) closes here.
+  ~Recording() { Close(); }
+  void Close() {
+    if (device != 0) {
+      SDL_CloseAudioDevice(device);  // waits for a callback in progress
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      device = 0;
+    }
+    running = false;
+    if (pump.joinable()) pump.join();
+  }
+
   // With the write mutex held.
   void WriteLocked(const float* mono, int count, double heard_at) {
     const std::int64_t length = clip->frame_count();
@@ -205,15 +218,7 @@ void StartSynthetic(Recording& r) {
   });
 }
 
-void Stop(Recording& r) {
-  if (r.device != 0) {
-    SDL_CloseAudioDevice(r.device);  // waits for a callback in progress
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    r.device = 0;
-  }
-  r.running = false;
-  if (r.pump.joinable()) r.pump.join();
-}
+void Stop(Recording& r) { r.Close(); }
 
 std::shared_ptr<Recording> Current() {
   std::lock_guard lock(g_mutex);

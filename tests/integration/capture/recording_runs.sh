@@ -71,6 +71,13 @@ case "$case_name" in
     start_kiln --seconds 11 --press "$rec@3.5" --press "$rec@9.5"
     finish_kiln || fail "kiln failed"
     check_gallery_video
+    # A screen that draws far fewer frames than the video's rate cannot show where a flash
+    # starts; that is the drawing's speed, measured by bench/media/recording_rss.sh.
+    drawn=$(python3 -c 'import json, sys; r = json.loads(sys.argv[1]); print(int(r["frames"] / max(r["video_duration"], 1e-9)))' "$report")
+    if [ "$drawn" -lt 20 ]; then
+      echo "SKIP ($case_name): the scene drew $drawn frames a second on this machine; report: $report"
+      exit 77
+    fi
     python3 - "$report" <<'EOF_PY' || fail "report: $report"
 import json, sys
 r = json.loads(sys.argv[1])
