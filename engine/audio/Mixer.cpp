@@ -217,8 +217,7 @@ VoiceId Mixer::Play(AudioClipPtr clip, bool loop, float volume, bool mute) {
     return VoiceId{(static_cast<uint32_t>(voice.generation) << 16) |
                    static_cast<uint32_t>(index + 1)};
   }
-  Log("audio: all " + std::to_string(kMaxVoices) + " voices are busy; not playing " +
-      clip->name());
+  Log("audio: all " + std::to_string(kMaxVoices) + " voices are busy; not playing " + clip->name());
   return {};
 }
 
@@ -306,8 +305,7 @@ void Mixer::Advance() {
   AdvanceClockLocked();
 }
 
-void Mixer::WriteClip(const AudioClipPtr& clip, int64_t at, const float* stereo,
-                      int64_t frames) {
+void Mixer::WriteClip(const AudioClipPtr& clip, int64_t at, const float* stereo, int64_t frames) {
   if (!clip || clip->frame_count() == 0 || frames <= 0) return;
   const int64_t length = clip->frame_count();
   // Clips are made mutable and only shared as const; this is their one writer.

@@ -15,9 +15,8 @@ namespace {
 constexpr double kTapSeconds = 2.0;  // what the mixer may run ahead of the drain thread
 }  // namespace
 
-AudioInput::AudioInput(std::shared_ptr<Mp4Recorder> recorder,
-                       std::shared_ptr<RecordingClock> clock, audio::AudioSource& source,
-                       bool mute)
+AudioInput::AudioInput(std::shared_ptr<Mp4Recorder> recorder, std::shared_ptr<RecordingClock> clock,
+                       audio::AudioSource& source, bool mute)
     : recorder_(std::move(recorder)), clock_(std::move(clock)) {
   voice_ = source.voice();
   clip_ = source.clip();
@@ -68,8 +67,8 @@ void AudioInput::Drain() {
     const std::int64_t to = i + 1 < segments.size() ? segments[i + 1].offset : frames;
     if (to <= from) continue;
     double start = 0;
-    const auto heard = microphone ? Microphone::HeardAt(clip_, segments[i].clip_position)
-                                  : std::nullopt;
+    const auto heard =
+        microphone ? Microphone::HeardAt(clip_, segments[i].clip_position) : std::nullopt;
     if (heard) {
       start = clock_->FromSoundClock(*heard);
     } else {

@@ -43,7 +43,9 @@ void CameraInput::Hand(const std::uint8_t* rgba, int w, int h, double time) {
 }
 
 void CameraInput::OnPicture(render::FrameRenderer& frame) {
-  const auto hand = [this](const std::uint8_t* rgba, int w, int h, double t) { Hand(rgba, w, h, t); };
+  const auto hand = [this](const std::uint8_t* rgba, int w, int h, double t) {
+    Hand(rgba, w, h, t);
+  };
   readback_->Poll(hand);
   const double now = clock_->Now();
   const int fps = recorder_->settings().frame_rate;
@@ -64,7 +66,8 @@ void CameraInput::OnPicture(render::FrameRenderer& frame) {
       }
     }
   }
-  const auto stamp = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(shown * fps + 0.5)));
+  const auto stamp =
+      std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(shown * fps + 0.5)));
   if (stamp <= last_stamp_) return;  // that picture's slot is in the video already
   last_stamp_ = stamp;
   // Every read still in flight when the next one is due means the raster work lags (a busy
@@ -73,7 +76,7 @@ void CameraInput::OnPicture(render::FrameRenderer& frame) {
   auto& display = frame.display();
   const auto& s = recorder_->settings();
   if (!readback_->Start(display.screen_framebuffer(), display.width(), display.height(), s.width,
-                       s.height, static_cast<double>(stamp) / fps)) {
+                        s.height, static_cast<double>(stamp) / fps)) {
     ++missed_;
     Log("Recorder: the frame at " + std::to_string(now) +
         " s was not read back: earlier reads are still in flight (" + std::to_string(missed_) +

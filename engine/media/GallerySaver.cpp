@@ -141,7 +141,8 @@ std::optional<fs::path> WriteNewFile(const fs::path& folder, const std::string& 
 }
 
 std::optional<fs::path> WriteNewFile(const fs::path& folder, const std::string& prefix,
-                                     const std::string& ext, const std::vector<std::uint8_t>& bytes) {
+                                     const std::string& ext,
+                                     const std::vector<std::uint8_t>& bytes) {
   return WriteNewFile(folder, prefix, ext,
                       [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
@@ -229,11 +230,9 @@ void GallerySaver::SavePictureAsync(Picture picture, std::string album,
 
 void GallerySaver::SaveMediaAsync(fs::path file, std::string album, bool copy,
                                   std::function<void(fs::path)> done) {
-  RunOffMainThread(
-      [file = std::move(file), album = std::move(album), copy] {
-        return SaveMedia(file, album, copy).value_or(fs::path());
-      },
-      std::move(done));
+  RunOffMainThread([file = std::move(file), album = std::move(album),
+                    copy] { return SaveMedia(file, album, copy).value_or(fs::path()); },
+                   std::move(done));
 }
 
 }  // namespace engine::media

@@ -136,8 +136,8 @@ struct Recording {
     if (second <= beeped_second || run - static_cast<double>(second) >= kBeepSeconds) return;
     beeped_second = second;
     const double onset = now - (run - static_cast<double>(second));
-    beep_from = std::clamp<std::int64_t>(std::llround((onset - start) * device_rate), made,
-                                         made + count);
+    beep_from =
+        std::clamp<std::int64_t>(std::llround((onset - start) * device_rate), made, made + count);
     beep_to = beep_from + static_cast<std::int64_t>(kBeepSeconds * device_rate);
   }
 };

@@ -48,8 +48,7 @@ class Microphone {
   // When the frame at `clip_position` of `clip` was heard, on the sound clock: the latest
   // time it was written. Nothing when `clip` is neither the current recording's nor the one
   // that ended last, or nothing has been written yet.
-  static std::optional<double> HeardAt(const audio::AudioClipPtr& clip,
-                                       std::int64_t clip_position);
+  static std::optional<double> HeardAt(const audio::AudioClipPtr& clip, std::int64_t clip_position);
   // Makes a synthetic microphone's samples up to the sound clock's present (its own thread
   // does too; a reader calls it before reading so that it never reads ahead).
   static void Pump();

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -168,8 +168,8 @@ void Mp4Recorder::Open(Encoder& e, bool with_sound) {
   e.video->pix_fmt = AV_PIX_FMT_YUV420P;
   e.video->time_base = AVRational{1, settings_.frame_rate};
   e.video->framerate = AVRational{settings_.frame_rate, 1};
-  const int gop = std::max(1, static_cast<int>(std::lround(settings_.key_frame_interval *
-                                                           settings_.frame_rate)));
+  const int gop = std::max(
+      1, static_cast<int>(std::lround(settings_.key_frame_interval * settings_.frame_rate)));
   // Key frames are asked for at each multiple of the interval on the recording clock, so a
   // dropped frame does not move the ones after it; the encoder's own interval is only a
   // backstop for a long stretch without frames.
@@ -242,7 +242,6 @@ void Mp4Recorder::Open(Encoder& e, bool with_sound) {
     return Fail("the file header cannot be written: " + AvError(r));
   }
   e.header_written = true;
-
 }
 
 Mp4Recorder::~Mp4Recorder() {
@@ -259,8 +258,8 @@ bool Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int width, int height, b
     ++stats_.frames_dropped;
     const auto dropped = stats_.frames_dropped;
     lock.unlock();
-    Log("Recorder: the encoder is behind, a frame at " + std::to_string(time) +
-        " s was dropped (" + std::to_string(dropped) + " so far)");
+    Log("Recorder: the encoder is behind, a frame at " + std::to_string(time) + " s was dropped (" +
+        std::to_string(dropped) + " so far)");
     return false;
   }
   Frame frame;
@@ -302,8 +301,8 @@ void Mp4Recorder::CommitSamples(const float* samples, int frames, int channels, 
     } else if (at <= track_frames_ + slack) {
       at = track_frames_;  // within the clock's jitter: goes on where the track is
     }
-    const std::int64_t gap = std::min<std::int64_t>(at - track_frames_,
-                                                    std::llround(kLongestGap * rate));
+    const std::int64_t gap =
+        std::min<std::int64_t>(at - track_frames_, std::llround(kLongestGap * rate));
     const std::int64_t keep = frames - skip;
     if (keep <= 0) return;
     const std::size_t begin = samples_.size();
@@ -362,14 +361,16 @@ void Mp4Recorder::Run() {
     const std::size_t per = static_cast<std::size_t>(chunk) * channels;
     if (last) {
       const std::int64_t have = e.audio_pts + static_cast<std::int64_t>(sound.size()) / channels;
-      if (have < limit) sound.resize(sound.size() + static_cast<std::size_t>(limit - have) * channels, 0.0f);
+      if (have < limit)
+        sound.resize(sound.size() + static_cast<std::size_t>(limit - have) * channels, 0.0f);
     }
     for (;;) {
       if (!good) break;
       const std::size_t left = sound.size() - used;
       const std::int64_t room = limit - e.audio_pts;
       std::size_t n = std::min(per, left) / channels;
-      if (static_cast<std::int64_t>(n) > room) n = static_cast<std::size_t>(std::max<std::int64_t>(room, 0));
+      if (static_cast<std::int64_t>(n) > room)
+        n = static_cast<std::size_t>(std::max<std::int64_t>(room, 0));
       if (n == 0 || (!last && n * channels < per)) break;
       if (av_frame_make_writable(e.sound) < 0) {
         good = false;
@@ -392,14 +393,15 @@ void Mp4Recorder::Run() {
     sound.erase(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(used));
   };
   if (e.sound) e.audio_pts = 0;
-  const std::int64_t gop = std::max<std::int64_t>(
-      1, std::llround(settings_.key_frame_interval * settings_.frame_rate));
+  const std::int64_t gop =
+      std::max<std::int64_t>(1, std::llround(settings_.key_frame_interval * settings_.frame_rate));
   const double rate = settings_.sample_rate;
   // Where the sound may be written to now: as far as the picture has got.
   auto sound_limit = [&](double latest_frame) {
-    const std::int64_t have = e.audio_pts + static_cast<std::int64_t>(sound.size()) / std::max(channels, 1);
-    const auto picture = static_cast<std::int64_t>(
-        std::floor((latest_frame + 1.0 / settings_.frame_rate) * rate));
+    const std::int64_t have =
+        e.audio_pts + static_cast<std::int64_t>(sound.size()) / std::max(channels, 1);
+    const auto picture =
+        static_cast<std::int64_t>(std::floor((latest_frame + 1.0 / settings_.frame_rate) * rate));
     return std::max(picture, have - static_cast<std::int64_t>(kSoundAhead * rate));
   };
 
@@ -469,11 +471,12 @@ void Mp4Recorder::Run() {
   }
   if (good && e.sound) {
     // The sound track ends with the last picture (all of it when there is no picture).
-    const std::int64_t end =
-        e.last_pts >= 0 ? (e.last_pts + 1) * settings_.sample_rate / settings_.frame_rate
-                        : e.audio_pts + static_cast<std::int64_t>(sound.size()) / channels;
+    const std::int64_t end = e.last_pts >= 0
+                                 ? (e.last_pts + 1) * settings_.sample_rate / settings_.frame_rate
+                                 : e.audio_pts + static_cast<std::int64_t>(sound.size()) / channels;
     if (e.audio_pts > end) {
-      Log("Recorder: the sound ran " + std::to_string(static_cast<double>(e.audio_pts - end) / settings_.sample_rate) +
+      Log("Recorder: the sound ran " +
+          std::to_string(static_cast<double>(e.audio_pts - end) / settings_.sample_rate) +
           " s past the last picture");
     }
     encode_sound(true, end);

@@ -109,8 +109,8 @@ class Mp4Recorder {
   std::condition_variable wake_;
   std::condition_variable done_cv_;
   std::deque<Frame> frames_;
-  std::vector<Frame> spare_;  // buffers reused so a steady recording does not allocate
-  std::vector<float> samples_;       // placed on the sound track, not yet taken
+  std::vector<Frame> spare_;        // buffers reused so a steady recording does not allocate
+  std::vector<float> samples_;      // placed on the sound track, not yet taken
   std::int64_t track_frames_ = -1;  // sample frames placed so far (-1: none yet)
   double latest_frame_time_ = -1;   // stamp of the newest video frame handed over
   bool disposing_ = false;

@@ -3,23 +3,22 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <future>
-#include <set>
-
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <future>
+#include <set>
 #include <utility>
 
 #include "engine/app/Screen.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioClock.h"
 #include "engine/core/Log.h"
-#include "engine/core/UserFolders.h"
 #include "engine/core/Transform.h"
+#include "engine/core/UserFolders.h"
 #include "engine/core/World.h"
 #include "engine/face/FaceTracker.h"
 #include "engine/media/AudioInput.h"
@@ -102,7 +101,9 @@ engine::media::CameraInput::PictureTime CameraPictureTime() {
   };
 }
 
-bool Alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool Alive(long pid) {
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 }  // namespace
 
@@ -183,7 +184,7 @@ engine::Task Recorder::BeginRecording(std::uint64_t attempt) {
       CameraPictureTime());
   if (microphone_ready_ && microphoneSource) {
     audioInput = std::make_unique<engine::media::AudioInput>(videoRecorder, recordingClock,
-                                                              *microphoneSource, true);
+                                                             *microphoneSource, true);
   }
   engine::Log("Recorder: recording " + std::to_string(s.width) + "x" + std::to_string(s.height) +
               (audioInput ? " with sound" : " without sound"));
@@ -262,8 +263,8 @@ void Recorder::StopRecording() {
   if (videoRecorder) {
     const auto stats = videoRecorder->stats();
     videoRecorder->Dispose();
-    engine::Log("Recorder: stopped after " + std::to_string(stats.frames_queued) +
-                " frames (" + std::to_string(stats.frames_dropped) + " dropped)");
+    engine::Log("Recorder: stopped after " + std::to_string(stats.frames_queued) + " frames (" +
+                std::to_string(stats.frames_dropped) + " dropped)");
   }
 }
 
@@ -291,8 +292,7 @@ void Recorder::TakeUpLeftovers() {
   namespace fs = std::filesystem;
   std::error_code ec;
   const long self_pid = static_cast<long>(::getpid());
-  for (fs::directory_iterator it(RecordingsFolder(), ec), end; !ec && it != end;
-       it.increment(ec)) {
+  for (fs::directory_iterator it(RecordingsFolder(), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.rfind("recording-", 0) != 0 || !it->is_regular_file(ec)) continue;
     const long owner = OwnerOf(name);
@@ -334,8 +334,8 @@ engine::Task Recorder::CaptureScreenShot(int width, int height) {
     engine::Log("Recorder: nothing is drawn, so there is no photo to take");
     co_return;
   }
-  auto picture = std::make_shared<engine::Picture>(
-      frame->renderer().ReadPixels({0, 0, width, height}));
+  auto picture =
+      std::make_shared<engine::Picture>(frame->renderer().ReadPixels({0, 0, width, height}));
   picture->mipmaps = true;
   picture->alpha = true;  // a 32-bit RGBA picture, opaque
   frame->renderer().CompressTexture(picture, true);

@@ -1,5 +1,3 @@
-#include "engine/media/GallerySaver.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/media/GallerySaver.h"
 #include "engine/render/ImageCodec.h"
 #include "tests/engine/media/MediaTestSupport.h"
 
@@ -85,10 +84,11 @@ TEST_F(GallerySaverTest, SavedFilesGetTheModeTheUmaskGives) {
   std::ofstream(video, std::ios::binary) << "bytes";
   engine::Picture p(2, 2);
   const mode_t before = ::umask(022);
-  for (const auto& [mask, want] : {std::pair{mode_t{022}, fs::perms(0644)},
-                                  std::pair{mode_t{027}, fs::perms(0640)}}) {
+  for (const auto& [mask, want] :
+       {std::pair{mode_t{022}, fs::perms(0644)}, std::pair{mode_t{027}, fs::perms(0640)}}) {
     ::umask(mask);
-    for (const auto& saved : {GallerySaver::SaveMedia(video, "", true), GallerySaver::SavePicture(p, "")}) {
+    for (const auto& saved :
+         {GallerySaver::SaveMedia(video, "", true), GallerySaver::SavePicture(p, "")}) {
       ASSERT_TRUE(saved);
       EXPECT_EQ(fs::status(*saved).permissions() & fs::perms::all, want) << saved->string();
     }

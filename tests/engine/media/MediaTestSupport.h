@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace kiln::test {
 
@@ -14,7 +14,8 @@ namespace kiln::test {
 // frame flags and stamps of the video frames.
 inline nlohmann::json Probe(const std::filesystem::path& file, bool frames = false) {
   std::string cmd = std::string(KILN_FFPROBE) + " -v error -of json";
-  cmd += frames ? " -select_streams v -show_entries frame=key_frame,pts" : " -show_streams -show_format";
+  cmd += frames ? " -select_streams v -show_entries frame=key_frame,pts"
+                : " -show_streams -show_format";
   cmd += " '" + file.string() + "'";
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return {};
@@ -35,7 +36,8 @@ inline std::vector<float> DecodeSound(const std::filesystem::path& file) {
   if (!pipe) return out;
   float buffer[4096];
   size_t n;
-  while ((n = fread(buffer, sizeof(float), 4096, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
+  while ((n = fread(buffer, sizeof(float), 4096, pipe)) > 0)
+    out.insert(out.end(), buffer, buffer + n);
   pclose(pipe);
   return out;
 }

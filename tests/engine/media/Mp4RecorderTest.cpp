@@ -1,5 +1,3 @@
-#include "engine/media/Mp4Recorder.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/MainThreadQueue.h"
+#include "engine/media/Mp4Recorder.h"
 #include "tests/engine/media/MediaTestSupport.h"
 
 namespace {
@@ -129,7 +128,7 @@ TEST(Mp4Recorder, KeyFramesAndSoundFollowTheClockThroughGapsAndTheSoundEndsWithT
         while (!recorder.CommitFrame(rgba.data(), 160, 120, true, i / 30.0)) usleep(2000);
       }
     }
-    for (int i = 0; i < 225; ++i) {  // 7.5 s of sound, one block of 1/30 s each
+    for (int i = 0; i < 225; ++i) {     // 7.5 s of sound, one block of 1/30 s each
       if (i >= 30 && i < 45) continue;  // nothing heard from 1.0 s to 1.5 s
       for (int k = 0; k < 1600; ++k) {
         tone[k * 2] = tone[k * 2 + 1] = 0.3f * std::sin(2 * M_PI * 440 * (i * 1600 + k) / 48000.0);
@@ -188,7 +187,8 @@ TEST(Mp4RecorderQueue, WithoutSoundAFullQueueDropsAndCountsFrames) {
     ASSERT_TRUE(recorder.ok());
     auto rgba = MovingFrame(720, 1280, 0);
     int accepted = 0;
-    for (int i = 0; i < 60; ++i) accepted += recorder.CommitFrame(rgba.data(), 720, 1280, false, i / 30.0);
+    for (int i = 0; i < 60; ++i)
+      accepted += recorder.CommitFrame(rgba.data(), 720, 1280, false, i / 30.0);
     recorder.Dispose();
     recorder.Wait();
     auto st = recorder.stats();

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -52,7 +51,8 @@ class CaptureTest : public ::testing::Test {
     engine::audio::AudioClock::FollowRun(true);
     engine::audio::AudioClock::PublishRunTime(world.time().time);
     engine::audio::Mixer::Shutdown();  // made again on that clock
-    world.onFrameStart.Add([this] { engine::audio::AudioClock::PublishRunTime(world.time().time); });
+    world.onFrameStart.Add(
+        [this] { engine::audio::AudioClock::PublishRunTime(world.time().time); });
     camera = world.CreateGameObject("Main Camera")->AddComponent<engine::render::SceneCamera>();
     camera->gameObject()->tag = "MainCamera";
   }

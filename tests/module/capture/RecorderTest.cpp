@@ -1,5 +1,3 @@
-#include "module/capture/Recorder.h"
-
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +12,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/media/Microphone.h"
 #include "engine/render/ImageCodec.h"
+#include "module/capture/Recorder.h"
 #include "tests/module/capture/CaptureTestSupport.h"
 
 namespace kiln {
@@ -48,7 +47,9 @@ long DeadPid() {
 TEST(VideoSize, FollowsTheScreensAspectAtTheSetHeight) {
   struct Case {
     int height, screen_w, screen_h, want_w;
-  } cases[] = {{1280, 1080, 1920, 720}, {1280, 1080, 2340, 590}, {720, 1280, 720, 1280},
+  } cases[] = {{1280, 1080, 1920, 720},
+               {1280, 1080, 2340, 590},
+               {720, 1280, 720, 1280},
                {1280, 1536, 2048, 960}};
   for (const auto& c : cases) {
     VideoSize v = VideoSizeFor(c.height, c.screen_w, c.screen_h);
@@ -141,10 +142,11 @@ TEST_F(RecorderTest, PictureAndSoundOfAVideoKeepTimeWithEachOther) {
   Recorder* r = Make(true);
   Step(20);
   r->StartRecording();
-  for (int i = 0; i < 440; ++i) {  // 7.3 s
+  for (int i = 0; i < 440; ++i) {                   // 7.3 s
     const double t = world.time().time + 1.0 / 60;  // the time of the frame to draw
     const bool flash = std::fmod(t, 1.0) < 0.1;
-    camera->backgroundColor = flash ? engine::Color{1, 1, 1, 1} : engine::Color{0.1f, 0.1f, 0.1f, 1};
+    camera->backgroundColor =
+        flash ? engine::Color{1, 1, 1, 1} : engine::Color{0.1f, 0.1f, 0.1f, 1};
     Step();
     usleep(4000);  // the encoder keeps up with the virtual clock
   }
