@@ -102,6 +102,12 @@ if offsets:
         len(offsets), offsets[len(offsets) // 2], offsets[0], offsets[-1]))
 else:
     print("no flash caught to the frame (too few frames drawn)")
+# Every flash started somewhere in the step from the frame before it: its beep should lie
+# in that step, give or take 40 ms.
+inside = sum(1 for f, s in zip(r["flashes"], r["flash_steps"])
+             if any(f - s - 0.040 <= b <= f + 0.040 for b in r["beeps"]))
+print("flashes with their beep within their step from the frame before (40 ms either side): %d of %d" % (
+    inside, len(r["flashes"])))
 keys = r["key_frames"]
 steps = [round(b - a, 3) for a, b in zip(keys, keys[1:])]
 print("key frames: %d, first at %.3f s, intervals %s" % (len(keys), keys[0] if keys else -1, sorted(set(steps))))
