@@ -75,6 +75,7 @@ void Mixer::OpenOutput() {
   }
   opened_.notify_all();
   if (device != 0) SDL_PauseAudioDevice(device, 0);
+  SDL_TLSCleanup();  // SDL keeps per-thread state (its error text) for this thread, which ends
 }
 
 std::string Mixer::driver() {
