@@ -12,6 +12,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/EventPump.h"
 #include "engine/app/Screen.h"
+#include "engine/audio/AudioClock.h"
 #include "engine/bundles/BundleCache.h"
 #include "engine/core/ClockFile.h"
 #include "engine/core/GameObject.h"
@@ -33,10 +34,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/UiPointer.h"
 #include "host/DesktopBridge.h"
+#include "host/CaptureShutdown.h"
 #include "host/FramePacer.h"
 #include "host/ModuleSetup.h"
 #include "host/RunChecks.h"
 #include "host/RunSampler.h"
+#include "host/StopSignals.h"
 #include "module/common/BuildSettings.h"
 #include "module/launch/LaunchSettings.h"
 #include "module/tracker/field/PlayTrace.h"
@@ -210,6 +213,8 @@ void ConfigureCapture(const RunOptions& o, DesktopBridge& bridge) {
   engine::media::ShareSheet::SetHostClass(share_class);
   bridge.SetShareSheet(share_class, outbox);
   engine::media::Microphone::SetDefaultDevice(o.microphone);
+  // On the virtual clock the sound (mixer, synthetic microphones, recordings) follows it.
+  engine::audio::AudioClock::FollowRun(o.headless && !o.realtime);
 }
 
 }  // namespace
@@ -262,6 +267,7 @@ int Run(const RunOptions& o) {
     world.onFrameStart.Add([&] { presser.Apply(world); });
     // Requests complete at the start of a frame; their tasks resume later in that frame.
     world.onFrameStart.Add([] { engine::net::Pump(); });
+    world.onFrameStart.Add([&] { engine::audio::AudioClock::PublishRunTime(world.time().time); });
     world.onReleaseUnusedAssets.Add([] { engine::render::PictureLibrary::Clear(); });
 
     // The screen: drawn through the same passes in a window and off-screen. A frame that
@@ -383,6 +389,10 @@ int Run(const RunOptions& o) {
         reason = "the module quit";
         break;
       }
+      if (std::string sig = StopSignal(); !sig.empty()) {
+        reason = "stopped by " + sig;
+        break;
+      }
       if (bridge.endRequested()) {
         reason = "the host took over (" + bridge.endReason() + ")";
         break;
@@ -415,6 +425,8 @@ int Run(const RunOptions& o) {
         engine::PendingWork::Await(dt);
       }
     }
+    // Videos still recording are finished and saved while the screen is still there.
+    FinishCaptures(world);
     std::string drawn;
     if (frame.is_open()) {
       drawn = " (" + std::to_string(frame.frames_drawn()) + " drawn, " +

@@ -11,6 +11,7 @@
 #include "host/RunChecks.h"
 #include "host/Runner.h"
 #include "host/SettingsCommand.h"
+#include "host/StopSignals.h"
 #include "module/common/BuildSettings.h"
 
 int main(int argc, char** argv) {
@@ -198,5 +199,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  kiln::host::InstallStopSignals();
   return kiln::host::Run(o);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/audio/AudioClock.h"
 #include "engine/core/Log.h"
 
 namespace engine::audio {
@@ -31,19 +32,19 @@ std::unique_ptr<Mixer>& InstanceSlot() {
 }  // namespace
 
 Mixer::Mixer(Output output) : output_(output) {
-  if (output_ == Output::kDevice && !OpenDevice(nullptr)) {
-    Log("audio: no sound output; trying the dummy driver");
-    if (!OpenDevice("dummy")) {
-      Log("audio: no audio device at all; sound runs silently");
-      output_ = Output::kSilent;
-    }
-  }
-  if (output_ == Output::kSilent) driver_ = "silent";
+  clock_start_ = AudioClock::Now();
   if (output_ == Output::kManual) driver_ = "manual";
-  clock_start_ = std::chrono::steady_clock::now();
+  if (output_ == Output::kSilent) driver_ = "silent";
+  if (output_ == Output::kDevice) {
+    // Silent until the device answers, so a first sound never holds up a frame.
+    output_ = Output::kSilent;
+    opening_ = true;
+    opener_ = std::thread([this] { OpenOutput(); });
+  }
 }
 
 Mixer::~Mixer() {
+  if (opener_.joinable()) opener_.join();
   if (device_ != 0) {
     // Closing waits for a callback in progress, so nothing touches the voices afterwards.
     SDL_CloseAudioDevice(device_);
@@ -51,7 +52,39 @@ Mixer::~Mixer() {
   }
 }
 
-bool Mixer::OpenDevice(const char* forced_driver) {
+void Mixer::OpenOutput() {
+  std::string driver;
+  uint32_t device = OpenDevice(nullptr, &driver);
+  if (device == 0) {
+    Log("audio: no sound output; trying the dummy driver");
+    device = OpenDevice("dummy", &driver);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (device != 0) {
+      // The voices moved on silently meanwhile; from here the device moves them.
+      AdvanceClockLocked();
+      output_ = Output::kDevice;
+      device_ = device;
+      driver_ = driver;
+    } else {
+      Log("audio: no audio device at all; sound runs silently");
+      driver_ = "silent";
+    }
+    opening_ = false;
+  }
+  opened_.notify_all();
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
+  SDL_TLSCleanup();  // SDL keeps per-thread state (its error text) for this thread, which ends
+}
+
+std::string Mixer::driver() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  opened_.wait(lock, [this] { return !opening_; });
+  return driver_;
+}
+
+uint32_t Mixer::OpenDevice(const char* forced_driver, std::string* driver) {
   if (forced_driver != nullptr) {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, forced_driver, SDL_HINT_OVERRIDE);
   }
@@ -59,7 +92,7 @@ bool Mixer::OpenDevice(const char* forced_driver) {
   if (forced_driver != nullptr) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   if (!initialised) {
     Log(std::string("audio: cannot start audio: ") + SDL_GetError());
-    return false;
+    return 0;
   }
   SDL_AudioSpec want{};
   want.freq = AudioClip::kSampleRate;
@@ -75,20 +108,20 @@ bool Mixer::OpenDevice(const char* forced_driver) {
   if (device == 0) {
     Log(std::string("audio: cannot open an output device: ") + SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+    return 0;
   }
-  device_ = device;
   const char* name = SDL_GetCurrentAudioDriver();
-  driver_ = name != nullptr ? name : "unknown";
-  Log("audio: output on the " + driver_ + " driver");
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
+  *driver = name != nullptr ? name : "unknown";
+  Log("audio: output on the " + *driver + " driver");
+  return device;
 }
 
 Mixer& Mixer::Instance() {
   std::lock_guard<std::mutex> lock(InstanceMutex());
   std::unique_ptr<Mixer>& slot = InstanceSlot();
-  if (!slot) slot = std::make_unique<Mixer>(Output::kDevice);
+  if (!slot) {
+    slot = std::make_unique<Mixer>(AudioClock::FollowsRun() ? Output::kSilent : Output::kDevice);
+  }
   return *slot;
 }
 
@@ -114,10 +147,8 @@ Mixer::Voice* Mixer::Find(VoiceId id) {
 
 void Mixer::AdvanceClockLocked() {
   if (output_ != Output::kSilent) return;
-  const auto elapsed = std::chrono::steady_clock::now() - clock_start_;
-  const int64_t target =
-      std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() *
-      AudioClip::kSampleRate / 1'000'000;
+  const double elapsed = AudioClock::Now() - clock_start_;
+  const auto target = static_cast<int64_t>(elapsed * AudioClip::kSampleRate);
   const int64_t frames = target - clock_frames_;
   clock_frames_ = target;
   if (paused_ || frames <= 0) return;
@@ -136,7 +167,7 @@ void Mixer::AdvanceVoice(Voice& voice, int64_t frames, float* out) {
     }
     const int64_t n = std::min(frames, voice.frames - voice.position);
     const float* src = voice.samples + voice.position * AudioClip::kChannels;
-    if (voice.tap != nullptr) voice.tap->Push(src, n, voice.volume);
+    if (voice.tap != nullptr) voice.tap->Push(src, n, voice.volume, voice.position);
     if (out != nullptr) {
       const int64_t count = n * AudioClip::kChannels;
       for (int64_t i = 0; i < count; ++i) out[i] += src[i] * voice.volume;
@@ -187,8 +218,7 @@ VoiceId Mixer::Play(AudioClipPtr clip, bool loop, float volume, bool mute) {
     return VoiceId{(static_cast<uint32_t>(voice.generation) << 16) |
                    static_cast<uint32_t>(index + 1)};
   }
-  Log("audio: all " + std::to_string(kMaxVoices) + " voices are busy; not playing " +
-      clip->name());
+  Log("audio: all " + std::to_string(kMaxVoices) + " voices are busy; not playing " + clip->name());
   return {};
 }
 
@@ -264,8 +294,19 @@ void Mixer::SetPosition(VoiceId id, int64_t frame) {
   }
 }
 
-void Mixer::WriteClip(const AudioClipPtr& clip, int64_t at, const float* stereo,
-                      int64_t frames) {
+int64_t Mixer::Position(VoiceId id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+  const Voice* voice = Find(id);
+  return voice != nullptr ? voice->position : -1;
+}
+
+void Mixer::Advance() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdvanceClockLocked();
+}
+
+void Mixer::WriteClip(const AudioClipPtr& clip, int64_t at, const float* stereo, int64_t frames) {
   if (!clip || clip->frame_count() == 0 || frames <= 0) return;
   const int64_t length = clip->frame_count();
   // Clips are made mutable and only shared as const; this is their one writer.

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <array>
-#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioTap.h"
@@ -21,10 +22,12 @@ class Mixer {
   static constexpr int kMaxVoices = 64;
 
   enum class Output {
-    // An SDL output device. Without a sound card it falls back to SDL's dummy driver, and
-    // if even that fails to Silent, so sound state keeps behaving either way.
+    // An SDL output device, opened on a thread of its own (opening one can take a second
+    // or more); voices advance silently on the clock until it is open. Without a sound card
+    // it falls back to SDL's dummy driver, and if even that fails to Silent, so sound state
+    // keeps behaving either way.
     kDevice,
-    // No device: voices advance on the steady clock, unheard.
+    // No device: voices advance on the sound clock (AudioClock), unheard.
     kSilent,
     // No device and no clock: voices advance only in RenderForTest.
     kManual,
@@ -35,7 +38,8 @@ class Mixer {
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
-  // The process-wide mixer, opened on first use with Output::kDevice.
+  // The process-wide mixer, opened on first use with Output::kDevice, or kSilent while the
+  // sound clock follows a virtual run clock.
   static Mixer& Instance();
   // Closes the process-wide mixer; the next Instance() opens a new one. References and
   // voice ids from before are no longer valid.
@@ -59,6 +63,10 @@ class Mixer {
   void SetTap(VoiceId id, std::shared_ptr<AudioTap> tap);
   // Moves a voice's play position (in sample frames, within its clip).
   void SetPosition(VoiceId id, int64_t frame);
+  // The voice's play position in its clip, or -1 for a stale id.
+  int64_t Position(VoiceId id);
+  // Brings a silent mixer's voices (and their taps) up to the clock's present.
+  void Advance();
   // Writes interleaved stereo frames into a live clip (a microphone's) from frame `at`,
   // wrapping at its end. The only way a clip changes after it is made: the lock keeps the
   // device callback from reading the frames meanwhile.
@@ -68,8 +76,9 @@ class Mixer {
   bool paused();
 
   int playing_voices();
-  // The SDL driver in use ("dummy", "pulseaudio", ...), or "silent" / "manual".
-  const std::string& driver() const { return driver_; }
+  // The SDL driver in use ("dummy", "pulseaudio", ...), or "silent" / "manual"; waits for
+  // a device still being opened.
+  std::string driver();
 
   // Mixes the next `frames` frames (interleaved stereo) into `out`, as the device would.
   void RenderForTest(float* out, int frames);
@@ -90,7 +99,9 @@ class Mixer {
 
   static void DeviceCallback(void* mixer, uint8_t* stream, int bytes);
 
-  bool OpenDevice(const char* forced_driver);
+  // Opens and starts the device; called on the opener thread.
+  void OpenOutput();
+  uint32_t OpenDevice(const char* forced_driver, std::string* driver);
   Voice* Find(VoiceId id);
   void AdvanceClockLocked();
   void MixLocked(float* out, int64_t frames);
@@ -105,7 +116,10 @@ class Mixer {
   Output output_;
   std::string driver_;
   uint32_t device_ = 0;
-  std::chrono::steady_clock::time_point clock_start_;
+  bool opening_ = false;  // the opener thread has not finished
+  std::condition_variable opened_;
+  std::thread opener_;
+  double clock_start_ = 0;    // AudioClock seconds when the silent clock started
   int64_t clock_frames_ = 0;  // frames the silent clock has accounted for
 };
 

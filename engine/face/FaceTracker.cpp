@@ -116,6 +116,7 @@ void FaceTracker::OnFrameStart() {
   if (auto frame = worker_->Take()) {
     ++frames_received_;
     picture_ = std::move(frame->picture);
+    picture_time_ = frame->time;
     if (frame->face.found) {
       face_ = std::move(frame->face);
       last_seen_ = now;

@@ -56,6 +56,8 @@ class FaceTracker : public Component {
   // The newest camera picture, as captured (not mirrored; rows bottom-up, ready for
   // drawing); null before the first one.
   const PictureRef& cameraPicture() const { return picture_; }
+  // The run's time that picture was asked for (a recording stamps the frame with it).
+  double cameraPictureTime() const { return picture_time_; }
   // The face in that picture; `found` is false while there is none to show.
   const TrackedFace& face() const { return face_; }
   // Tracked pictures taken from the worker so far.
@@ -102,6 +104,7 @@ class FaceTracker : public Component {
   std::unique_ptr<TrackingWorker> worker_;
   int frame_token_ = 0;
   PictureRef picture_;
+  double picture_time_ = 0;
   TrackedFace face_;
   bool visible_ = false;
   bool hidden_by_us_ = false;

@@ -127,6 +127,7 @@ void TrackingWorker::Run() {
     out.face.image_width = frame.cols;
     out.face.image_height = frame.rows;
     out.picture = ToPicture(frame, ++revision);
+    out.time = t;
     std::lock_guard lock(mutex_);
     done_ = std::move(out);
     if (!pending_) busy_.Release();

@@ -19,6 +19,7 @@ namespace engine::face {
 struct TrackedFrame {
   PictureRef picture;  // RGBA, as captured
   TrackedFace face;
+  double time = 0;  // the run's time the picture was asked for
 };
 
 // The camera and the tracking on a thread of their own. The main thread asks for a

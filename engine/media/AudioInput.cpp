@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Mixer.h"
 #include "engine/core/Log.h"
+#include "engine/media/Microphone.h"
 
 namespace engine::media {
 
@@ -14,11 +15,11 @@ namespace {
 constexpr double kTapSeconds = 2.0;  // what the mixer may run ahead of the drain thread
 }  // namespace
 
-AudioInput::AudioInput(std::shared_ptr<Mp4Recorder> recorder,
-                       std::shared_ptr<RecordingClock> clock, audio::AudioSource& source,
-                       bool mute)
+AudioInput::AudioInput(std::shared_ptr<Mp4Recorder> recorder, std::shared_ptr<RecordingClock> clock,
+                       audio::AudioSource& source, bool mute)
     : recorder_(std::move(recorder)), clock_(std::move(clock)) {
   voice_ = source.voice();
+  clip_ = source.clip();
   if (!voice_) {
     Log("Recorder: the audio source plays nothing, so the video gets no sound");
     return;
@@ -37,15 +38,46 @@ AudioInput::AudioInput(std::shared_ptr<Mp4Recorder> recorder,
 
 AudioInput::~AudioInput() { Dispose(); }
 
+void AudioInput::KeepBehindMicrophone() {
+  auto& mixer = audio::Mixer::Instance();
+  const std::int64_t length = clip_->frame_count();
+  const std::int64_t played = mixer.Position(voice_);
+  if (played < 0 || length <= 0) return;
+  const std::int64_t written = Microphone::Written();
+  const std::int64_t lag = ((written - played) % length + length) % length;
+  if (lag >= Microphone::kMinPlayLagFrames && lag <= Microphone::kMaxPlayLagFrames) return;
+  mixer.SetPosition(voice_, ((written - Microphone::kPlayLagFrames) % length + length) % length);
+}
+
 void AudioInput::Drain() {
+  const bool microphone = Microphone::IsMicrophoneClip(clip_);
+  if (microphone && clip_ == Microphone::Clip()) {
+    // Whatever the microphone has is written before the mixer moves on to it.
+    Microphone::Pump();
+    KeepBehindMicrophone();
+  }
+  audio::Mixer::Instance().Advance();
   std::vector<float> samples;
-  const std::int64_t frames = tap_->Pop(samples);
+  std::vector<audio::AudioTap::Segment> segments;
+  const std::int64_t frames = tap_->Pop(samples, &segments);
   if (frames <= 0) return;
-  // The last sample was played just now: the block started that long ago.
-  const double start =
-      clock_->Now() - static_cast<double>(frames) / audio::AudioClip::kSampleRate;
-  recorder_->CommitSamples(samples.data(), static_cast<int>(frames), audio::AudioClip::kChannels,
-                           start);
+  constexpr int kChannels = audio::AudioClip::kChannels;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::int64_t from = segments[i].offset;
+    const std::int64_t to = i + 1 < segments.size() ? segments[i + 1].offset : frames;
+    if (to <= from) continue;
+    double start = 0;
+    const auto heard =
+        microphone ? Microphone::HeardAt(clip_, segments[i].clip_position) : std::nullopt;
+    if (heard) {
+      start = clock_->FromSoundClock(*heard);
+    } else {
+      // The last sample was played just now: the run started that long before.
+      start = clock_->Now() - static_cast<double>(frames - from) / audio::AudioClip::kSampleRate;
+    }
+    recorder_->CommitSamples(samples.data() + from * kChannels, static_cast<int>(to - from),
+                             kChannels, start);
+  }
   sent_ += frames;
 }
 

@@ -9,9 +9,19 @@
 
 namespace engine::media {
 
+namespace {
+// A camera picture older than this on screen is a camera that stopped: frames then go by
+// when they are drawn.
+constexpr double kLongestPictureDelay = 1.0;
+}  // namespace
+
 CameraInput::CameraInput(std::shared_ptr<Mp4Recorder> recorder,
-                         std::shared_ptr<RecordingClock> clock, Source source)
-    : recorder_(std::move(recorder)), clock_(std::move(clock)), source_(source) {
+                         std::shared_ptr<RecordingClock> clock, Source source,
+                         PictureTime picture_time)
+    : recorder_(std::move(recorder)),
+      clock_(std::move(clock)),
+      source_(source),
+      picture_time_(std::move(picture_time)) {
   frame_ = render::FrameRenderer::Current();
   if (!frame_ || !frame_->is_open()) {
     frame_ = nullptr;
@@ -33,20 +43,40 @@ void CameraInput::Hand(const std::uint8_t* rgba, int w, int h, double time) {
 }
 
 void CameraInput::OnPicture(render::FrameRenderer& frame) {
-  const auto hand = [this](const std::uint8_t* rgba, int w, int h, double t) { Hand(rgba, w, h, t); };
-  readback_.Poll(hand);
+  const auto hand = [this](const std::uint8_t* rgba, int w, int h, double t) {
+    Hand(rgba, w, h, t);
+  };
+  readback_->Poll(hand);
   const double now = clock_->Now();
   const int fps = recorder_->settings().frame_rate;
-  const auto slot = static_cast<std::int64_t>(std::floor(now * fps + 1e-6));
+  // The frame stands for the nearest slot of the video's rate.
+  const auto slot = static_cast<std::int64_t>(std::floor(now * fps + 0.5));
   if (slot < next_slot_) return;
   next_slot_ = slot + 1;
+  // The frame stands for when its camera picture was taken, when that is known and recent;
+  // a frame that shows the same picture as the last one adds nothing to the video.
+  double shown = now;
+  if (picture_time_) {
+    if (auto taken = picture_time_()) {
+      const double t = clock_->FromSoundClock(*taken);
+      if (t <= now && now - t < kLongestPictureDelay) {
+        if (t == last_picture_) return;
+        last_picture_ = t;
+        shown = t;
+      }
+    }
+  }
+  const auto stamp =
+      std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(shown * fps + 0.5)));
+  if (stamp <= last_stamp_) return;  // that picture's slot is in the video already
+  last_stamp_ = stamp;
   // Every read still in flight when the next one is due means the raster work lags (a busy
   // machine): waiting for the oldest costs this frame a little, dropping it costs the video.
-  if (readback_.in_flight() == render::AsyncReadback::kSlots) readback_.Poll(hand, true);
+  if (readback_->in_flight() == render::AsyncReadback::kSlots) readback_->Poll(hand, true);
   auto& display = frame.display();
   const auto& s = recorder_->settings();
-  if (!readback_.Start(display.screen_framebuffer(), display.width(), display.height(), s.width,
-                       s.height, static_cast<double>(slot) / fps)) {
+  if (!readback_->Start(display.screen_framebuffer(), display.width(), display.height(), s.width,
+                        s.height, static_cast<double>(stamp) / fps)) {
     ++missed_;
     Log("Recorder: the frame at " + std::to_string(now) +
         " s was not read back: earlier reads are still in flight (" + std::to_string(missed_) +
@@ -63,9 +93,11 @@ void CameraInput::Dispose() {
     } else {
       frame_->RemoveCameraTap(tap_);
     }
-    readback_.Poll(
+    readback_->Poll(
         [this](const std::uint8_t* rgba, int w, int h, double t) { Hand(rgba, w, h, t); }, true);
-    readback_.Release();
+    readback_->Release();
+  } else {
+    (void)readback_.release();
   }
   frame_ = nullptr;
 }

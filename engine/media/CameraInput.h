@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/media/Mp4Recorder.h"
@@ -23,9 +25,14 @@ namespace engine::media {
 class CameraInput {
  public:
   enum class Source { kCameras, kWholeFrame };
+  // When the camera picture that a frame shows was taken, on the sound clock (AudioClock);
+  // nothing when unknown. A frame is stamped with it, as the microphone's samples are with
+  // when they were heard, so the time the picture took to reach the screen does not part
+  // the picture from its sound.
+  using PictureTime = std::function<std::optional<double>()>;
 
   CameraInput(std::shared_ptr<Mp4Recorder> recorder, std::shared_ptr<RecordingClock> clock,
-              Source source = Source::kCameras);
+              Source source = Source::kCameras, PictureTime picture_time = nullptr);
   ~CameraInput();
   CameraInput(const CameraInput&) = delete;
   CameraInput& operator=(const CameraInput&) = delete;
@@ -45,8 +52,13 @@ class CameraInput {
   render::FrameRenderer* frame_ = nullptr;
   Source source_ = Source::kCameras;
   int tap_ = 0;
-  render::AsyncReadback readback_;
+  // Held by pointer: once the display has closed its GL names are gone with the context,
+  // and the reader is let go without deleting them.
+  std::unique_ptr<render::AsyncReadback> readback_ = std::make_unique<render::AsyncReadback>();
+  PictureTime picture_time_;
   std::int64_t next_slot_ = 0;
+  std::int64_t last_stamp_ = -1;  // slot the last frame handed over stands for
+  double last_picture_ = -1e300;  // camera picture time of the last frame handed over
   std::int64_t sent_ = 0;
   std::int64_t missed_ = 0;
 };

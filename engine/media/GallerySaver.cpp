@@ -1,8 +1,10 @@
 #include "engine/media/GallerySaver.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +61,27 @@ std::string Stamp() {
   return text;
 }
 
+std::atomic<int> g_pending{0};
+
+// The process's umask, read without changing it (umask() can only be read by setting it).
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "Umask:") {
+      std::string value;
+      status >> value;
+      try {
+        return static_cast<mode_t>(std::stoul(value, nullptr, 8));
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 022;
+}
+
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -92,7 +115,9 @@ std::optional<fs::path> WriteNewFile(const fs::path& folder, const std::string& 
     return std::nullopt;
   }
   fs::path temp(name.data());
-  bool ok = write(fd) && ::fsync(fd) == 0;
+  // mkstemp makes the file private; a photo or video is the user's like any other file.
+  bool ok = ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
+  ok = ok && write(fd) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok) {
     Log("Gallery: writing " + temp.string() + " failed: " + std::strerror(errno));
@@ -116,7 +141,8 @@ std::optional<fs::path> WriteNewFile(const fs::path& folder, const std::string& 
 }
 
 std::optional<fs::path> WriteNewFile(const fs::path& folder, const std::string& prefix,
-                                     const std::string& ext, const std::vector<std::uint8_t>& bytes) {
+                                     const std::string& ext,
+                                     const std::vector<std::uint8_t>& bytes) {
   return WriteNewFile(folder, prefix, ext,
                       [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
@@ -124,9 +150,11 @@ std::optional<fs::path> WriteNewFile(const fs::path& folder, const std::string& 
 namespace {
 
 void RunOffMainThread(std::function<fs::path()> work, std::function<void(fs::path)> done) {
+  ++g_pending;
   std::thread([work = std::move(work), done = std::move(done)] {
     fs::path result = work();
     if (done) MainThreadQueue::Post([done, result] { done(result); });
+    --g_pending;  // after the post, so a waiter that sees 0 finds the report queued
   }).detach();
 }
 
@@ -136,6 +164,8 @@ void GallerySaver::SetFolder(const fs::path& folder) {
   std::lock_guard lock(FolderMutex());
   FolderOverride() = folder;
 }
+
+int GallerySaver::Pending() { return g_pending.load(); }
 
 fs::path GallerySaver::Folder() {
   std::lock_guard lock(FolderMutex());
@@ -200,11 +230,9 @@ void GallerySaver::SavePictureAsync(Picture picture, std::string album,
 
 void GallerySaver::SaveMediaAsync(fs::path file, std::string album, bool copy,
                                   std::function<void(fs::path)> done) {
-  RunOffMainThread(
-      [file = std::move(file), album = std::move(album), copy] {
-        return SaveMedia(file, album, copy).value_or(fs::path());
-      },
-      std::move(done));
+  RunOffMainThread([file = std::move(file), album = std::move(album),
+                    copy] { return SaveMedia(file, album, copy).value_or(fs::path()); },
+                   std::move(done));
 }
 
 }  // namespace engine::media

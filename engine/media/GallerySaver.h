@@ -12,7 +12,8 @@ namespace engine::media {
 
 // A new file "<prefix>_<date>_<time>[_n]<ext>" in `folder` (made if missing) holding what
 // `write` writes to the descriptor: written under a temporary name, then linked in, so
-// it appears whole and never replaces a file. The new path, or nothing with a log line.
+// it appears whole and never replaces a file. It gets the mode any file the user makes
+// gets (0666 less the umask). The new path, or nothing with a log line.
 std::optional<std::filesystem::path> WriteNewFile(const std::filesystem::path& folder,
                                                   const std::string& prefix, const std::string& ext,
                                                   const std::function<bool(int fd)>& write);
@@ -43,6 +44,9 @@ class GallerySaver {
                                std::function<void(std::filesystem::path)> done = nullptr);
   static void SaveMediaAsync(std::filesystem::path file, std::string album, bool copy,
                              std::function<void(std::filesystem::path)> done = nullptr);
+  // Saves started off the main thread whose `done` has not been handed to the main thread
+  // yet (an exit waits for them).
+  static int Pending();
 };
 
 }  // namespace engine::media

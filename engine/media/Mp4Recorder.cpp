@@ -1,7 +1,10 @@
 #include "engine/media/Mp4Recorder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -20,6 +23,17 @@ namespace engine::media {
 
 namespace {
 
+std::atomic<int> g_unfinished{0};
+
+// What one stamp may stray from where the sound track has got to before the sound is moved
+// to it (a gap filled with silence, an overlap left out): less is the clock's jitter.
+constexpr double kSoundSlack = 0.010;
+// Sound is held back until the picture reaches it, so that the track can end with the
+// picture; past this much ahead it is written anyway (a picture that stopped coming).
+constexpr double kSoundAhead = 2.0;
+// The longest gap filled with silence at once; a stamp further on is a broken clock.
+constexpr double kLongestGap = 10.0;
+
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {0};
   av_strerror(code, text, sizeof text);
@@ -37,6 +51,7 @@ struct Mp4Recorder::Encoder {
   SwsContext* scaler = nullptr;
   int scaler_width = 0, scaler_height = 0;
   std::int64_t last_pts = -1;
+  std::int64_t last_key_slot = -1;  // key-frame interval the last key frame was in
 
   AVCodecContext* audio = nullptr;
   AVStream* audio_stream = nullptr;
@@ -93,15 +108,47 @@ Mp4Recorder::Mp4Recorder(RecorderSettings settings, std::function<void(std::stri
   const bool with_sound = settings_.sample_rate > 0 && settings_.channels > 0;
   if (!with_sound) settings_.sample_rate = settings_.channels = 0;
 
-  auto e = std::make_unique<Encoder>();
-  Open(*e, with_sound);
-  if (!error_.empty()) {
-    Log("Recorder: cannot record " + settings_.path + ": " + error_);
-    return;
-  }
-  encoder_ = std::move(e);
-  ok_ = true;
-  worker_ = std::thread([this] { Run(); });
+  // Setting up the encoders takes a while (more on a busy machine): it runs on the
+  // recorder's thread too, and what is handed over meanwhile waits in the queue.
+  worker_ = std::thread([this, with_sound] {
+    auto e = std::make_unique<Encoder>();
+    Open(*e, with_sound);
+    const bool good = error_.empty();
+    if (!good) Log("Recorder: cannot record " + settings_.path + ": " + error_);
+    {
+      std::lock_guard lock(mutex_);
+      if (good) encoder_ = std::move(e);
+      ok_ = good;
+      opened_ = true;
+    }
+    opened_cv_.notify_all();
+    if (good) {
+      Run();
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      frames_.clear();
+      samples_.clear();
+    }
+    Finish(false);
+  });
+}
+
+bool Mp4Recorder::ok() const {
+  std::unique_lock lock(mutex_);
+  opened_cv_.wait(lock, [this] { return opened_; });
+  return ok_;
+}
+
+const std::string& Mp4Recorder::error() const {
+  ok();
+  return error_;
+}
+
+bool Mp4Recorder::ready() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
 }
 
 void Mp4Recorder::Fail(const std::string& why) { error_ = why; }
@@ -121,9 +168,12 @@ void Mp4Recorder::Open(Encoder& e, bool with_sound) {
   e.video->pix_fmt = AV_PIX_FMT_YUV420P;
   e.video->time_base = AVRational{1, settings_.frame_rate};
   e.video->framerate = AVRational{settings_.frame_rate, 1};
-  const int gop = std::max(1, static_cast<int>(std::lround(settings_.key_frame_interval *
-                                                           settings_.frame_rate)));
-  e.video->gop_size = gop;
+  const int gop = std::max(
+      1, static_cast<int>(std::lround(settings_.key_frame_interval * settings_.frame_rate)));
+  // Key frames are asked for at each multiple of the interval on the recording clock, so a
+  // dropped frame does not move the ones after it; the encoder's own interval is only a
+  // backstop for a long stretch without frames.
+  e.video->gop_size = 4 * gop;
   e.video->keyint_min = gop;
   e.video->bit_rate = settings_.video_bit_rate;
   e.video->rc_max_rate = settings_.video_bit_rate;
@@ -135,8 +185,15 @@ void Mp4Recorder::Open(Encoder& e, bool with_sound) {
   }
   av_opt_set(e.video->priv_data, "preset", "veryfast", 0);
   // Key frames only at the interval (no scene-cut ones), and a constant bit rate that holds
-  // even for a still picture.
-  av_opt_set(e.video->priv_data, "x264-params", "scenecut=0:nal-hrd=cbr:force-cfr=1", 0);
+  // even for a still picture. The two threads share each picture (slices) rather than hold
+  // a picture each, with a short look-ahead: at 720x1280 that keeps about 60 MB fewer
+  // pictures in the encoder at the same speed. No pictures out of order (B-frames): the file
+  // then ends with its last picture also after a gap in the frames.
+  av_opt_set(e.video->priv_data, "x264-params",
+             "scenecut=0:nal-hrd=cbr:force-cfr=1:sliced-threads=1:rc-lookahead=5:sync-lookahead=0:"
+             "bframes=0",
+             0);
+  av_opt_set(e.video->priv_data, "forced-idr", "1", 0);
   r = avcodec_open2(e.video, h264, nullptr);
   if (r < 0) return Fail("the H.264 encoder did not open: " + AvError(r));
   e.video_stream = avformat_new_stream(e.format, nullptr);
@@ -176,12 +233,15 @@ void Mp4Recorder::Open(Encoder& e, bool with_sound) {
   if (av_frame_get_buffer(e.picture, 0) < 0) return Fail("no memory for pictures");
   e.packet = av_packet_alloc();
 
-  r = avio_open(&e.format->pb, settings_.path.c_str(), AVIO_FLAG_WRITE);
+  r = avio_open(&e.format->pb, WorkingName(settings_.path).c_str(), AVIO_FLAG_WRITE);
   if (r < 0) return Fail("the file cannot be written: " + AvError(r));
   r = avformat_write_header(e.format, nullptr);
-  if (r < 0) return Fail("the file header cannot be written: " + AvError(r));
+  if (r < 0) {
+    avio_closep(&e.format->pb);
+    std::remove(WorkingName(settings_.path).c_str());
+    return Fail("the file header cannot be written: " + AvError(r));
+  }
   e.header_written = true;
-
 }
 
 Mp4Recorder::~Mp4Recorder() {
@@ -191,15 +251,15 @@ Mp4Recorder::~Mp4Recorder() {
 
 bool Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int width, int height, bool bottom_up,
                               double time) {
-  if (!ok_ || !rgba || width <= 0 || height <= 0) return false;
+  if (!rgba || width <= 0 || height <= 0) return false;
   std::unique_lock lock(mutex_);
-  if (disposing_) return false;
+  if (disposing_ || (opened_ && !ok_)) return false;
   if (static_cast<int>(frames_.size()) >= settings_.queue_frames) {
     ++stats_.frames_dropped;
     const auto dropped = stats_.frames_dropped;
     lock.unlock();
-    Log("Recorder: the encoder is behind, a frame at " + std::to_string(time) +
-        " s was dropped (" + std::to_string(dropped) + " so far)");
+    Log("Recorder: the encoder is behind, a frame at " + std::to_string(time) + " s was dropped (" +
+        std::to_string(dropped) + " so far)");
     return false;
   }
   Frame frame;
@@ -214,6 +274,7 @@ bool Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int width, int height, b
   frame.height = height;
   frame.bottom_up = bottom_up;
   frame.time = time;
+  latest_frame_time_ = std::max(latest_frame_time_, time);
   frames_.push_back(std::move(frame));
   ++stats_.frames_queued;
   lock.unlock();
@@ -222,21 +283,40 @@ bool Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int width, int height, b
 }
 
 void Mp4Recorder::CommitSamples(const float* samples, int frames, int channels, double time) {
-  if (!ok_ || settings_.channels == 0 || !samples || frames <= 0 || channels <= 0) return;
+  if (settings_.channels == 0 || !samples || frames <= 0 || channels <= 0) return;
+  if (!std::isfinite(time)) return;
   const int out = settings_.channels;
+  const int rate = settings_.sample_rate;
   {
     std::lock_guard lock(mutex_);
-    if (disposing_) return;
-    if (samples_start_ < 0) samples_start_ = std::max(0.0, time);
-    const std::size_t at = samples_.size();
-    samples_.resize(at + static_cast<std::size_t>(frames) * out);
-    for (int f = 0; f < frames; ++f) {
+    if (disposing_ || (opened_ && !ok_)) return;
+    if (track_frames_ < 0) track_frames_ = 0;  // the track starts with the recording
+    std::int64_t at = std::llround(time * rate);
+    const std::int64_t slack = std::llround(kSoundSlack * rate);
+    std::int64_t skip = 0;  // leading frames of this block left out
+    if (at < track_frames_ - slack) {
+      // Already covered (or from before the recording started).
+      skip = std::min<std::int64_t>(frames, track_frames_ - at);
+      at += skip;
+    } else if (at <= track_frames_ + slack) {
+      at = track_frames_;  // within the clock's jitter: goes on where the track is
+    }
+    const std::int64_t gap =
+        std::min<std::int64_t>(at - track_frames_, std::llround(kLongestGap * rate));
+    const std::int64_t keep = frames - skip;
+    if (keep <= 0) return;
+    const std::size_t begin = samples_.size();
+    const std::size_t silence = gap > 0 ? static_cast<std::size_t>(gap) * out : 0;
+    samples_.resize(begin + silence + static_cast<std::size_t>(keep) * out, 0.0f);
+    float* to = samples_.data() + begin + silence;
+    for (std::int64_t f = 0; f < keep; ++f) {
+      const float* from = samples + static_cast<std::size_t>(f + skip) * channels;
       for (int c = 0; c < out; ++c) {
         // Extra output channels repeat the last input channel; extra input ones are left out.
-        samples_[at + static_cast<std::size_t>(f) * out + c] =
-            samples[static_cast<std::size_t>(f) * channels + std::min(c, channels - 1)];
+        to[static_cast<std::size_t>(f) * out + c] = from[std::min(c, channels - 1)];
       }
     }
+    track_frames_ += std::max<std::int64_t>(gap, 0) + keep;
   }
   wake_.notify_one();
 }
@@ -246,20 +326,20 @@ void Mp4Recorder::Dispose() {
     std::lock_guard lock(mutex_);
     if (disposing_) return;
     disposing_ = true;
+    if (!finished_) {
+      counted_ = true;
+      ++g_unfinished;
+    }
   }
   wake_.notify_one();
-  if (!ok_) {
-    // Nothing was started: the caller still hears that the recording ended without a file.
-    finished_ = true;
-    auto done = on_complete_;
-    if (done) MainThreadQueue::Post([done] { done(std::string()); });
-  }
 }
 
 void Mp4Recorder::Wait() {
   std::unique_lock lock(mutex_);
-  done_cv_.wait(lock, [&] { return finished_.load() || !ok_; });
+  done_cv_.wait(lock, [&] { return finished_.load(); });
 }
+
+int Mp4Recorder::Unfinished() { return g_unfinished.load(); }
 
 RecorderStats Mp4Recorder::stats() const {
   std::lock_guard lock(mutex_);
@@ -274,35 +354,61 @@ void Mp4Recorder::Run() {
   const int channels = settings_.channels;
   std::vector<float> sound;  // interleaved samples taken from the queue
 
-  // Encodes whole sound frames of `sound`; with `last`, the remainder too.
-  auto encode_sound = [&](bool last) {
+  // Encodes whole sound frames of `sound` that end by `limit` (sample frames of the track),
+  // or with `last` everything up to `limit`, filled with silence when the sound ends early.
+  auto encode_sound = [&](bool last, std::int64_t limit) {
     std::size_t used = 0;
     const std::size_t per = static_cast<std::size_t>(chunk) * channels;
-    while (good && (sound.size() - used >= per || (last && sound.size() > used))) {
-      const int n = static_cast<int>(std::min(per, sound.size() - used) / channels);
+    if (last) {
+      const std::int64_t have = e.audio_pts + static_cast<std::int64_t>(sound.size()) / channels;
+      if (have < limit)
+        sound.resize(sound.size() + static_cast<std::size_t>(limit - have) * channels, 0.0f);
+    }
+    for (;;) {
+      if (!good) break;
+      const std::size_t left = sound.size() - used;
+      const std::int64_t room = limit - e.audio_pts;
+      std::size_t n = std::min(per, left) / channels;
+      if (static_cast<std::int64_t>(n) > room)
+        n = static_cast<std::size_t>(std::max<std::int64_t>(room, 0));
+      if (n == 0 || (!last && n * channels < per)) break;
       if (av_frame_make_writable(e.sound) < 0) {
         good = false;
         error = "no memory for sound";
         break;
       }
-      e.sound->nb_samples = n;
+      e.sound->nb_samples = static_cast<int>(n);
       for (int c = 0; c < channels; ++c) {
         auto* plane = reinterpret_cast<float*>(e.sound->data[c]);
-        for (int i = 0; i < n; ++i) plane[i] = sound[used + static_cast<std::size_t>(i) * channels + c];
+        for (std::size_t i = 0; i < n; ++i) plane[i] = sound[used + i * channels + c];
       }
       e.sound->pts = e.audio_pts;
-      e.audio_pts += n;
+      e.audio_pts += static_cast<std::int64_t>(n);
       good = e.Send(e.audio, e.audio_stream, e.sound, error);
-      used += static_cast<std::size_t>(n) * channels;
+      used += n * channels;
       std::lock_guard lock(mutex_);
-      stats_.audio_frames += n;
+      stats_.audio_frames += static_cast<std::int64_t>(n);
     }
+    if (last) used = sound.size();  // what lies past the picture's end is left out
     sound.erase(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(used));
+  };
+  if (e.sound) e.audio_pts = 0;
+  const std::int64_t gop =
+      std::max<std::int64_t>(1, std::llround(settings_.key_frame_interval * settings_.frame_rate));
+  const double rate = settings_.sample_rate;
+  // Where the sound may be written to now: as far as the picture has got.
+  auto sound_limit = [&](double latest_frame) {
+    const std::int64_t have =
+        e.audio_pts + static_cast<std::int64_t>(sound.size()) / std::max(channels, 1);
+    const auto picture =
+        static_cast<std::int64_t>(std::floor((latest_frame + 1.0 / settings_.frame_rate) * rate));
+    return std::max(picture, have - static_cast<std::int64_t>(kSoundAhead * rate));
   };
 
   for (;;) {
     Frame frame;
     bool have_frame = false, ending = false;
+    double latest_frame = -1;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return disposing_ || !frames_.empty() || !samples_.empty(); });
@@ -312,13 +418,13 @@ void Mp4Recorder::Run() {
         have_frame = true;
       }
       if (!samples_.empty()) {
-        if (e.audio_pts < 0) e.audio_pts = std::llround(samples_start_ * settings_.sample_rate);
         sound.insert(sound.end(), samples_.begin(), samples_.end());
         samples_.clear();
       }
+      latest_frame = latest_frame_time_;
       ending = disposing_ && frames_.empty() && !have_frame;
     }
-    if (good && e.sound) encode_sound(false);
+    if (good && e.sound) encode_sound(false, sound_limit(latest_frame));
     if (good && have_frame) {
       const std::int64_t pts = std::llround(frame.time * settings_.frame_rate);
       if (pts <= e.last_pts) {
@@ -349,17 +455,37 @@ void Mp4Recorder::Run() {
                     e.picture->linesize);
           e.picture->pts = pts;
           e.last_pts = pts;
+          // The first frame in each interval of the recording clock is a key frame.
+          const std::int64_t slot = pts / gop;
+          e.picture->pict_type = slot > e.last_key_slot ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+          e.last_key_slot = std::max(e.last_key_slot, slot);
           good = e.Send(e.video, e.video_stream, e.picture, error);
           std::lock_guard lock(mutex_);
           ++stats_.frames_encoded;
         }
       }
       std::lock_guard lock(mutex_);
-      if (spare_.size() < 4) spare_.push_back(std::move(frame));
+      if (spare_.size() < 2) spare_.push_back(std::move(frame));
     }
     if (ending) break;
   }
-  if (good && e.sound) encode_sound(true);
+  if (good && e.sound) {
+    // The sound track ends with the last picture (all of it when there is no picture).
+    const std::int64_t end = e.last_pts >= 0
+                                 ? (e.last_pts + 1) * settings_.sample_rate / settings_.frame_rate
+                                 : e.audio_pts + static_cast<std::int64_t>(sound.size()) / channels;
+    if (e.audio_pts > end) {
+      Log("Recorder: the sound ran " +
+          std::to_string(static_cast<double>(e.audio_pts - end) / settings_.sample_rate) +
+          " s past the last picture");
+    }
+    encode_sound(true, end);
+  }
+  if (good && e.last_pts < 0) {
+    // A file without a single picture is no video to keep.
+    good = false;
+    error = "no frame was recorded";
+  }
   if (good) good = e.Send(e.video, e.video_stream, nullptr, error);
   if (good && e.audio) good = e.Send(e.audio, e.audio_stream, nullptr, error);
   if (e.header_written) {
@@ -370,7 +496,15 @@ void Mp4Recorder::Run() {
     }
   }
   if (e.format->pb) avio_closep(&e.format->pb);
-  if (!good) Log("Recorder: " + settings_.path + ": " + error);
+  const std::string working = WorkingName(settings_.path);
+  if (good && std::rename(working.c_str(), settings_.path.c_str()) != 0) {
+    good = false;
+    error = std::string("the finished file could not be named: ") + std::strerror(errno);
+  }
+  if (!good) {
+    Log("Recorder: " + settings_.path + ": " + error);
+    std::remove(working.c_str());
+  }
   Finish(good);
 }
 
@@ -381,6 +515,8 @@ void Mp4Recorder::Finish(bool ok) {
   {
     std::lock_guard lock(mutex_);
     finished_ = true;
+    if (counted_) --g_unfinished;
+    counted_ = false;
   }
   done_cv_.notify_all();
 }

@@ -2,16 +2,15 @@
 
 #include <utility>
 
+#include "engine/audio/AudioClock.h"
+
 namespace engine::media {
 
-RecordingClock::RecordingClock(Source source)
-    : source_(std::move(source)), start_(std::chrono::steady_clock::now()) {
-  if (source_) origin_ = source_();
+RecordingClock::RecordingClock(Source source) : source_(std::move(source)) {
+  if (!source_) source_ = [] { return audio::AudioClock::Now(); };
+  origin_ = source_();
 }
 
-double RecordingClock::Now() const {
-  if (source_) return source_() - origin_;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-}
+double RecordingClock::Now() const { return source_() - origin_; }
 
 }  // namespace engine::media

@@ -1,23 +1,24 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 
 namespace engine::media {
 
 // The time stamps of one recording, in seconds from when the clock was made. By default it
-// follows the wall clock; a run on a virtual clock hands in its own source so a recording
-// lasts as long as the frames it shows.
+// is the sound clock (AudioClock): the monotonic wall clock, or the run's virtual clock in a
+// run that steps one, so that picture and sound are timed on one clock either way. A caller
+// may hand in another source (the screen recording follows the run's clock).
 class RecordingClock {
  public:
   using Source = std::function<double()>;  // seconds, any origin
   explicit RecordingClock(Source source = nullptr);
   double Now() const;
+  // A time of the sound clock as a time of this recording (default source only).
+  double FromSoundClock(double seconds) const { return seconds - origin_; }
 
  private:
   Source source_;
   double origin_ = 0;
-  std::chrono::steady_clock::time_point start_;
 };
 
 }  // namespace engine::media

@@ -34,7 +34,8 @@ class Recorder : public engine::Component {
   bool recordMicrophone = false;
   engine::Ref<engine::audio::AudioSource> microphoneSource;
   engine::Ref<engine::GameObject> saved;
-  // Finished videos whose hand-over to the gallery failed; Save() tries them again.
+  // Finished videos whose hand-over to the gallery failed (a full disk, a folder that
+  // cannot be written); Save() tries them again, as does the next start of the feature.
   std::vector<std::string> paths;
 
   std::shared_ptr<engine::media::Mp4Recorder> videoRecorder;
@@ -53,6 +54,7 @@ class Recorder : public engine::Component {
   // Where the recorder writes its files before they are copied to the gallery.
   static std::string RecordingsFolder();
 
+  void Start() override;
   void OnDestroy() override;
 
   static void Declare(engine::Declaration<Recorder>& d) {
@@ -73,6 +75,9 @@ class Recorder : public engine::Component {
   void StopMicrophone();
   engine::Task CaptureScreenShot(int width, int height);
   void OnReplay(const std::string& path);
+  // Working copies of earlier recordings: unfinished ones left by a run that was killed go,
+  // finished ones the gallery did not take go back into `paths`.
+  void TakeUpLeftovers();
   engine::Task ShowFinished();
   void SetCaptureHint();
 

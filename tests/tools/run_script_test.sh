@@ -5,6 +5,9 @@ case_name=$1
 cd "$KILN_ROOT"
 out=$(mktemp -d /tmp/kiln-run-script-XXXXXX)
 trap 'rm -rf "$out"' EXIT
+# The recorder's working copies stay in the test's folder (another run's leftovers in the
+# user's cache would reach this run's gallery).
+export XDG_CACHE_HOME="$out/cache"
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -40,7 +43,11 @@ case "$case_name" in
     photos=("$out"/gallery/*.png)
     [ -f "${videos[0]}" ] && [ -f "${photos[0]}" ] || fail "gallery: $(ls "$out/gallery")"
     read -r w h frames < <(video "${videos[0]}") || fail "no video"
-    [ "$w" = 720 ] && [ "$h" = 1280 ] && [ "$frames" -ge 100 ] || fail "video ${w}x$h $frames frames"
+    # REC for 5 s of the run: a video at least that long on the wall clock, with the frames
+    # the screen drew in it (fewer on a slow machine).
+    length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "${videos[0]}")
+    [ "$w" = 720 ] && [ "$h" = 1280 ] && [ "$frames" -ge 30 ] &&
+      awk -v d="$length" 'BEGIN { exit !(d >= 4.8) }' || fail "video ${w}x$h $frames frames, $length s"
     is_png "${photos[0]}" && is_png "$out/mask.png" && is_png "$out/preview.png" || fail "pictures"
     grep -q '"intent":"share"' "$out/events.jsonl" || fail "nothing shared"
     ;;

@@ -79,7 +79,7 @@ TEST(CameraInput, RecordsWhatTheCamerasDrawAtTheVideoRateOnTheRunsClock) {
     }
     input->Dispose();
     EXPECT_EQ(input->frames_missed(), 0);
-    EXPECT_EQ(input->frames_sent(), 31);  // slots 0 to 30: 1/60 s to 1 s
+    EXPECT_EQ(input->frames_sent(), 30);  // the slots nearest to 1/60 s .. 1 s: 1 to 30
     recorder->Dispose();
     recorder->Wait();
     world.Step(1.0 / 60);  // the completion arrives at the start of a frame
@@ -88,7 +88,7 @@ TEST(CameraInput, RecordsWhatTheCamerasDrawAtTheVideoRateOnTheRunsClock) {
   auto info = Probe(done);
   ASSERT_EQ(info["streams"].size(), 1u);
   EXPECT_EQ(info["streams"][0]["width"], 160);
-  EXPECT_EQ(info["streams"][0]["nb_frames"], "31");
+  EXPECT_EQ(info["streams"][0]["nb_frames"], "30");
   auto early = FrameAt(done, 0.2, (dir.path / "early.png").string());
   auto late = FrameAt(done, 0.8, (dir.path / "late.png").string());
   ASSERT_TRUE(early && late);

@@ -1,6 +1,5 @@
-#include "engine/media/GallerySaver.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/media/GallerySaver.h"
 #include "engine/render/ImageCodec.h"
 #include "tests/engine/media/MediaTestSupport.h"
 
@@ -75,6 +75,25 @@ TEST_F(GallerySaverTest, MediaFilesAreCopiedOrMovedIntoTheGallery) {
   EXPECT_FALSE(fs::exists(video));
   EXPECT_EQ(moved->parent_path().filename(), "Team");
   EXPECT_FALSE(GallerySaver::SaveMedia(dir_.path / "missing.mp4", "", true));
+}
+
+// A photo or video is an ordinary file of the user's: the mode follows the umask, as a
+// file the user made would, not the private mode of the temporary file it was written as.
+TEST_F(GallerySaverTest, SavedFilesGetTheModeTheUmaskGives) {
+  fs::path video = dir_.path / "clip.mp4";
+  std::ofstream(video, std::ios::binary) << "bytes";
+  engine::Picture p(2, 2);
+  const mode_t before = ::umask(022);
+  for (const auto& [mask, want] :
+       {std::pair{mode_t{022}, fs::perms(0644)}, std::pair{mode_t{027}, fs::perms(0640)}}) {
+    ::umask(mask);
+    for (const auto& saved :
+         {GallerySaver::SaveMedia(video, "", true), GallerySaver::SavePicture(p, "")}) {
+      ASSERT_TRUE(saved);
+      EXPECT_EQ(fs::status(*saved).permissions() & fs::perms::all, want) << saved->string();
+    }
+  }
+  ::umask(before);
 }
 
 TEST_F(GallerySaverTest, AlbumsThatWouldLeaveTheGalleryAreRefused) {

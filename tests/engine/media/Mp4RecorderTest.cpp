@@ -1,5 +1,3 @@
-#include "engine/media/Mp4Recorder.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,12 +6,15 @@
 #include <vector>
 
 #include "engine/core/MainThreadQueue.h"
+#include "engine/media/Mp4Recorder.h"
 #include "tests/engine/media/MediaTestSupport.h"
 
 namespace {
 
 using engine::media::Mp4Recorder;
 using engine::media::RecorderSettings;
+using kiln::test::DecodeSound;
+using kiln::test::Peak;
 using kiln::test::Probe;
 using kiln::test::TempFolder;
 
@@ -102,6 +103,77 @@ TEST(Mp4Recorder, WritesH264AtTheBitRateWithExactKeyFramesAndAacSound) {
   }
 }
 
+// Frames from a clock that missed some slots and sound with a hole in it and a stamp out by
+// more than jitter: the key frames stay on the 3 s grid of the clock, the sound lies where
+// its stamps say, and the track ends with the last picture although more sound came.
+TEST(Mp4Recorder, KeyFramesAndSoundFollowTheClockThroughGapsAndTheSoundEndsWithThePicture) {
+  TempFolder dir;
+  RecorderSettings s;
+  s.width = 160;
+  s.height = 120;
+  s.sample_rate = 48000;
+  s.channels = 2;
+  s.queue_frames = 256;
+  s.path = (dir.path / "gaps.mp4").string();
+  std::string done;
+  {
+    Mp4Recorder recorder(s, [&](std::string path) { done = path; });
+    ASSERT_TRUE(recorder.ok());
+    std::vector<float> tone(1600 * 2);
+    for (int i = 0; i < 210; ++i) {  // 7 s
+      // 3.0 s and 6.0 s among them, and some just before the end.
+      const bool dropped = (i >= 88 && i <= 92) || i == 180 || (i >= 203 && i <= 208);
+      if (!dropped) {
+        auto rgba = MovingFrame(160, 120, i);
+        while (!recorder.CommitFrame(rgba.data(), 160, 120, true, i / 30.0)) usleep(2000);
+      }
+    }
+    for (int i = 0; i < 225; ++i) {     // 7.5 s of sound, one block of 1/30 s each
+      if (i >= 30 && i < 45) continue;  // nothing heard from 1.0 s to 1.5 s
+      for (int k = 0; k < 1600; ++k) {
+        tone[k * 2] = tone[k * 2 + 1] = 0.3f * std::sin(2 * M_PI * 440 * (i * 1600 + k) / 48000.0);
+      }
+      // Block 60 comes 0.1 s late: it belongs at 2.1 s, not straight after block 59.
+      const double at = i == 60 ? 2.1 : i / 30.0;
+      if (i == 60 || i == 61 || i == 62) {
+        if (i == 60) recorder.CommitSamples(tone.data(), 1600, 2, at);
+        continue;
+      }
+      recorder.CommitSamples(tone.data(), 1600, 2, at);
+    }
+    recorder.Dispose();
+    recorder.Wait();
+  }
+  engine::MainThreadQueue::Drain();
+  ASSERT_EQ(done, s.path);
+
+  std::vector<double> keys;
+  const auto frames = Probe(s.path, true);
+  for (const auto& f : frames["frames"]) {
+    if (f["key_frame"] == 1) keys.push_back(f["pts"].get<long long>() / 15360.0);
+  }
+  // The first frame at or after each multiple of 3 s: 0, 93/30 (frames 88-92 are missing)
+  // and 181/30.
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_NEAR(keys[0], 0, 1e-3);
+  EXPECT_NEAR(keys[1], 93 / 30.0, 1e-3);
+  EXPECT_NEAR(keys[2], 181 / 30.0, 1e-3);
+
+  auto info = Probe(s.path);
+  ASSERT_EQ(info["streams"].size(), 2u);
+  const double video = std::stod(info["streams"][0]["duration"].get<std::string>());
+  const double audio = std::stod(info["streams"][1]["duration"].get<std::string>());
+  EXPECT_NEAR(video, 7.0, 1e-3);
+  EXPECT_NEAR(audio, video, 1 / 30.0) << "the sound track is as long as the picture";
+  const std::vector<float> sound = DecodeSound(s.path);
+  EXPECT_GT(Peak(sound, 0.1, 0.9), 0.2);
+  EXPECT_LT(Peak(sound, 1.05, 1.45), 0.01) << "the hole is silence, not the next sound moved up";
+  EXPECT_GT(Peak(sound, 1.55, 1.95), 0.2);
+  EXPECT_LT(Peak(sound, 2.04, 2.09), 0.01) << "the late block is laid at its own time";
+  EXPECT_GT(Peak(sound, 2.11, 2.13), 0.2);
+  EXPECT_GT(Peak(sound, 6.5, 6.95), 0.2);
+}
+
 TEST(Mp4RecorderQueue, WithoutSoundAFullQueueDropsAndCountsFrames) {
   TempFolder dir;
   RecorderSettings s;
@@ -115,7 +187,8 @@ TEST(Mp4RecorderQueue, WithoutSoundAFullQueueDropsAndCountsFrames) {
     ASSERT_TRUE(recorder.ok());
     auto rgba = MovingFrame(720, 1280, 0);
     int accepted = 0;
-    for (int i = 0; i < 60; ++i) accepted += recorder.CommitFrame(rgba.data(), 720, 1280, false, i / 30.0);
+    for (int i = 0; i < 60; ++i)
+      accepted += recorder.CommitFrame(rgba.data(), 720, 1280, false, i / 30.0);
     recorder.Dispose();
     recorder.Wait();
     auto st = recorder.stats();

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,11 +14,13 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Screen.h"
+#include "engine/audio/AudioClock.h"
 #include "engine/audio/Mixer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/media/GallerySaver.h"
+#include "engine/media/Microphone.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/SceneCamera.h"
 #include "engine/settings/SharedSettings.h"
@@ -37,6 +38,8 @@ class CaptureTest : public ::testing::Test {
     engine::SetStderrLogging(std::getenv("KILN_TEST_LOG") != nullptr);
     kiln::host::RegisterAllTypes();
     engine::media::GallerySaver::SetFolder(dir_.path / "Pictures" / "Kiln");
+    // The recorder's working copies too: not the user's cache, which other runs share.
+    setenv("XDG_CACHE_HOME", (dir_.path / "cache").c_str(), 1);
     engine::app::Application::SetPersistentDataPath((dir_.path / "data").string());
     // The launch scene reads the scene id from the store: an empty one of the test's own,
     // not whatever a run of kiln left in the user's.
@@ -44,11 +47,19 @@ class CaptureTest : public ::testing::Test {
     const auto options = engine::render::DisplayOptions::Offscreen(width, height);
     ASSERT_TRUE(frame_.Open(options));
     world.onRender.Add([this] { frame_.Render(world); });
+    // Sound and recordings follow the virtual clock, as in a headless run of kiln.
+    engine::audio::AudioClock::FollowRun(true);
+    engine::audio::AudioClock::PublishRunTime(world.time().time);
+    engine::audio::Mixer::Shutdown();  // made again on that clock
+    world.onFrameStart.Add(
+        [this] { engine::audio::AudioClock::PublishRunTime(world.time().time); });
     camera = world.CreateGameObject("Main Camera")->AddComponent<engine::render::SceneCamera>();
     camera->gameObject()->tag = "MainCamera";
   }
   void TearDown() override {
+    engine::media::Microphone::End("");
     engine::audio::Mixer::Shutdown();  // the microphone's source opened the process mixer
+    engine::audio::AudioClock::FollowRun(false);
     engine::media::GallerySaver::SetFolder({});
     engine::app::Application::SetPersistentDataPath("");
     engine::UseSettingsFile("");

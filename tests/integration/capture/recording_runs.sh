@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The face-paint scene recorded through `kiln run` as a user would: a camera clip that
+# flashes and a microphone that beeps at every whole second of the run, REC pressed, and the
+# run ended each way a run ends. Usage: recording_runs.sh CASE (sync, limit, back, sigterm,
+# sigint, sigkill). Needs KILN_BUILD_DIR and KILN_ROOT; uses ffmpeg, ffprobe and python3.
+set -euo pipefail
+case_name=$1
+BUILD=${KILN_BUILD_DIR:?}
+ROOT=${KILN_ROOT:?}
+here=$(cd "$(dirname "$0")" && pwd)
+out=$(mktemp -d /tmp/kiln-recording-XXXXXX)
+feed_pid=""
+kiln_pid=""
+cleanup() {
+  [ -n "$kiln_pid" ] && kill -KILL "$kiln_pid" 2>/dev/null || true
+  [ -n "$feed_pid" ] && kill -TERM "$feed_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  if [ -n "${KILN_KEEP_OUT:-}" ]; then echo "output kept in $out" >&2; else rm -rf "$out"; fi
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  [ -f "$out/kiln.log" ] && tail -n 25 "$out/kiln.log" >&2
+  exit 1
+}
+export XDG_CACHE_HOME="$out/cache" XDG_DATA_HOME="$out/data" SDL_AUDIODRIVER=dummy
+recordings="$out/cache/kiln/recordings"
+rec=Canvas/BottomPanel/CaptureControls/RecordButton
+
+. "$ROOT/tools/feed.sh"
+start_feed "$out" --pbp "$ROOT/tests/data/pbp/ne_phi_post_season_2017.csv" --game 2018020400 \
+  --bundle-dir "$BUILD/bundles" || fail "kiln-feed did not start"
+. "$ROOT/tools/facepaint_run.sh"
+make_flash_clip "$out/flash.avi" || fail "ffmpeg cannot make the camera clip"
+
+start_kiln() { start_facepaint "$out" --camera "$out/flash.avi" --microphone beep "$@"; }
+finish_kiln() {
+  local code=0
+  wait "$kiln_pid" || code=$?
+  kiln_pid=""
+  return $code
+}
+# The one video in the gallery: playable from end to end, with sound, and no working copy
+# left in the cache.
+check_gallery_video() {
+  local videos=("$out"/gallery/*.mp4)
+  [ -f "${videos[0]}" ] || fail "no video in the gallery: $(ls "$out/gallery" 2>&1)"
+  [ "${#videos[@]}" = 1 ] || fail "${#videos[@]} videos in the gallery"
+  video="${videos[0]}"
+  errors=$(ffmpeg -v error -i "$video" -f null - 2>&1) || fail "ffmpeg cannot read it: $errors"
+  [ -z "$errors" ] || fail "decoding errors: $errors"
+  report=$(python3 "$here/av_sync.py" "$video") || fail "no report"
+  python3 - "$report" <<'EOF_PY' || fail "report: $report"
+import json, sys
+r = json.loads(sys.argv[1])
+assert r["video_duration"] > 1.0, "the video is too short"
+assert r["audio_duration"] is not None, "no sound track"
+assert abs(r["audio_duration"] - r["video_duration"]) <= 1 / 30 + 1e-6, "sound and picture differ"
+EOF_PY
+  if [ -d "$recordings" ] && [ -n "$(ls -A "$recordings")" ]; then
+    fail "working copies left: $(ls "$recordings")"
+  fi
+  perms=$(stat -c %a "$video")
+  [ "$perms" = "$(printf '%o' $((0666 & ~$(umask))))" ] || fail "the video's mode is $perms"
+}
+
+case "$case_name" in
+  sync)
+    # REC for 6 s of the run: sound and picture agree (durations within a frame, each flash
+    # with its beep within 40 ms), 30 fps, a key frame every 3 s.
+    start_kiln --seconds 11 --press "$rec@3.5" --press "$rec@9.5"
+    finish_kiln || fail "kiln failed"
+    check_gallery_video
+    # A screen that draws far fewer frames than the video's rate cannot show where a flash
+    # starts; that is the drawing's speed, measured by bench/media/recording_rss.sh.
+    drawn=$(python3 -c 'import json, sys; r = json.loads(sys.argv[1]); print(int(r["frames"] / max(r["video_duration"], 1e-9)))' "$report")
+    if [ "$drawn" -lt 20 ]; then
+      echo "SKIP ($case_name): the scene drew $drawn frames a second on this machine; report: $report"
+      exit 77
+    fi
+    python3 - "$report" <<'EOF_PY' || fail "report: $report"
+import json, sys
+r = json.loads(sys.argv[1])
+assert r["fps"] == 30.0, "not 30 fps"
+flashes, steps, beeps = r["flashes"], r["flash_steps"], r["beeps"]
+assert len(beeps) >= 5, "too few beeps in the sound"
+# A flash whose start the video caught to the frame (the frame before it one slot earlier):
+# a slower screen only says that the flash started somewhere in its step.
+caught = [f for f, s in zip(flashes, steps) if 0 < s <= 1 / 30 + 1e-3]
+assert caught, "no flash caught to the frame: the scene drew too few frames (%d in %.1f s)" % (
+    r["frames"], r["video_duration"])
+for f in caught:
+    nearest = min((abs(b - f) for b in beeps), default=1)
+    assert nearest <= 0.040, "flash at %.3f s: nearest beep %.3f s away" % (f, nearest)
+keys = r["key_frames"]
+assert keys and keys[0] == 0, "the video does not start with a key frame"
+for i, k in enumerate(keys):
+    # The first frame drawn at or after each multiple of 3 s.
+    assert 3 * i <= k + 1e-6 <= 3 * i + 0.1, "key frame %d at %.3f s" % (i, k)
+assert len(keys) == int(r["video_duration"] // 3) + 1, "key frames: %s" % keys
+EOF_PY
+    ;;
+  limit)
+    start_kiln --seconds 6 --press "$rec@3"
+    finish_kiln || fail "kiln failed"
+    grep -q "Finishing 1 video(s) before the end" "$out/kiln.log" || fail "the video was not finished"
+    check_gallery_video
+    ;;
+  back)
+    # The back key leaves the feature while recording; the run goes on in the launch scene.
+    start_kiln --seconds 8 --press "$rec@3" --press key:back@5
+    finish_kiln || fail "kiln failed"
+    check_gallery_video
+    ;;
+  sigterm | sigint)
+    sig=${case_name#sig}
+    start_kiln --seconds 60 --press "$rec@3"
+    wait_for_log "$out" "Recorder: recording 720x1280 with sound" || fail "no recording started"
+    sleep 2
+    kill "-${sig^^}" "$kiln_pid"
+    finish_kiln || fail "kiln failed after SIG${sig^^}"
+    grep -q "stopped by SIG${sig^^}" "$out/kiln.log" || fail "the run did not end on the signal"
+    check_gallery_video
+    ;;
+  sigkill)
+    # Killed while recording: the unplayable working copy goes at the next start.
+    start_kiln --seconds 60 --press "$rec@3"
+    wait_for_log "$out" "Recorder: recording 720x1280 with sound" || fail "no recording started"
+    sleep 2
+    kill -KILL "$kiln_pid"
+    finish_kiln || true
+    ls "$recordings"/*.mp4.part >/dev/null 2>&1 || fail "no working copy to clear: $(ls "$recordings")"
+    start_kiln --seconds 5
+    finish_kiln || fail "kiln failed"
+    grep -q "a recording that was never finished" "$out/kiln.log" || fail "nothing was cleared"
+    [ -z "$(ls -A "$recordings")" ] || fail "left: $(ls "$recordings")"
+    ;;
+  *)
+    fail "no such case"
+    ;;
+esac
+echo "ok: $case_name"
