@@ -21,8 +21,8 @@ std::string PreGameState::KickoffText(const std::string& timestamp) {
   const auto when = engine::text::ParseDateTime(timestamp, culture);
   if (!when) return "";
   return engine::text::ToUpper(engine::text::AbbreviatedDayName(*when, culture), culture) + " " +
-         std::to_string(engine::text::MonthNumber(*when, culture)) + "/" +
-         std::to_string(engine::text::DayNumber(*when, culture)) + " " +
+         engine::text::Digits(engine::text::MonthNumber(*when, culture), culture) + "/" +
+         engine::text::Digits(engine::text::DayNumber(*when, culture), culture) + " " +
          engine::text::ShortTime(*when, culture);
 }
 

@@ -36,14 +36,14 @@ class KilnRunTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  RunResult Run(const std::string& extra) {
+  RunResult Run(const std::string& extra, int seconds = 30) {
     const fs::path events = dir_ / "events.jsonl", out = dir_ / "out.txt";
     const std::string command =
         std::string(KILN_BIN) + " run --headless --no-render --scene-id 1 --game-id " + kGameId +
-        " --seconds 30 --settings " + (dir_ / "settings.sqlite").string() + " --events " +
-        events.string() + " --set gameDataBaseUrl=" + feed_.Base() +
-        " --set resourceStoreBaseUrl=" + feed_.Base() + "store/ " + extra + " > " + out.string() +
-        " 2>&1";
+        " --seconds " + std::to_string(seconds) + " --settings " +
+        (dir_ / "settings.sqlite").string() + " --events " + events.string() +
+        " --set gameDataBaseUrl=" + feed_.Base() + " --set resourceStoreBaseUrl=" + feed_.Base() +
+        "store/ " + extra + " > " + out.string() + " 2>&1";
     RunResult r;
     const int status = std::system(command.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -89,6 +89,44 @@ TEST_F(KilnRunTest, FollowsTheGameForThirtySecondsAndReportsThePageStartFirst) {
   EXPECT_FALSE(Has(r, "ERORRRRRR!!!")) << r.output;
   // The page start, then the view; nothing else while the user stays.
   EXPECT_EQ(Intents(r), (std::vector<std::string>{"analytics.pageStart", "analytics.custom V/"}));
+}
+
+// The text of the first shown object of that name in a --dump file.
+std::string DumpedText(const fs::path& dump, const std::string& name) {
+  std::ifstream in(dump);
+  const nlohmann::json tree = nlohmann::json::parse(in, nullptr, false);
+  if (tree.is_discarded()) return "(no dump)";
+  std::vector<const nlohmann::json*> open;
+  for (const auto& o : tree["objects"]) open.push_back(&o);
+  while (!open.empty()) {
+    const nlohmann::json& o = *open.back();
+    open.pop_back();
+    if (o.value("name", "") == name && o.value("shown", false))
+      return o["components"]["Text"].value("text", "");
+    for (const auto& c : o["children"]) open.push_back(&c);
+  }
+  return "(no " + name + ")";
+}
+
+TEST_F(KilnRunTest, ThePreGameScreenWritesTheKickOffDateInTheCulturesOwnDigits) {
+  // The feed's kick-off for the recorded game is 2018-02-04 at 13:00.
+  struct Case {
+    const char* locale;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"fa_IR", "\u06cc\u06a9\u0634\u0646\u0628\u0647 \u06f2/\u06f4 \u06f1\u06f3:\u06f0\u06f0"},
+      {"ar_SA", "\u0627\u0644\u0623\u062d\u062f \u0662/\u0664 \u0661:\u0660\u0660 \u0645"},
+      {"th_TH", "\u0e2d\u0e32. 2/4 13:00"},
+      {"de_DE", "SO. 2/4 13:00"},
+      {"en_US", "SUN 2/4 1:00 PM"},
+  };
+  for (const Case& c : cases) {
+    const fs::path dump = dir_ / (std::string(c.locale) + ".json");
+    const RunResult r = Run(std::string("--locale ") + c.locale + " --dump " + dump.string(), 3);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(DumpedText(dump, "TimeStampText"), c.shown) << c.locale;
+  }
 }
 
 TEST_F(KilnRunTest, ExitButtonsEndTheRunWithTheirAnalyticsAndTheGameCentreLink) {

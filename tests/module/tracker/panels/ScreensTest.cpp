@@ -49,6 +49,11 @@ TEST_F(ScreensTest, KickOffTimeIsWrittenInTheDevicesCulture) {
       {"de_DE", "2019-09-08T15:25:00", "SO. 9/8 15:25"},
       {"de_DE", "08.09.2019, 15:25", "SO. 9/8 15:25"},
       {"fr_FR", "2018-01-06T09:05:00", "SAM. 1/6 09:05"},
+      // The Gregorian month and day in every culture, in the digits its time is written in.
+      {"fa_IR", "2018-02-04T18:30:00", "یکشنبه ۲/۴ ۱۸:۳۰"},
+      {"ar_SA", "2018-02-04T18:30:00", "الأحد ٢/٤ ٦:٣٠ م"},
+      {"th_TH", "2018-02-04T18:30:00", "อา. 2/4 18:30"},
+      {"ja_JP", "2018-02-04T18:30:00", "日 2/4 18:30"},
       {"en_US", "", ""},
       {"en_US", "after the anthem", ""},
   };
