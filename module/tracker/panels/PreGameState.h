@@ -59,6 +59,7 @@ class PreGameState : public engine::Component {
  private:
   engine::net::RetryBackoff helmetRetry_;
   int helmets_in_flight_ = 0;
+  bool helmets_lost_on_network_ = false;  // in the round of downloads in flight
 };
 
 }  // namespace kiln

@@ -125,6 +125,28 @@ TEST_F(ScreensTest, HelmetsAreFetchedUntilOneHasArrivedAndClearingKeepsThem) {
   EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/HomeHelmetImage"));
 }
 
+TEST_F(ScreensTest, HelmetsLostOnTheNetworkAreAskedForAgainAtTheNextBoxScore) {
+  server.Remove(BoxPath());
+  Load();
+  ASSERT_TRUE(StepUntil([this] { return controller->HomeTeamTriCode == "KC"; }));
+  // The connection breaks in the middle of both pictures: no waiting before the next try,
+  // however often it happens.
+  for (const char* helmet : {"AWAY/TEN_AWAY.png", "HOME/KC_HOME.png"}) {
+    server.Set(std::string(kHelmets) + helmet, kPng);
+    server.SetFault(std::string(kHelmets) + helmet, FeedServer::Fault::kTruncated);
+  }
+  for (int round = 1; round <= 4; ++round) {
+    PreGameBox();
+    EXPECT_EQ(HelmetRequests(), 2 * round);
+  }
+  EXPECT_EQ(pre->imageDownloadcount, 0);
+  // The connection is back: the very next box score shows them.
+  server.ClearFaults();
+  PreGameBox();
+  EXPECT_EQ(pre->imageDownloadcount, 2);
+  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/AwayHelmetImage"));
+}
+
 TEST_F(ScreensTest, PostGameShowsTheFinalAsWrittenAndLeadsToTheGameCentre) {
   Load();
   EXPECT_FALSE(Shown("PanelsCanvas/PostGameScreen/GameCenterButton"));
