@@ -150,6 +150,13 @@ BridgeValue DesktopBridge::CallInstance(const HostObject& target, const std::str
   throw BridgeError("no method " + target.className + "." + method);
 }
 
+void DesktopBridge::LeaveByBack() {
+  if (end_requested_) return;
+  Emitted({{"intent", "back"}});
+  end_requested_ = true;
+  end_reason_ = "back";
+}
+
 HostObject DesktopBridge::CurrentActivity() { return activity_; }
 
 void DesktopBridge::OpenURL(const std::string& url) {

@@ -34,7 +34,12 @@ class DesktopBridge : public engine::host::HostBridge {
   // reported as a "share" intent.
   void SetShareSheet(std::string class_name, std::string outbox);
 
-  // Set once the module asked the host to take over (game centre, quit activity).
+  // The back key went past the module (see BackStack): the host closes the module's
+  // activity, as the phone's back stack would.
+  void LeaveByBack();
+
+  // Set once the module asked the host to take over (game centre, quit activity), or the
+  // user left it with the back key.
   bool endRequested() const { return end_requested_; }
   const std::string& endReason() const { return end_reason_; }
 

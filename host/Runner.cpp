@@ -31,6 +31,7 @@
 #include "engine/text/Culture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiPointer.h"
+#include "host/BackStack.h"
 #include "host/DesktopBridge.h"
 #include "host/FramePacer.h"
 #include "host/ModuleSetup.h"
@@ -184,8 +185,8 @@ std::string CheckFiles(const RunOptions& o, std::filesystem::path* scene_file) {
   if (o.record) {
     if (std::string why = CheckWritable(o.record->file); !why.empty()) return "--record: " + why;
   }
-  for (const auto& [flag, file] : {std::pair{"--samples", &o.samples_file},
-                                   std::pair{"--clock-file", &o.clock_file}}) {
+  for (const auto& [flag, file] :
+       {std::pair{"--samples", &o.samples_file}, std::pair{"--clock-file", &o.clock_file}}) {
     if (file->empty()) continue;
     if (std::string why = CheckWritable(*file); !why.empty()) return std::string(flag) + ": " + why;
   }
@@ -272,6 +273,8 @@ int Run(const RunOptions& o) {
       display.height = o.screen_height;
       display.mode = o.headless ? engine::render::DisplayOptions::Mode::kOffscreen
                                 : engine::render::DisplayOptions::Mode::kAuto;
+      display.resizable = true;
+      display.icon = (engine::Resources::ResourcesRoot() / "UI" / "app_icon.png").string();
       if (!frame.Open(display)) engine::Log("Running without drawing: no display could be opened");
     }
     // Input plays against the layout of the frame on the screen.
@@ -295,6 +298,11 @@ int Run(const RunOptions& o) {
         ++state;
       }
       pointer.Update(world, w, h);
+    });
+    world.onFrameStart.Add([&] {
+      if (world.input().GetKeyDown(engine::Key::kBack) &&
+          BackStack::LeavesModule(world.activeSceneIndex()))
+        bridge.LeaveByBack();
     });
     world.onRender.Add([&] {
       if (o.redraw_idle) frame.Invalidate();

@@ -73,6 +73,7 @@ void EventPump::Handle(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           SetWindowSize(e.window.data1, e.window.data2);
+          Screen::FollowWindow(e.window.data1, e.window.data2);
           if (onWindowResized) onWindowResized(e.window.data1, e.window.data2);
           break;
         default:

@@ -51,6 +51,16 @@ void Screen::SetSize(int width, int height) {
   S().height = height;
 }
 
+void Screen::FollowWindow(int width, int height) {
+  State& s = S();
+  if (width <= 0 || height <= 0 || (width == s.width && height == s.height)) return;
+  s.width = width;
+  s.height = height;
+  Log("Screen resized to " + std::to_string(width) + "x" + std::to_string(height) +
+      " with the window");
+  s.on_resize(width, height);
+}
+
 ScreenOrientation Screen::orientation() { return S().orientation; }
 
 void Screen::SetOrientation(ScreenOrientation orientation) {

@@ -15,6 +15,10 @@ struct DisplayOptions {
   Mode mode = Mode::kAuto;
   bool vsync = true;  // in a window only; off-screen frames go as fast as they can
   std::string title = "Kiln";
+  // In a window only: the user may resize it (the screen follows), and its icon (a PNG
+  // file; empty or unreadable: the window system's own).
+  bool resizable = false;
+  std::string icon;
 
   // An off-screen screen of that size (benchmarks and tests).
   static DisplayOptions Offscreen(int width, int height) {
@@ -62,6 +66,7 @@ class Display {
   static bool NoDisplayAvailable();
 
  private:
+  void SetIcon(const std::string& file);
   bool CreateScreenBuffer();
   void DestroyScreenBuffer();
 
