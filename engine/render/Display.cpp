@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #endif
 
+#include "engine/core/Letterbox.h"
 #include "engine/core/Log.h"
 #include "engine/render/ImageCodec.h"
 
@@ -170,15 +171,16 @@ void Display::DestroyScreenBuffer() {
   fbo_ = color_rb_ = depth_rb_ = 0;
 }
 
-void Display::Resize(int width, int height) {
+void Display::Resize(int width, int height, bool resize_window) {
   if (!is_open() || width <= 0 || height <= 0) return;
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
-  // A window the user resized already has the size; only a turn asks the window to follow.
-  int window_width = 0, window_height = 0;
-  SDL_GetWindowSize(window_, &window_width, &window_height);
-  if (window_width != width || window_height != height) SDL_SetWindowSize(window_, width, height);
+  if (resize_window) {
+    int window_width = 0, window_height = 0;
+    SDL_GetWindowSize(window_, &window_width, &window_height);
+    if (window_width != width || window_height != height) SDL_SetWindowSize(window_, width, height);
+  }
   DestroyScreenBuffer();
   if (!CreateScreenBuffer()) LogError("render: cannot resize the screen framebuffer");
 }
@@ -195,7 +197,17 @@ void Display::Swap() {
   SDL_GL_GetDrawableSize(window_, &w, &h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  // A screen of the window's shape fills it; one of another shape (an orientation the
+  // module fixed) is shown whole, with black bars.
+  const Letterbox box = Letterbox::Fit(width_, height_, w, h);
+  if (box.width != w || box.height != h) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // GL counts rows from the bottom.
+  const int bottom = h - box.y - box.height;
+  glBlitFramebuffer(0, 0, width_, height_, box.x, bottom, box.x + box.width, bottom + box.height,
+                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(window_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }

@@ -49,7 +49,8 @@ class Display {
   // Screen size in pixels (the framebuffer everything is drawn into).
   int width() const { return width_; }
   int height() const { return height_; }
-  void Resize(int width, int height);
+  // A new screen size; the window is asked to take it too unless it already chose it.
+  void Resize(int width, int height, bool resize_window = true);
 
   // Makes the screen framebuffer current, for drawing and reading back.
   void BindScreen() const;

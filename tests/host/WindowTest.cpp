@@ -249,6 +249,23 @@ class WindowTest : public ::testing::Test {
     return shown;
   }
 
+  // `kiln run` in a window of the server with these arguments, and its window.
+  std::unique_ptr<Child> StartKiln(const std::vector<std::string>& args, Window* window) {
+    std::vector<std::string> argv = {
+        KILN_BINARY, "run", "--settings", (dir_ / "settings.sqlite").string(), "--seconds", "120"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto kiln = std::make_unique<Child>(
+        argv, dir_ / "kiln.log",
+        std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_AUDIODRIVER=dummy"});
+    *window = 0;
+    for (auto deadline = Clock::now() + std::chrono::seconds(20);
+         kiln->running() && !*window && Clock::now() < deadline;) {
+      *window = FindWindow(x_, DefaultRootWindow(x_), "Kiln");
+      if (!*window) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return kiln;
+  }
+
   std::string xvfb_;
   fs::path dir_;
   std::unique_ptr<Child> server_;
@@ -263,15 +280,8 @@ TEST_F(WindowTest, TheWindowHasTheIconAndFollowsResizesWithTheScreen) {
   ASSERT_GT(wide.width, 0);
   ASSERT_GT(tall.width, 0);
 
-  Child kiln({KILN_BINARY, "run", "--settings", (dir_ / "settings.sqlite").string(), "--scene-id",
-              "-2", "--seconds", "120"},
-             dir_ / "kiln.log", {"DISPLAY=" + display_name_, "SDL_AUDIODRIVER=dummy"});
-  ASSERT_TRUE(kiln.running());
   Window w = 0;
-  for (auto deadline = Clock::now() + std::chrono::seconds(20); !w && Clock::now() < deadline;) {
-    w = FindWindow(x_, DefaultRootWindow(x_), "Kiln");
-    if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  auto kiln = StartKiln({"--scene-id", "-2"}, &w);
   ASSERT_NE(w, 0u) << Slurp(dir_ / "kiln.log");
 
   // The icon: the window manager's property holds width, height and the pixels.
@@ -309,10 +319,58 @@ TEST_F(WindowTest, TheWindowHasTheIconAndFollowsResizesWithTheScreen) {
         << ")\n"
         << Slurp(dir_ / "kiln.log");
   }
-  EXPECT_EQ(kiln.Stop(), 0) << Slurp(dir_ / "kiln.log");
+  EXPECT_EQ(kiln->Stop(), 0) << Slurp(dir_ / "kiln.log");
   const std::string log = Slurp(dir_ / "kiln.log");
   EXPECT_NE(log.find("Screen resized to 2340x1080 with the window"), std::string::npos) << log;
   EXPECT_NE(log.find("Screen resized to 1080x2340 with the window"), std::string::npos) << log;
+}
+
+TEST_F(WindowTest, AScreenFixedToLandscapeIsShownWholeInATallWindow) {
+  // The tracker fixes landscape when it starts; without a feed it stays on its loading
+  // screen, which is enough to see where the picture goes.
+  Window w = 0;
+  auto kiln = StartKiln(
+      {"--scene-id", "1", "--game-id", "1", "--set", "gameDataBaseUrl=http://127.0.0.1:9/", "--set",
+       "resourceStoreBaseUrl=http://127.0.0.1:9/store/"},
+      &w);
+  ASSERT_NE(w, 0u) << Slurp(dir_ / "kiln.log");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  XMoveResizeWindow(x_, w, 0, 0, 1080, 2340);
+  XSync(x_, False);
+  // The 2340x1080 screen at 1080/2340 of its size: 1080x498 from row 921, black around.
+  auto band_lit = [](const Image& image, int top, int bottom) {
+    long lit = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const unsigned char* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+        lit += (p[0] | p[1] | p[2]) != 0;
+      }
+    }
+    return lit;
+  };
+  Image shown;
+  for (auto deadline = Clock::now() + std::chrono::seconds(20); Clock::now() < deadline;) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(x_, w, &a) && a.map_state == IsViewable && a.width == 1080 &&
+        a.height == 2340) {
+      shown = Grab(x_, w, a.width, a.height);
+      if (band_lit(shown, 0, 915) == 0 && band_lit(shown, 1425, 2340) == 0 &&
+          band_lit(shown, 925, 1415) > 1080 * 490 / 2)
+        break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_EQ(shown.width, 1080);
+  WritePng(shown, dir_ / "window_tracker_1080x2340.png");
+  EXPECT_EQ(band_lit(shown, 0, 915), 0) << "above the picture";
+  EXPECT_EQ(band_lit(shown, 1425, 2340), 0) << "below the picture";
+  EXPECT_GT(band_lit(shown, 925, 1415), 1080 * 490 / 2) << "the picture";
+  EXPECT_EQ(kiln->Stop(), 0);
+  const std::string log = Slurp(dir_ / "kiln.log");
+  EXPECT_NE(log.find("Screen resized to 2340x1080 with the window (kept in the orientation the "
+                     "module fixed)"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
