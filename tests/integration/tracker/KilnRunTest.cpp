@@ -157,5 +157,40 @@ TEST_F(KilnRunTest, ExitButtonsEndTheRunWithTheirAnalyticsAndTheGameCentreLink) 
   }
 }
 
+// The face-paint feature's back leads to the launch scene, which opens the loader again
+// for the same scene id, and a second loader stays on its empty bar; the back key there
+// goes past the module to the host, which ends the run.
+TEST(FacePaintBackTest, TheSecondBackLeavesTheLoaderTheFirstOneLedTo) {
+  char pattern[] = "/tmp/kiln_back_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  KilnFeedProcess feed({"--bundle-dir", KILN_SAMPLE_BUNDLE_DIR});
+  const fs::path out = dir / "out.txt";
+  const std::string command =
+      std::string(KILN_BIN) +
+      " run --headless --realtime --no-render --scene-id 0 --seconds 30 --settings " +
+      (dir / "settings.sqlite").string() + " --bundle-cache " + (dir / "cache").string() +
+      " --set resourceStoreBaseUrl=" + feed.Base() +
+      "store/ --set faceBundleFolder=" + feed.Base() +
+      "store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/" +
+      " --press key:back@6 --press key:back@9 > " + out.string() + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream o(out);
+  const std::string output{std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>()};
+  fs::remove_all(dir);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  std::vector<std::string> scenes;
+  for (std::size_t at = output.find("Loading scene "); at != std::string::npos;
+       at = output.find("Loading scene ", at + 1)) {
+    scenes.push_back(output.substr(at + 14, output.find('\n', at) - at - 14));
+  }
+  EXPECT_EQ(scenes, (std::vector<std::string>{"launch", "facepaint_loader", "facepaint", "launch",
+                                              "facepaint_loader"}))
+      << output;
+  EXPECT_NE(output.find(R"({"intent":"back"})"), std::string::npos) << output;
+  EXPECT_NE(output.find("at 9.0"), std::string::npos) << output;
+  EXPECT_NE(output.find("the host took over (back)"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace kiln::test
