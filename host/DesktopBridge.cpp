@@ -145,6 +145,7 @@ BridgeValue DesktopBridge::CallInstance(const HostObject& target, const std::str
   if (target == activity_ && method == "moveTaskToBack") {
     ExpectCount(args, 1, method);
     Emitted({{"intent", "moveTaskToBack"}});
+    if (to_back_) to_back_();
     return true;
   }
   throw BridgeError("no method " + target.className + "." + method);

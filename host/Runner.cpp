@@ -277,6 +277,7 @@ int Run(const RunOptions& o) {
       display.icon = (engine::Resources::ResourcesRoot() / "UI" / "app_icon.png").string();
       if (!frame.Open(display)) engine::Log("Running without drawing: no display could be opened");
     }
+    bridge.SetTaskToBack([&frame] { frame.display().Minimize(); });
     // Input plays against the layout of the frame on the screen.
     engine::ui::UiPointer pointer(&frame.ui().layout());
     engine::app::EventPump events_in(world, &pointer);
@@ -413,6 +414,7 @@ int Run(const RunOptions& o) {
         engine::net::AwaitAnswers(dt);
       }
     }
+    bridge.SetTaskToBack(nullptr);  // the window goes with this block
     std::string drawn;
     if (frame.is_open()) {
       drawn = " (" + std::to_string(frame.frames_drawn()) + " drawn, " +

@@ -185,6 +185,10 @@ void Display::Resize(int width, int height, bool resize_window) {
   if (!CreateScreenBuffer()) LogError("render: cannot resize the screen framebuffer");
 }
 
+void Display::Minimize() {
+  if (window_ != nullptr && !offscreen_) SDL_MinimizeWindow(window_);
+}
+
 void Display::BindScreen() const { glBindFramebuffer(GL_FRAMEBUFFER, fbo_); }
 
 void Display::Swap() {

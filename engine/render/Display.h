@@ -56,6 +56,9 @@ class Display {
   void BindScreen() const;
   unsigned screen_framebuffer() const { return fbo_; }
 
+  // Sends the window to the background (iconified); off-screen there is none.
+  void Minimize();
+
   // Presents the frame. Off-screen there is nothing to show, so only the GL work is flushed.
   void Swap();
 
