@@ -13,7 +13,8 @@ rows "ROW: name | value | target | pass/fail". The origin's load must not grow w
 fans: its requests per minute at the largest count are within 20 % of those at the
 smallest, pictures included.
 
-  python3 bench/scale/scale.py [--clients 20,50] [--seconds 75] [--speed 5] [--build DIR]
+  python3 bench/scale/scale.py [--clients 20,50] [--seconds 75] [--speed 5] [--direct 20]
+                               [--build DIR] [--keep]
 """
 import argparse
 import json
@@ -90,30 +91,8 @@ def feed_order(origin):
     return order
 
 
-def one_run(args, clients, pbp, out):
-    work = tempfile.mkdtemp(prefix=f"kiln_scale_{clients}_")
-    os.chmod(work, 0o755)
-    for d in ("edge-cache", "edge-tmp"):
-        os.makedirs(os.path.join(work, d))
-        os.chmod(os.path.join(work, d), 0o777)
-    edge_port = free_port()
-    edge = f"http://127.0.0.1:{edge_port}/"
-    feed_bin = os.path.join(args.build, "services", "kiln-feed", "kiln-feed")
-    kiln_bin = os.path.join(args.build, "host", "kiln")
-    origin_log = os.path.join(work, "origin-access.log")
-    feed = subprocess.Popen(
-        [feed_bin, "--pbp", pbp, "--game", GAME, "--port", "0", "--speed", str(args.speed),
-         "--pregame", str(args.pregame), "--quiet", "--access-log", origin_log,
-         "--public-url", edge],
-        stdout=subprocess.PIPE, stderr=open(os.path.join(work, "feed.log"), "w"), text=True)
-    first = feed.stdout.readline()
-    m = re.match(r"listening on http://127\.0\.0\.1:(\d+)/", first)
-    if not m:
-        stop(feed)
-        sys.exit(f"scale.py: kiln-feed did not start: {first!r}")
-    origin_port = int(m.group(1))
-    origin = f"http://127.0.0.1:{origin_port}/"
-
+def start_edge(args, work, edge_port, origin_port, feed):
+    """nginx from nginx.conf, in front of the origin; stops the feed and exits if it fails."""
     with open(os.path.join(HERE, "nginx.conf")) as f:
         conf = f.read()
     conf = (conf.replace("@WORK@", work).replace("@EDGE_PORT@", str(edge_port))
@@ -129,6 +108,38 @@ def one_run(args, clients, pbp, out):
         stop(nginx)
         with open(os.path.join(work, "edge-error.log")) as f:
             sys.exit("scale.py: nginx did not start:\n" + f.read())
+    return nginx
+
+
+def one_run(args, clients, pbp, out, direct=False):
+    work = tempfile.mkdtemp(prefix=f"kiln_scale_{clients}_")
+    os.chmod(work, 0o755)
+    for d in ("edge-cache", "edge-tmp"):
+        os.makedirs(os.path.join(work, d))
+        os.chmod(os.path.join(work, d), 0o777)
+    edge_port = free_port()
+    edge = f"http://127.0.0.1:{edge_port}/"
+    feed_bin = os.path.join(args.build, "services", "kiln-feed", "kiln-feed")
+    kiln_bin = os.path.join(args.build, "host", "kiln")
+    origin_log = os.path.join(work, "origin-access.log")
+    feed = subprocess.Popen(
+        [feed_bin, "--pbp", pbp, "--game", GAME, "--port", "0", "--speed", str(args.speed),
+         "--pregame", str(args.pregame), "--quiet", "--access-log", origin_log]
+        + ([] if direct else ["--public-url", edge]),
+        stdout=subprocess.PIPE, stderr=open(os.path.join(work, "feed.log"), "w"), text=True)
+    first = feed.stdout.readline()
+    m = re.match(r"listening on http://127\.0\.0\.1:(\d+)/", first)
+    if not m:
+        stop(feed)
+        sys.exit(f"scale.py: kiln-feed did not start: {first!r}")
+    origin_port = int(m.group(1))
+    origin = f"http://127.0.0.1:{origin_port}/"
+
+    if direct:
+        # For comparison: the same fans straight at the origin.
+        edge, nginx = origin, None
+    else:
+        nginx = start_edge(args, work, edge_port, origin_port, feed)
 
     started = time.time()
     fans = []
@@ -146,7 +157,8 @@ def one_run(args, clients, pbp, out):
     codes = [p.wait() for p in fans]
     ended = time.time()
     order = feed_order(origin)
-    stop(nginx, signal.SIGQUIT)
+    if nginx:
+        stop(nginx, signal.SIGQUIT)
     stop(feed)
 
     minutes = (ended - started) / 60
@@ -157,7 +169,8 @@ def one_run(args, clients, pbp, out):
             if len(parts) >= 2 and not parts[1].startswith("/admin/"):
                 origin_counts[kind_of(parts[1])] += 1
     edge_counts = {k: 0 for k in KINDS}
-    with open(os.path.join(work, "edge-access.log")) as f:
+    edge_log = os.path.join(work, "edge-access.log")
+    with open(edge_log if os.path.exists(edge_log) else os.devnull) as f:
         for line in f:
             parts = line.split()
             if parts:
@@ -180,7 +193,7 @@ def one_run(args, clients, pbp, out):
         if seen:
             missed += len(set(range(min(seen), max(seen) + 1)) - set(seen))
     result = {
-        "clients": clients, "minutes": minutes, "failed_clients": sum(c != 0 for c in codes),
+        "clients": clients, "direct": direct, "minutes": minutes, "failed_clients": sum(c != 0 for c in codes),
         "origin": origin_counts, "edge": edge_counts, "handed": handed, "missed": missed,
         "unknown": unknown, "feed_plays": len(order),
     }
@@ -188,7 +201,7 @@ def one_run(args, clients, pbp, out):
         print(f"  (kept {work})")
     else:
         shutil.rmtree(work, ignore_errors=True)
-    print(f"{clients} clients, {minutes:.2f} min: origin "
+    print(f"{clients} clients{' straight at the origin' if direct else ''}, {minutes:.2f} min: origin "
           + ", ".join(f"{k} {origin_counts[k]}" for k in KINDS)
           + "; asked of the cache " + ", ".join(f"{k} {edge_counts[k]}" for k in KINDS)
           + f"; plays handed over per client {statistics.median(handed):g} "
@@ -210,6 +223,8 @@ def main():
                                                           os.path.join(ROOT, "build")))
     parser.add_argument("--nginx", default=shutil.which("nginx") or "/usr/sbin/nginx")
     parser.add_argument("--keep", action="store_true", help="keep each run's folder")
+    parser.add_argument("--direct", type=int, default=0,
+                        help="also run this many clients straight at the origin, for comparison")
     args = parser.parse_args()
     if not os.path.exists(args.nginx):
         sys.exit("scale.py: nginx is not installed (Debian: nginx; bash tools/setup.sh)")
@@ -222,6 +237,9 @@ def main():
     results = []
     for n in counts:
         one_run(args, n, pbp, results)
+    direct = []
+    if args.direct:
+        one_run(args, args.direct, pbp, direct, direct=True)
 
     for r in results:
         n = r["clients"]
@@ -238,6 +256,11 @@ def main():
             "> 0 each", min(r["handed"]) > 0 and r["failed_clients"] == 0)
         row(f"Plays missed, {n} clients", str(r["missed"] + r["unknown"]), "0",
             r["missed"] + r["unknown"] == 0)
+    for r in direct:
+        row(f"Origin requests per minute without the cache, {r['clients']} clients",
+            f"{sum(r['origin'].values()) / r['minutes']:.1f} (game documents "
+            f"{r['origin']['game documents'] / r['minutes']:.1f}, pictures "
+            f"{r['origin']['pictures'] / r['minutes']:.1f})", "-", True)
     if len(results) >= 2:
         low, high = results[0], results[-1]
         for k in KINDS + ("all",):
