@@ -108,8 +108,10 @@ int FeedServer::Start() {
   }
   // Every open connection holds a worker while it is kept alive. A tracker reuses a few
   // connections for the whole game (one between polls, a few more for pictures in
-  // parallel), so they are kept open across its poll period, with workers to spare.
-  server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // parallel), so they are kept open across its poll period, with workers to spare: a
+  // room of trackers straight at the feed (20 hold some 60 connections) must not leave a
+  // newcomer's first document waiting past its time-out, which its start-up never retries.
+  server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server_.set_keep_alive_timeout(10);
   server_.set_keep_alive_max_count(100000);
   thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -52,6 +52,9 @@ struct ServerOptions {
 
 class FeedServer {
  public:
+  // Connections served at once (each kept-alive connection holds one).
+  static constexpr int kWorkers = 256;
+
   // `url` as a public base address ("http://edge.example:8080/", a trailing '/' added), or
   // empty with `error` set: only absolute http and https addresses without a query,
   // fragment, spaces or quotes, since it is written into every plays document.

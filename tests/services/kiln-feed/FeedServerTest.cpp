@@ -445,6 +445,24 @@ TEST_F(FeedServerTest, StepIsRefusedOnTheWallClock) {
   EXPECT_NE(Get("admin/state").body.find("\"position\":1"), std::string::npos);
 }
 
+TEST_F(FeedServerTest, ARoomOfKeptAliveConnectionsLeavesANewcomerAnswered) {
+  // Twenty trackers straight at the feed keep some connections each open between polls; a
+  // tracker that starts then must still get its first document within its time-out.
+  const int port = server_->port();
+  std::vector<std::unique_ptr<httplib::Client>> room;
+  for (int i = 0; i < 100; ++i) {
+    room.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+    room.back()->set_keep_alive(true);
+    ASSERT_TRUE(room.back()->Get(std::string("/V2/Game/Box/") + kGame)) << i;
+  }
+  httplib::Client newcomer("127.0.0.1", port);
+  newcomer.set_connection_timeout(2);
+  newcomer.set_read_timeout(2);
+  auto answer = newcomer.Get(std::string("/V2/Game/Drives/") + kGame);
+  ASSERT_TRUE(answer) << "no answer while " << room.size() << " connections wait";
+  EXPECT_EQ(answer->status, 200);
+}
+
 TEST_F(FeedServerTest, StopDoesNotWaitForIdleKeptAliveClients) {
   // Two clients keep their connections open between requests, as a tracker does between
   // polls; the server's keep-alive time-out is ten seconds.
