@@ -42,9 +42,9 @@ class Child {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment;
+    // The child's own variables first: the first of a name is the one read.
+    std::vector<std::string> environment = env;
     for (char** e = environ; *e; ++e) environment.push_back(*e);
-    environment.insert(environment.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -254,9 +254,13 @@ class WindowTest : public ::testing::Test {
     std::vector<std::string> argv = {
         KILN_BINARY, "run", "--settings", (dir_ / "settings.sqlite").string(), "--seconds", "120"};
     argv.insert(argv.end(), args.begin(), args.end());
+    // Under the leak checker the session bus's own buffer is not counted.
+    const char* lsan = getenv("LSAN_OPTIONS");
+    const std::string leaks = std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
+                              "suppressions=" + WINDOW_LEAKS_FILE;
     auto kiln = std::make_unique<Child>(
         argv, dir_ / "kiln.log",
-        std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_AUDIODRIVER=dummy"});
+        std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_AUDIODRIVER=dummy", leaks});
     *window = 0;
     for (auto deadline = Clock::now() + std::chrono::seconds(20);
          kiln->running() && !*window && Clock::now() < deadline;) {
