@@ -145,9 +145,17 @@ BridgeValue DesktopBridge::CallInstance(const HostObject& target, const std::str
   if (target == activity_ && method == "moveTaskToBack") {
     ExpectCount(args, 1, method);
     Emitted({{"intent", "moveTaskToBack"}});
+    if (to_back_) to_back_();
     return true;
   }
   throw BridgeError("no method " + target.className + "." + method);
+}
+
+void DesktopBridge::LeaveByBack() {
+  if (end_requested_) return;
+  Emitted({{"intent", "back"}});
+  end_requested_ = true;
+  end_reason_ = "back";
 }
 
 HostObject DesktopBridge::CurrentActivity() { return activity_; }

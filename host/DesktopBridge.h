@@ -34,7 +34,16 @@ class DesktopBridge : public engine::host::HostBridge {
   // reported as a "share" intent.
   void SetShareSheet(std::string class_name, std::string outbox);
 
-  // Set once the module asked the host to take over (game centre, quit activity).
+  // What sending the host's task to the background does here besides its event line (the
+  // runner minimises the window, as a phone shows its home screen; the module pauses).
+  void SetTaskToBack(std::function<void()> to_back) { to_back_ = std::move(to_back); }
+
+  // The back key went past the module (see BackStack): the host closes the module's
+  // activity, as the phone's back stack would.
+  void LeaveByBack();
+
+  // Set once the module asked the host to take over (game centre, quit activity), or the
+  // user left it with the back key.
   bool endRequested() const { return end_requested_; }
   const std::string& endReason() const { return end_reason_; }
 
@@ -52,6 +61,7 @@ class DesktopBridge : public engine::host::HostBridge {
   long long next_handle_ = 1;
   std::map<long long, nlohmann::json> intents_;
   engine::host::HostObject activity_;
+  std::function<void()> to_back_;
   bool end_requested_ = false;
   std::string end_reason_;
 };

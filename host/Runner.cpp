@@ -33,6 +33,7 @@
 #include "engine/text/Culture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiPointer.h"
+#include "host/BackStack.h"
 #include "host/DesktopBridge.h"
 #include "host/CaptureShutdown.h"
 #include "host/FramePacer.h"
@@ -279,8 +280,11 @@ int Run(const RunOptions& o) {
       display.height = o.screen_height;
       display.mode = o.headless ? engine::render::DisplayOptions::Mode::kOffscreen
                                 : engine::render::DisplayOptions::Mode::kAuto;
+      display.resizable = true;
+      display.icon = (engine::Resources::ResourcesRoot() / "UI" / "app_icon.png").string();
       if (!frame.Open(display)) engine::Log("Running without drawing: no display could be opened");
     }
+    bridge.SetTaskToBack([&frame] { frame.display().Minimize(); });
     // Input plays against the layout of the frame on the screen.
     engine::ui::UiPointer pointer(&frame.ui().layout());
     engine::app::EventPump events_in(world, &pointer);
@@ -302,6 +306,11 @@ int Run(const RunOptions& o) {
         ++state;
       }
       pointer.Update(world, w, h);
+    });
+    world.onFrameStart.Add([&] {
+      if (world.input().GetKeyDown(engine::Key::kBack) &&
+          BackStack::LeavesModule(world.activeSceneIndex()))
+        bridge.LeaveByBack();
     });
     world.onRender.Add([&] {
       if (o.redraw_idle) frame.Invalidate();
@@ -427,6 +436,7 @@ int Run(const RunOptions& o) {
     }
     // Videos still recording are finished and saved while the screen is still there.
     FinishCaptures(world);
+    bridge.SetTaskToBack(nullptr);  // the window goes with this block
     std::string drawn;
     if (frame.is_open()) {
       drawn = " (" + std::to_string(frame.frames_drawn()) + " drawn, " +

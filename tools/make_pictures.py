@@ -192,6 +192,25 @@ def stats_icon(x, y):
     return base
 
 
+def app_icon(x, y):
+    """The window's icon: a football on the tracker's navy, in a rounded square."""
+    base = (0, 0, 0, 0)
+    base = over(base, (14, 34, 68), coverage(rounded_rect(x, y, 64, 64, 12)))
+    # The ball: a lens of two circle arcs, tilted by 35 degrees.
+    cx, cy = x - 32, y - 32
+    a = math.radians(35)
+    u, v = cx * math.cos(a) + cy * math.sin(a), -cx * math.sin(a) + cy * math.cos(a)
+    lens = max(math.hypot(u, v - 30) - 43, math.hypot(u, v + 30) - 43)
+    base = over(base, (140, 72, 34), coverage(lens))
+    # The laces: a seam along the ball and four stitches across it.
+    lace = abs(v) - 1.0 if abs(u) < 10 else 99
+    for k in (-7.5, -2.5, 2.5, 7.5):
+        if abs(v) < 4.5:
+            lace = min(lace, abs(u - k) - 0.9)
+    base = over(base, (245, 245, 240), coverage(lace))
+    return base
+
+
 def panel_pictures():
     out = os.path.join(ROOT, "..", "Panels")
     os.makedirs(out, exist_ok=True)
@@ -219,6 +238,7 @@ def main():
     write_png(os.path.join(ROOT, "ring.png"), 128, 128, ring)
     write_png(os.path.join(ROOT, "close_button.png"), 64, 64, close_button)
     write_png(os.path.join(ROOT, "loading_ball.png"), 256, 160, loading_ball)
+    write_png(os.path.join(ROOT, "app_icon.png"), 64, 64, app_icon)
     panel_pictures()
     return 0
 

@@ -4,6 +4,7 @@
 
 #include "engine/app/Screen.h"
 #include "engine/core/Input.h"
+#include "engine/core/Letterbox.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiPointer.h"
 
@@ -35,10 +36,13 @@ void EventPump::Poll() {
 void EventPump::Pointer(int kind, float wx, float wy) {
   if (!pointer_) return;
   float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
-  float ww = window_width_ > 0 ? static_cast<float>(window_width_) : sw;
-  float wh = window_height_ > 0 ? static_cast<float>(window_height_) : sh;
-  // Windows count from the top; the screen, like the read-back, from the bottom.
-  Vec2 p{wx * sw / ww, sh - wy * sh / wh};
+  const int ww = window_width_ > 0 ? window_width_ : Screen::width();
+  const int wh = window_height_ > 0 ? window_height_ : Screen::height();
+  // The window shows the screen scaled into its letterbox; windows count from the top,
+  // the screen, like the read-back, from the bottom.
+  const Letterbox box = Letterbox::Fit(Screen::width(), Screen::height(), ww, wh);
+  Vec2 p{(wx - static_cast<float>(box.x)) * sw / static_cast<float>(box.width),
+         sh - (wy - static_cast<float>(box.y)) * sh / static_cast<float>(box.height)};
   if (kind == kMove) pointer_->Move(p);
   if (kind == kDown) pointer_->Down(p);
   if (kind == kUp) pointer_->Up(p);
@@ -73,6 +77,7 @@ void EventPump::Handle(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           SetWindowSize(e.window.data1, e.window.data2);
+          Screen::FollowWindow(e.window.data1, e.window.data2);
           if (onWindowResized) onWindowResized(e.window.data1, e.window.data2);
           break;
         default:

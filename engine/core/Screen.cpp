@@ -13,6 +13,8 @@ struct State {
   int height = 720;
   ScreenOrientation orientation = ScreenOrientation::kLandscapeLeft;
   int sleep_timeout = Screen::kSystemSetting;
+  bool orientation_fixed = false;  // the module asked for one (not auto rotation)
+  bool following_window = false;
   Notification<int, int> on_resize;
 };
 
@@ -51,11 +53,35 @@ void Screen::SetSize(int width, int height) {
   S().height = height;
 }
 
+void Screen::FollowWindow(int width, int height) {
+  State& s = S();
+  if (width <= 0 || height <= 0) return;
+  // A module that fixed its orientation keeps it, as on a phone turned against the lock:
+  // the screen keeps its long side where the module wants it and the window shows it
+  // letterboxed.
+  const bool landscape = s.orientation == ScreenOrientation::kLandscapeLeft ||
+                         s.orientation == ScreenOrientation::kLandscapeRight;
+  const bool turned =
+      s.orientation_fixed && width != height && (landscape ? height > width : width > height);
+  if (turned) std::swap(width, height);
+  if (width == s.width && height == s.height) return;
+  s.width = width;
+  s.height = height;
+  Log("Screen resized to " + std::to_string(width) + "x" + std::to_string(height) +
+      " with the window" + (turned ? " (kept in the orientation the module fixed)" : ""));
+  s.following_window = true;
+  s.on_resize(width, height);
+  s.following_window = false;
+}
+
+bool Screen::followingWindow() { return S().following_window; }
+
 ScreenOrientation Screen::orientation() { return S().orientation; }
 
 void Screen::SetOrientation(ScreenOrientation orientation) {
   State& s = S();
   s.orientation = orientation;
+  s.orientation_fixed = orientation != ScreenOrientation::kAutoRotation;
   bool landscape = orientation == ScreenOrientation::kLandscapeLeft ||
                    orientation == ScreenOrientation::kLandscapeRight;
   bool portrait = orientation == ScreenOrientation::kPortrait ||
@@ -85,6 +111,8 @@ void Screen::Reset() {
   s.height = 720;
   s.orientation = ScreenOrientation::kLandscapeLeft;
   s.sleep_timeout = kSystemSetting;
+  s.orientation_fixed = false;
+  s.following_window = false;
   s.on_resize.Clear();
 }
 

@@ -24,6 +24,13 @@ class Screen {
   static int height();
   // The size the window really has; no notification.
   static void SetSize(int width, int height);
+  // The user resized the window: the screen takes its size and announces it through
+  // onResize, as after a turn. Once the module fixed an orientation, a window of the other
+  // shape gets the screen turned back (its sides swapped), shown letterboxed.
+  static void FollowWindow(int width, int height);
+  // True while onResize announces a size that came from the window, which the window
+  // must then keep.
+  static bool followingWindow();
 
   static ScreenOrientation orientation();
   // Landscape orientations make the long side horizontal, portrait ones vertical; the new
@@ -34,7 +41,7 @@ class Screen {
   static int sleepTimeout();
   static void SetSleepTimeout(int timeout);
 
-  // (width, height) after a change the module asked for.
+  // (width, height) after a change: the module turned the screen or the window was resized.
   static Notification<int, int>& onResize();
 
   // Back to 1280x720 landscape, no listeners; for tests and a new run.

@@ -3,13 +3,18 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #endif
 
+#include "engine/core/Letterbox.h"
 #include "engine/core/Log.h"
+#include "engine/render/ImageCodec.h"
 
 namespace engine::render {
 
@@ -68,6 +73,7 @@ bool Display::Open(const DisplayOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   Uint32 flags = SDL_WINDOW_OPENGL | (offscreen_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  if (!offscreen_ && options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              options.width, options.height, flags);
   if (window_ == nullptr) {
@@ -75,6 +81,7 @@ bool Display::Open(const DisplayOptions& options) {
     Close();
     return false;
   }
+  if (!offscreen_ && !options.icon.empty()) SetIcon(options.icon);
   context_ = SDL_GL_CreateContext(window_);
   if (context_ == nullptr) {
     LogError(std::string("render: cannot create a GL 3.3 core context: ") + SDL_GetError());
@@ -112,6 +119,35 @@ void Display::Close() {
   width_ = height_ = 0;
 }
 
+void Display::SetIcon(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes;
+  // An icon is small; anything bigger is not one.
+  constexpr std::streamsize kMaxIconBytes = 1 << 20;
+  if (in) {
+    bytes.resize(kMaxIconBytes + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), kMaxIconBytes + 1);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  DecodedImage image;
+  if (!bytes.empty() && bytes.size() <= static_cast<std::size_t>(kMaxIconBytes))
+    image = DecodeImage(bytes);
+  const Picture* picture = image.picture.get();
+  if (picture == nullptr || picture->width > 512 || picture->height > 512) {
+    Log("render: the window icon " + file + " cannot be used; the window keeps the default");
+    return;
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(picture->rgba.data()), picture->width, picture->height, 32,
+      picture->width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) {
+    Log(std::string("render: the window icon cannot be set: ") + SDL_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
+  SDL_FreeSurface(surface);
+}
+
 bool Display::CreateScreenBuffer() {
   glGenFramebuffers(1, &fbo_);
   glGenRenderbuffers(1, &color_rb_);
@@ -135,14 +171,22 @@ void Display::DestroyScreenBuffer() {
   fbo_ = color_rb_ = depth_rb_ = 0;
 }
 
-void Display::Resize(int width, int height) {
+void Display::Resize(int width, int height, bool resize_window) {
   if (!is_open() || width <= 0 || height <= 0) return;
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
-  SDL_SetWindowSize(window_, width, height);
+  if (resize_window) {
+    int window_width = 0, window_height = 0;
+    SDL_GetWindowSize(window_, &window_width, &window_height);
+    if (window_width != width || window_height != height) SDL_SetWindowSize(window_, width, height);
+  }
   DestroyScreenBuffer();
   if (!CreateScreenBuffer()) LogError("render: cannot resize the screen framebuffer");
+}
+
+void Display::Minimize() {
+  if (window_ != nullptr && !offscreen_) SDL_MinimizeWindow(window_);
 }
 
 void Display::BindScreen() const { glBindFramebuffer(GL_FRAMEBUFFER, fbo_); }
@@ -157,7 +201,17 @@ void Display::Swap() {
   SDL_GL_GetDrawableSize(window_, &w, &h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  // A screen of the window's shape fills it; one of another shape (an orientation the
+  // module fixed) is shown whole, with black bars.
+  const Letterbox box = Letterbox::Fit(width_, height_, w, h);
+  if (box.width != w || box.height != h) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // GL counts rows from the bottom.
+  const int bottom = h - box.y - box.height;
+  glBlitFramebuffer(0, 0, width_, height_, box.x, bottom, box.x + box.width, bottom + box.height,
+                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(window_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }

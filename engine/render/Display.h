@@ -15,6 +15,10 @@ struct DisplayOptions {
   Mode mode = Mode::kAuto;
   bool vsync = true;  // in a window only; off-screen frames go as fast as they can
   std::string title = "Kiln";
+  // In a window only: the user may resize it (the screen follows), and its icon (a PNG
+  // file; empty or unreadable: the window system's own).
+  bool resizable = false;
+  std::string icon;
 
   // An off-screen screen of that size (benchmarks and tests).
   static DisplayOptions Offscreen(int width, int height) {
@@ -45,11 +49,15 @@ class Display {
   // Screen size in pixels (the framebuffer everything is drawn into).
   int width() const { return width_; }
   int height() const { return height_; }
-  void Resize(int width, int height);
+  // A new screen size; the window is asked to take it too unless it already chose it.
+  void Resize(int width, int height, bool resize_window = true);
 
   // Makes the screen framebuffer current, for drawing and reading back.
   void BindScreen() const;
   unsigned screen_framebuffer() const { return fbo_; }
+
+  // Sends the window to the background (iconified); off-screen there is none.
+  void Minimize();
 
   // Presents the frame. Off-screen there is nothing to show, so only the GL work is flushed.
   void Swap();
@@ -62,6 +70,7 @@ class Display {
   static bool NoDisplayAvailable();
 
  private:
+  void SetIcon(const std::string& file);
   bool CreateScreenBuffer();
   void DestroyScreenBuffer();
 

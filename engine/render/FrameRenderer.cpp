@@ -59,9 +59,10 @@ bool FrameRenderer::Open(const DisplayOptions& options) {
     return false;
   }
   Screen::SetSize(display_.width(), display_.height());
-  // The module turning the screen resizes the window with it.
+  // The module turning the screen resizes the window with it; a window the user resized
+  // keeps its size.
   resize_token_ = Screen::onResize().Add([this](int w, int h) {
-    display_.Resize(w, h);
+    display_.Resize(w, h, !Screen::followingWindow());
     Invalidate();
   });
   renderer_->SetSignature(&signature_);

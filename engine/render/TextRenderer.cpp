@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "engine/core/Log.h"
+#include "engine/render/ShapedLine.h"
 
 namespace engine::render {
 
@@ -65,10 +66,7 @@ int TextRenderer::MeasureWidth(std::string_view text, const std::string& font, i
   if (text.empty()) return 0;
   TTF_Font* f = FontFor(font, size, bold);
   if (f == nullptr) return 0;
-  int w = 0, h = 0;
-  std::string s(text);
-  if (TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
-  return w;
+  return std::max(ShapedLineWidth(f, std::string(text)), 0);
 }
 
 int TextRenderer::MeasureLine(const TextLine& line, const std::string& font, int size) {
@@ -99,8 +97,7 @@ TextImage TextRenderer::Render(std::string_view text, const std::string& font, i
   }
   TTF_Font* f = FontFor(font, size, bold);
   if (f == nullptr) return {};
-  std::string s(text);
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
+  SDL_Surface* surface = RenderShapedLine(f, std::string(text));
   if (surface == nullptr) return {};
   // SDL_ttf hands out ARGB8888; pictures are RGBA bytes.
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);

@@ -3,6 +3,7 @@
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -13,8 +14,14 @@ namespace engine::text {
 
 namespace {
 
+// Dates from the feed are Gregorian, so every culture reads and writes them in that
+// calendar (fa_IR, ar_SA and others would otherwise count months their own way); the
+// culture still chooses the names, the digits and the forms.
 icu::Locale LocaleOf(const Culture& culture) {
-  return icu::Locale::createFromName(culture.locale.c_str());
+  icu::Locale locale = icu::Locale::createFromName(culture.locale.c_str());
+  UErrorCode status = U_ZERO_ERROR;
+  locale.setKeywordValue("calendar", "gregorian", status);
+  return locale;
 }
 
 icu::TimeZone* ZoneOf(const Culture& culture) {
@@ -119,6 +126,17 @@ int MonthNumber(DateTime when, const Culture& culture) {
 }
 
 int DayNumber(DateTime when, const Culture& culture) { return Field(when, culture, UCAL_DATE); }
+
+std::string Digits(long value, const Culture& culture) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::NumberFormat> format(
+      icu::NumberFormat::createInstance(LocaleOf(culture), status));
+  if (U_FAILURE(status) || !format) return std::to_string(value);
+  format->setGroupingUsed(false);
+  icu::UnicodeString out;
+  format->format(static_cast<int64_t>(value), out);
+  return Utf8(out);
+}
 
 std::string ShortTime(DateTime when, const Culture& culture) {
   std::unique_ptr<icu::DateFormat> format(

@@ -25,9 +25,13 @@ std::optional<DateTime> ParseDateTime(std::string_view text, const Culture& cult
 
 // The abbreviated day name ("Sun", "So."), as the culture writes it.
 std::string AbbreviatedDayName(DateTime when, const Culture& culture);
-// Month 1..12 and day of the month 1..31 in the culture's time zone.
+// Month 1..12 and day of the month 1..31 of the Gregorian date in the culture's time zone,
+// whatever calendar the culture counts in by default.
 int MonthNumber(DateTime when, const Culture& culture);
 int DayNumber(DateTime when, const Culture& culture);
+// A whole number in the culture's own digits, without grouping ("4", "۴" in fa_IR, "٤" in
+// ar_SA), as its times are written.
+std::string Digits(long value, const Culture& culture);
 // The culture's short time ("3:25 PM", "15:25"). Its special spaces are written as plain
 // spaces, so the text wraps and reads like any other.
 std::string ShortTime(DateTime when, const Culture& culture);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "engine/core/Log.h"
+#include "services/kiln-feed/CacheHeaders.h"
 #include "services/kiln-feed/TeamTable.h"
 
 namespace kilnfeed {
@@ -51,6 +52,24 @@ FeedServer::FeedServer(const PlayByPlay& pbp, const RecordedGame& game, ServerOp
 
 FeedServer::~FeedServer() { Stop(); }
 
+std::string FeedServer::PublicUrl(const std::string& url, std::string* error) {
+  const std::size_t scheme = url.find("://");
+  const std::string name = scheme == std::string::npos ? "" : url.substr(0, scheme);
+  const std::string rest = scheme == std::string::npos ? "" : url.substr(scheme + 3);
+  if ((name != "http" && name != "https") || rest.empty() || rest[0] == '/') {
+    *error = "--public-url wants an absolute http:// or https:// address, got \"" + url + "\"";
+    return "";
+  }
+  for (unsigned char c : url) {
+    if (c <= ' ' || c >= 0x7f || c == '"' || c == '\'' || c == '<' || c == '>' || c == '\\' ||
+        c == '?' || c == '#') {
+      *error = "--public-url may not hold spaces, quotes, a query or a fragment: \"" + url + "\"";
+      return "";
+    }
+  }
+  return url.back() == '/' ? url : url + "/";
+}
+
 std::string FeedServer::BaseUrl() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
@@ -69,7 +88,9 @@ int FeedServer::Start() {
     throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
   }
   DocumentOptions documents = options_.documents;
-  documents.store_base = BaseUrl() + "store/";
+  // Behind a cache the documents name the cache's address, so the clients' pictures go
+  // through it too.
+  documents.store_base = (options_.public_url.empty() ? BaseUrl() : options_.public_url) + "store/";
   documents_ = std::make_unique<FeedDocuments>(pbp_, game_, documents);
   clock_ = std::make_unique<ReplayClock>(
       options_.step, options_.speed, options_.pregame,
@@ -87,8 +108,10 @@ int FeedServer::Start() {
   }
   // Every open connection holds a worker while it is kept alive. A tracker reuses a few
   // connections for the whole game (one between polls, a few more for pictures in
-  // parallel), so they are kept open across its poll period, with workers to spare.
-  server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // parallel), so they are kept open across its poll period, with workers to spare: a
+  // room of trackers straight at the feed (20 hold some 60 connections) must not leave a
+  // newcomer's first document waiting past its time-out, which its start-up never retries.
+  server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server_.set_keep_alive_timeout(10);
   server_.set_keep_alive_max_count(100000);
   thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -221,12 +244,12 @@ void FeedServer::Respond(const httplib::Request& req, httplib::Response& res, An
 
 bool FeedServer::Validate(const httplib::Request& req, httplib::Response& res,
                           const Answer& answer) const {
-  // The documents change with the replay and must be asked for every time; the pictures
-  // are drawn once per name and may be kept. A copy that is still current costs a 304.
+  // How long each kind may be kept: CacheHeaders. A copy that is still current costs a 304.
   const bool picture = answer.type == "image/png";
   const std::string etag = ETagOf(answer.body);
   res.set_header("ETag", etag);
-  res.set_header("Cache-Control", picture ? "max-age=3600" : "no-cache");
+  res.set_header("Cache-Control",
+                 CacheHeaders::For(req.path.empty() ? "" : req.path.substr(1), answer.type));
   if (picture) res.set_header("Last-Modified", started_http_date_);
   const bool etag_matches =
       req.has_header("If-None-Match") && req.get_header_value("If-None-Match") == etag;
@@ -403,8 +426,12 @@ void FeedServer::Route() {
            {"/admin/seek", seek},
            {"/admin/faults/add", add_fault},
            {"/admin/faults/clear", clear_faults}}) {
-    server_.Get(path, handler);
-    server_.Post(path, handler);
+    const auto uncached = [handler](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("Cache-Control", CacheHeaders::Admin());
+      handler(req, res);
+    };
+    server_.Get(path, uncached);
+    server_.Post(path, uncached);
   }
   server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(

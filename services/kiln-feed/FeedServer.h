@@ -42,13 +42,24 @@ struct ServerOptions {
   bool ads = false;
   std::string bundle_dir;  // served as the bundle folder; empty: nothing there
   std::string access_log;  // one line per request appended here; empty: none
-  bool progress = true;    // a line on stderr whenever the replay moves
+  // The address clients reach the service at, ending in '/', written into the documents
+  // (head shots); empty: the service's own loopback address. See PublicUrl().
+  std::string public_url;
+  bool progress = true;  // a line on stderr whenever the replay moves
   DocumentOptions documents;
   ReplayClock::Now now;  // for tests; null: the steady clock
 };
 
 class FeedServer {
  public:
+  // Connections served at once (each kept-alive connection holds one).
+  static constexpr int kWorkers = 256;
+
+  // `url` as a public base address ("http://edge.example:8080/", a trailing '/' added), or
+  // empty with `error` set: only absolute http and https addresses without a query,
+  // fragment, spaces or quotes, since it is written into every plays document.
+  static std::string PublicUrl(const std::string& url, std::string* error);
+
   FeedServer(const PlayByPlay& pbp, const RecordedGame& game, ServerOptions options);
   ~FeedServer();
   FeedServer(const FeedServer&) = delete;

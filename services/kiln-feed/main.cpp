@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
   app.add_option("--venue", options.documents.venue, "venue text of the box score");
   app.add_option("--kickoff", options.documents.kickoff,
                  "kick-off timestamp of the box score, YYYY-MM-DDTHH:MM:SS");
+  std::string public_url;
+  app.add_option("--public-url", public_url,
+                 "the base address clients reach the service at (a cache in front of it), "
+                 "written into the documents, e.g. http://127.0.0.1:8080/");
   std::string clock_file;
   app.add_option("--clock-file", clock_file,
                  "replay on the virtual clock that `kiln run --clock-file FILE` publishes "
@@ -69,6 +73,15 @@ int main(int argc, char** argv) {
   app.add_flag("--quiet", quiet, "no progress line");
   CLI11_PARSE(app, argc, argv);
   options.progress = !quiet;
+
+  if (!public_url.empty()) {
+    std::string error;
+    options.public_url = kilnfeed::FeedServer::PublicUrl(public_url, &error);
+    if (options.public_url.empty()) {
+      std::cerr << "kiln-feed: " << error << "\n";
+      return 2;
+    }
+  }
 
   std::vector<kilnfeed::Fault> faults;
   for (const std::string& rule : fault_rules) {

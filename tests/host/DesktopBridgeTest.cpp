@@ -64,8 +64,11 @@ TEST_F(DesktopBridgeTest, IntentsBecomeLinesInTheOrderTheyAreStarted) {
                     }));
   EXPECT_FALSE(bridge_.endRequested());
 
+  int to_back = 0;
+  bridge_.SetTaskToBack([&] { ++to_back; });
   EXPECT_EQ(bridge_.CallInstance(activity, "moveTaskToBack", {true}), BridgeValue{true});
   EXPECT_EQ(lines_.back(), (json{{"intent", "moveTaskToBack"}}));
+  EXPECT_EQ(to_back, 1) << "the window goes to the background";
   EXPECT_FALSE(bridge_.endRequested());
 }
 

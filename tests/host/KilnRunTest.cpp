@@ -129,6 +129,27 @@ TEST_F(KilnRunTest, BackButtonEndsTheRun) {
   EXPECT_LT(d["time"].get<double>(), 1.0);
 }
 
+TEST_F(KilnRunTest, TheBackKeyLeavesTheModuleWhereItsSceneHasNoUseForIt) {
+  struct Case {
+    const char* scene_id;
+    bool leaves;
+  };
+  // -2: the launch scene's warning state; 0: the face-paint loader, stuck here on the
+  // connection message; 1: the game tracker, which has exits of its own.
+  for (const Case& c : {Case{"-2", true}, Case{"0", true}, Case{"1", false}}) {
+    SCOPED_TRACE(c.scene_id);
+    ClearStore();
+    Result r = Run(std::string("--no-render --seconds 4 --scene-id ") + c.scene_id +
+                   " --set resourceStoreBaseUrl=http://127.0.0.1:9/store/"
+                   " --set gameDataBaseUrl=http://127.0.0.1:9/ --press key:back@2");
+    ASSERT_EQ(r.code, 0) << r.output;
+    const bool left = r.output.find("the host took over (back)") != std::string::npos;
+    EXPECT_EQ(left, c.leaves) << r.output;
+    EXPECT_EQ(r.output.find(R"({"intent":"back"})") != std::string::npos, c.leaves) << r.output;
+    EXPECT_EQ(r.output.find("limit reached") != std::string::npos, !c.leaves) << r.output;
+  }
+}
+
 TEST_F(KilnRunTest, SettingsRoundTrip) {
   ASSERT_EQ(Settings("set scene_id 1").code, 0);
   ASSERT_EQ(Settings("set game_id '20&x=1#f'").code, 0);

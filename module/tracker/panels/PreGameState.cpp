@@ -21,8 +21,8 @@ std::string PreGameState::KickoffText(const std::string& timestamp) {
   const auto when = engine::text::ParseDateTime(timestamp, culture);
   if (!when) return "";
   return engine::text::ToUpper(engine::text::AbbreviatedDayName(*when, culture), culture) + " " +
-         std::to_string(engine::text::MonthNumber(*when, culture)) + "/" +
-         std::to_string(engine::text::DayNumber(*when, culture)) + " " +
+         engine::text::Digits(engine::text::MonthNumber(*when, culture), culture) + "/" +
+         engine::text::Digits(engine::text::DayNumber(*when, culture), culture) + " " +
          engine::text::ShortTime(*when, culture);
 }
 
@@ -38,8 +38,9 @@ void PreGameState::SetPreGameData(const MarlBoxScore::BoxScore& box) {
   SetText(AwayRecordText, box.Away.Record);
   SetText(AwayFullNameText, FormatTeamTitle(box.Away.FullName, box.Away.Record, &teamFullName));
   SetText(HomeFullNameText, FormatTeamTitle(box.Home.FullName, box.Home.Record, &teamFullName));
-  // Until a helmet has arrived each pre-game box score asks again, spaced out by the
-  // back-off once attempts fail (the first retry may follow at the next poll).
+  // Until a helmet has arrived each pre-game box score asks again; a store that answers
+  // without a picture is asked less and less often (the first retry may follow at the next
+  // poll).
   if (imageDownloadcount == 0 && helmets_in_flight_ == 0 &&
       (helmetRetry_.failures() == 0 || helmetRetry_.Due(engine::World::Current().time().time))) {
     GethelmetImageFromURL();
@@ -62,6 +63,7 @@ void PreGameState::GethelmetImageFromURL() {
   const std::string base = controller->GetHelmetBaseURL();
   helmetRetry_.Started();
   helmets_in_flight_ = 2;
+  helmets_lost_on_network_ = false;
   StartTask(LoadImageFromURL(
       base + "AWAY/" + engine::net::EncodePathSegment(controller->AwayTeamTriCode) + "_AWAY.png",
       AwayHelmetImage));
@@ -80,6 +82,7 @@ engine::Task PreGameState::LoadImageFromURL(std::string url,
   co_await request;
   if (request.TransportFailed()) {
     engine::Log(request.Error());
+    helmets_lost_on_network_ = true;
   } else if (request.HttpFailed() || !request.Picture()) {
     // Nothing to show: the element keeps what it had, and a later box score tries again.
     engine::Log("Helmet " + url + " gave no picture (HTTP " + std::to_string(request.Status()) +
@@ -94,6 +97,10 @@ engine::Task PreGameState::LoadImageFromURL(std::string url,
   if (--helmets_in_flight_ > 0) co_return;
   if (imageDownloadcount > 0) {
     helmetRetry_.Succeeded();
+  } else if (helmets_lost_on_network_) {
+    // The network failed, not the store: the next pre-game box score asks again, so the
+    // helmets follow the poll back as soon as the connection does.
+    helmetRetry_ = engine::net::RetryBackoff();
   } else {
     helmetRetry_.Failed(engine::World::Current().time().time);
     engine::Log("No helmet arrived; trying again in " +

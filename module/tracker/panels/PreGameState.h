@@ -36,8 +36,9 @@ class PreGameState : public engine::Component {
   void GethelmetImageFromURL();
   engine::Task LoadImageFromURL(std::string url, engine::Ref<engine::ui::RawImage> image);
 
-  // "SUN 9/8 3:25 PM" in an English culture: the day name upper-cased, month/day without
-  // leading zeros, the culture's short time. Empty when `timestamp` is no date.
+  // "SUN 9/8 3:25 PM" in an English culture: the day name upper-cased, the Gregorian
+  // month/day without leading zeros, the culture's short time, all in the culture's digits.
+  // Empty when `timestamp` is no date.
   static std::string KickoffText(const std::string& timestamp);
 
   static void Declare(engine::Declaration<PreGameState>& d) {
@@ -54,9 +55,11 @@ class PreGameState : public engine::Component {
     d.Operation("ClearBoxData", &PreGameState::ClearBoxData)
         .Operation("GethelmetImageFromURL", &PreGameState::GethelmetImageFromURL);
   }
+
  private:
   engine::net::RetryBackoff helmetRetry_;
   int helmets_in_flight_ = 0;
+  bool helmets_lost_on_network_ = false;  // in the round of downloads in flight
 };
 
 }  // namespace kiln

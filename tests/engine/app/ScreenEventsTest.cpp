@@ -1,6 +1,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "engine/app/EventPump.h"
 #include "engine/app/Screen.h"
 #include "engine/core/Component.h"
@@ -30,6 +34,44 @@ TEST(ScreenTest, LandscapeTurnsATallScreenAndTellsTheWindow) {
   EXPECT_TRUE(log.Contains("never sleep"));
   Screen::SetSize(0, 10);  // ignored
   EXPECT_EQ(Screen::width(), 1080);
+  Screen::Reset();
+}
+
+TEST(ScreenTest, TheScreenFollowsTheWindowUnlessTheModuleFixedTheOtherOrientation) {
+  SetStderrLogging(false);
+  Screen::Reset();
+  Screen::SetSize(1280, 720);
+  std::vector<std::pair<int, int>> sizes;
+  std::vector<bool> from_window;
+  Screen::onResize().Add([&](int w, int h) {
+    sizes.push_back({w, h});
+    from_window.push_back(Screen::followingWindow());
+  });
+  struct Step {
+    int window_width, window_height;
+    int width, height;  // the screen afterwards
+  };
+  // Nothing fixed yet: every shape is taken as it is.
+  for (const Step& s :
+       {Step{2340, 1080, 2340, 1080}, Step{1080, 2340, 1080, 2340}, Step{1080, 2340, 1080, 2340}}) {
+    Screen::FollowWindow(s.window_width, s.window_height);
+    EXPECT_EQ(std::pair(Screen::width(), Screen::height()), std::pair(s.width, s.height));
+  }
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{2340, 1080}, {1080, 2340}}));
+  EXPECT_EQ(from_window, (std::vector<bool>{true, true}));
+  // The module fixes landscape (the turn asks the window to follow), then a tall window
+  // keeps a wide screen.
+  Screen::SetOrientation(ScreenOrientation::kLandscapeLeft);
+  EXPECT_EQ(from_window.back(), false);
+  for (const Step& s : {Step{1080, 2340, 2340, 1080}, Step{900, 1600, 1600, 900},
+                        Step{1920, 1080, 1920, 1080}, Step{800, 800, 800, 800}}) {
+    Screen::FollowWindow(s.window_width, s.window_height);
+    EXPECT_EQ(std::pair(Screen::width(), Screen::height()), std::pair(s.width, s.height))
+        << s.window_width << "x" << s.window_height;
+  }
+  Screen::SetOrientation(ScreenOrientation::kAutoRotation);
+  Screen::FollowWindow(1080, 2340);
+  EXPECT_EQ(std::pair(Screen::width(), Screen::height()), std::pair(1080, 2340));
   Screen::Reset();
 }
 
@@ -123,6 +165,24 @@ TEST_F(EventPumpTest, MousePointsAreScreenPixelsFromTheBottomLeft) {
   pump.Handle(e);
   pointer.Update(world, 1280, 720);
   EXPECT_FALSE(pointer.down());
+}
+
+TEST_F(EventPumpTest, APointerInALetterboxedWindowHitsThePictureItShows) {
+  // A wide screen in a tall window: shown 1080x498 from window row 921.
+  Screen::SetSize(2340, 1080);
+  pump.SetWindowSize(1080, 2340);
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  for (const auto& [x, y, screen_x, screen_y] :
+       {std::tuple{540, 1170, 1170.0f, 540.0f}, std::tuple{0, 921, 0.0f, 1080.0f},
+        std::tuple{1080, 1419, 2340.0f, 0.0f}}) {
+    e.motion.x = x;
+    e.motion.y = y;
+    pump.Handle(e);
+    pointer.Update(world, 2340, 1080);
+    EXPECT_NEAR(pointer.position().x, screen_x, 3) << x << "," << y;
+    EXPECT_NEAR(pointer.position().y, screen_y, 3) << x << "," << y;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "GlFixture.h"
@@ -195,6 +196,41 @@ TEST_F(Draw2DTest, TextFillsTheMeasuredWidthAtItsAnchor) {
   EXPECT_NEAR(lit.x + lit.width / 2, 100, 3);
   EXPECT_NEAR(lit.y + lit.height / 2, 100, 6);
   EXPECT_GT(lit.height, 16);
+}
+
+TEST_F(Draw2DTest, ALineWrittenFromTheRightReadsFromTheRight) {
+  // "Sunday 24" in Arabic: the word is read first, from the right, so the number stands at
+  // the left, drawn exactly as the number alone is; the line is as wide as measured.
+  const std::string line = "\u0627\u0644\u0623\u062d\u062f 24";
+  TextBlock block;
+  block.size = 32;
+  block.rich_text = false;
+  block.rect = {10, 0, 190, 200};
+  block.alignment = TextAnchor::kMiddleLeft;
+  block.text = "24";
+  draw2d_->DrawText(block);
+  Picture number = Finish();
+  const Rect2D number_box = LitBox(number);
+  draw2d_->Begin();
+  block.text = line;
+  draw2d_->DrawText(block);
+  Picture p = Finish();
+  WritePng(OutputPath("text_right_to_left.png"), p);
+  const Rect2D lit = LitBox(p);
+  EXPECT_NEAR(lit.width, draw2d_->TextWidth(line, "", 32), 6);
+  EXPECT_NEAR(lit.x, number_box.x, 1);
+  // The ink that starts the line is the number's first figure, not a letter of the word.
+  auto first_stroke = [](const Picture& picture, int from) {
+    int x = from;
+    for (bool inked = true; inked && x < kSize; ++x) {
+      inked = false;
+      for (int y = 0; y < kSize && !inked; ++y) inked = Canvas(picture, x, y).r > 0.5f;
+    }
+    return x - from;
+  };
+  EXPECT_NEAR(first_stroke(p, static_cast<int>(lit.x)),
+              first_stroke(number, static_cast<int>(number_box.x)), 1)
+      << "the number is not where a right-to-left line puts it";
 }
 
 TEST_F(Draw2DTest, TextTakesColourAndAlignsToCorners) {

@@ -66,6 +66,35 @@ TEST(DateTimeTest, WritesDayNameNumbersAndShortTimeInTheCulture) {
   EXPECT_EQ(ToUpper("çarş", Culture{"tr_TR", "UTC"}), "ÇARŞ");
 }
 
+TEST(DateTimeTest, MonthAndDayAreGregorianInEveryCultureAndWrittenInItsDigits) {
+  // 2018-02-04T18:30:00Z: the 15th of Bahman in the Persian calendar, the 18th of Jumada
+  // al-Awwal in the Islamic one; 2561 in the Buddhist era.
+  const DateTime when{1517769000000.0};
+  struct Case {
+    const char* locale;
+    const char* four;  // 4 in the culture's digits
+    const char* time;
+  };
+  const Case cases[] = {
+      {"fa_IR", "۴", "۱۸:۳۰"},   {"ar_SA", "٤", "٦:٣٠ م"}, {"th_TH", "4", "18:30"},
+      {"ja_JP", "4", "18:30"},   {"tr_TR", "4", "18:30"},  {"de_DE", "4", "18:30"},
+      {"en_US", "4", "6:30 PM"},
+  };
+  for (const Case& c : cases) {
+    const Culture culture{c.locale, "UTC"};
+    EXPECT_EQ(MonthNumber(when, culture), 2) << c.locale;
+    EXPECT_EQ(DayNumber(when, culture), 4) << c.locale;
+    EXPECT_EQ(Digits(4, culture), c.four) << c.locale;
+    // The time is written in the same digits as the date beside it.
+    EXPECT_EQ(ShortTime(when, culture), c.time) << c.locale;
+  }
+  EXPECT_EQ(Digits(2018, kGerman), "2018") << "no grouping";
+  // A date in the culture's own form is read in the Gregorian calendar as well.
+  const auto read = ParseDateTime("2018-02-04T18:30:00", Culture{"fa_IR", "UTC"});
+  ASSERT_TRUE(read);
+  EXPECT_DOUBLE_EQ(read->ms, when.ms);
+}
+
 TEST(DateTimeTest, CultureComesFromTheEnvironmentUnlessARunSetsIt) {
   EXPECT_EQ(Culture::FromPosixLocale("de_DE.UTF-8"), "de_DE");
   EXPECT_EQ(Culture::FromPosixLocale("sr_RS@latin"), "sr_RS");

@@ -303,7 +303,7 @@ TEST_F(FeedServerTest, AnswersCarryValidatorsAndCurrentCopiesCostA304) {
   ASSERT_EQ(first->status, 200);
   const std::string etag = first->get_header_value("ETag");
   ASSERT_FALSE(etag.empty());
-  EXPECT_EQ(first->get_header_value("Cache-Control"), "no-cache");
+  EXPECT_EQ(first->get_header_value("Cache-Control"), "public, max-age=0, s-maxage=2");
   auto same = client.Get(drives, {{"If-None-Match", etag}});
   ASSERT_TRUE(same);
   EXPECT_EQ(same->status, 304);
@@ -317,7 +317,7 @@ TEST_F(FeedServerTest, AnswersCarryValidatorsAndCurrentCopiesCostA304) {
   const std::string logo = "/store/lgx/logos/lgx_ne_light.png";
   auto picture = client.Get(logo);
   ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->get_header_value("Cache-Control"), "max-age=3600");
+  EXPECT_EQ(picture->get_header_value("Cache-Control"), "public, max-age=3600");
   const std::string modified = picture->get_header_value("Last-Modified");
   ASSERT_FALSE(modified.empty());
   auto unchanged = client.Get(logo, {{"If-Modified-Since", modified}});
@@ -328,6 +328,63 @@ TEST_F(FeedServerTest, AnswersCarryValidatorsAndCurrentCopiesCostA304) {
   auto spoiled = client.Get(logo, {{"If-Modified-Since", modified}});
   ASSERT_TRUE(spoiled);
   EXPECT_EQ(spoiled->status, 500);
+}
+
+// A shared cache may hold each kind as long as it stays true for every fan: game documents
+// for 2 s, store files for a minute, pictures for an hour; the admin paths never.
+TEST_F(FeedServerTest, EachKindOfAnswerTellsCachesHowLongItMayBeKept) {
+  Seek(30);
+  httplib::Client client("127.0.0.1", server_->port());
+  const std::string document = "public, max-age=0, s-maxage=2";
+  const std::string store_file = "public, max-age=0, s-maxage=60";
+  const std::string picture = "public, max-age=3600";
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("/V2/Game/Drives/") + kGame, document},
+      {"/V2/Game/Plays/2018020400-1", document},
+      {std::string("/V2/Game/Box/") + kGame, document},
+      {std::string("/") + kTracker + "team_list_teams.xml", store_file},
+      {std::string("/") + kTracker + "game_id.txt", store_file},
+      {"/redirect/ad", store_file},
+      {"/store/lgx/logos/lgx_ne_light.png", picture},
+      {std::string("/") + kTracker + "Helmets/HOME/NE_HOME.png", picture},
+      {"/store/headshots/w_400,h_600/00-0023459.png", picture},
+      {"/admin/state", "no-store"},
+  };
+  for (const auto& [path, cache_control] : cases) {
+    auto answer = client.Get(path);
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 200) << path;
+    EXPECT_EQ(answer->get_header_value("Cache-Control"), cache_control) << path;
+  }
+  // An error is no answer to keep.
+  auto missing = client.Get("/V2/Game/Box/1999");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_FALSE(missing->has_header("Cache-Control"));
+}
+
+TEST_F(FeedServerTest, ThePublicAddressIsTheOneTheDocumentsName) {
+  kilnfeed::ServerOptions options;
+  options.public_url = "http://edge.test:8080/";
+  Serve(options);
+  Seek(10);
+  const std::string shot =
+      Fetch("V2/Game/Plays/2018020400-1").Value("Plays/Play/Players/PlayerCardXml/ImageUrl");
+  EXPECT_EQ(shot.rfind("http://edge.test:8080/store/headshots/w_400,h_600/", 0), 0u) << shot;
+
+  struct Case {
+    const char* given;
+    const char* used;  // empty: refused
+  };
+  for (const Case& c :
+       {Case{"http://edge.test:8080/", "http://edge.test:8080/"},
+        Case{"https://cdn.test/kiln", "https://cdn.test/kiln/"}, Case{"ftp://edge.test/", ""},
+        Case{"edge.test:8080", ""}, Case{"http:///store", ""}, Case{"http://edge.test/?x=1", ""},
+        Case{"http://edge.test/\"><x", ""}, Case{"http://a b/", ""}}) {
+    std::string error;
+    EXPECT_EQ(kilnfeed::FeedServer::PublicUrl(c.given, &error), c.used) << c.given;
+    EXPECT_EQ(error.empty(), *c.used != '\0') << c.given;
+  }
 }
 
 TEST_F(FeedServerTest, HugePictureFaultIsSmallOnTheWireAndRefusedByItsHeader) {
@@ -386,6 +443,24 @@ TEST_F(FeedServerTest, StepIsRefusedOnTheWallClock) {
   now = 5;  // 10 replay seconds: the kick-off has happened
   EXPECT_EQ(Box().GameState, "INPROGRESS");
   EXPECT_NE(Get("admin/state").body.find("\"position\":1"), std::string::npos);
+}
+
+TEST_F(FeedServerTest, ARoomOfKeptAliveConnectionsLeavesANewcomerAnswered) {
+  // Twenty trackers straight at the feed keep some connections each open between polls; a
+  // tracker that starts then must still get its first document within its time-out.
+  const int port = server_->port();
+  std::vector<std::unique_ptr<httplib::Client>> room;
+  for (int i = 0; i < 100; ++i) {
+    room.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+    room.back()->set_keep_alive(true);
+    ASSERT_TRUE(room.back()->Get(std::string("/V2/Game/Box/") + kGame)) << i;
+  }
+  httplib::Client newcomer("127.0.0.1", port);
+  newcomer.set_connection_timeout(2);
+  newcomer.set_read_timeout(2);
+  auto answer = newcomer.Get(std::string("/V2/Game/Drives/") + kGame);
+  ASSERT_TRUE(answer) << "no answer while " << room.size() << " connections wait";
+  EXPECT_EQ(answer->status, 200);
 }
 
 TEST_F(FeedServerTest, StopDoesNotWaitForIdleKeptAliveClients) {

@@ -50,6 +50,11 @@ TEST_F(ScreensTest, KickOffTimeIsWrittenInTheDevicesCulture) {
       {"de_DE", "2019-09-08T15:25:00", "SO. 9/8 15:25"},
       {"de_DE", "08.09.2019, 15:25", "SO. 9/8 15:25"},
       {"fr_FR", "2018-01-06T09:05:00", "SAM. 1/6 09:05"},
+      // The Gregorian month and day in every culture, in the digits its time is written in.
+      {"fa_IR", "2018-02-04T18:30:00", "یکشنبه ۲/۴ ۱۸:۳۰"},
+      {"ar_SA", "2018-02-04T18:30:00", "الأحد ٢/٤ ٦:٣٠ م"},
+      {"th_TH", "2018-02-04T18:30:00", "อา. 2/4 18:30"},
+      {"ja_JP", "2018-02-04T18:30:00", "日 2/4 18:30"},
       {"en_US", "", ""},
       {"en_US", "after the anthem", ""},
   };
@@ -119,6 +124,28 @@ TEST_F(ScreensTest, HelmetsAreFetchedUntilOneHasArrivedAndClearingKeepsThem) {
   EXPECT_EQ(Text(pre->HomeFullNameText), "Kansas City  (10-6)\n<b>Chiefs</b>");
   EXPECT_TRUE(pre->HomeHelmetImage->texture.picture);
   EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/Content/HomeHelmetImage"));
+}
+
+TEST_F(ScreensTest, HelmetsLostOnTheNetworkAreAskedForAgainAtTheNextBoxScore) {
+  server.Remove(BoxPath());
+  Load();
+  ASSERT_TRUE(StepUntil([this] { return controller->HomeTeamTriCode == "KC"; }));
+  // The connection breaks in the middle of both pictures: no waiting before the next try,
+  // however often it happens.
+  for (const char* helmet : {"AWAY/TEN_AWAY.png", "HOME/KC_HOME.png"}) {
+    server.Set(std::string(kHelmets) + helmet, kPng);
+    server.SetFault(std::string(kHelmets) + helmet, FeedServer::Fault::kTruncated);
+  }
+  for (int round = 1; round <= 4; ++round) {
+    PreGameBox();
+    EXPECT_EQ(HelmetRequests(), 2 * round);
+  }
+  EXPECT_EQ(pre->imageDownloadcount, 0);
+  // The connection is back: the very next box score shows them.
+  server.ClearFaults();
+  PreGameBox();
+  EXPECT_EQ(pre->imageDownloadcount, 2);
+  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/AwayHelmetImage"));
 }
 
 TEST_F(ScreensTest, PostGameShowsTheFinalAsWrittenAndLeadsToTheGameCentre) {
