@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,7 +17,15 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // Temporary files of WriteFileAtomically carry this in their names.
 inline constexpr const char* kTemporaryMark = ".partial-";
 
-// The whole file; nothing when it cannot be read.
+// The whole file; nothing when it cannot be read. A FIFO, a device or a folder is not
+// read (nothing comes back at once, the reader is never held up).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// The file at `path` when it is a regular file of at most `max_bytes`, else nothing with
+// `error` saying why. The name itself must be the file: a link is refused, not followed. It
+// is opened without blocking and checked before a byte is read, so a FIFO, a device, a
+// folder or an oversized (even sparse) file costs neither time nor memory.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::size_t max_bytes,
+                                           std::string* error);
 
 }  // namespace engine::bundles
