@@ -117,6 +117,11 @@ run() {
   [ "$t" = camera_video ] && envs+=(ASAN_OPTIONS=detect_leaks=0 OPENCV_VIDEOIO_PRIORITY_GSTREAMER=0)
   rm -rf "$findings/$t" "$logs/sanitizer_$t".*
   mkdir -p "$findings/$t"
+  # Targets that write their input to a file (camera files, the cache's stored copies) do
+  # it under a folder of their own, removed after the run.
+  local tmp="$PWD/build-fuzz/tmp/$t"
+  rm -rf "$tmp" && mkdir -p "$tmp"
+  envs+=(TMPDIR="$tmp")
   # Workers report undefined behaviour into files of their own and go on (the other
   # sanitizers' reports land there too).
   env "${envs[@]}" UBSAN_OPTIONS="halt_on_error=0:$ubsan_common:log_path=$PWD/$logs/sanitizer_$t" \
@@ -143,6 +148,7 @@ run() {
         }
       }' "$logs/replay_$t.log"
   fi
+  rm -rf "$tmp"
 }
 echo "fuzz: ${#TARGETS[@]} targets for ${SECONDS_EACH}s each; logs in $logs/"
 for t in "${TARGETS[@]}"; do
