@@ -363,6 +363,24 @@ def job_reliability(r):
     return rows
 
 
+def job_cache_memory(r):
+    """bench/reliability/cache_memory.sh prints "ROW: NAME | MEDIAN (MIN-MAX) | < TARGET MB | ..."."""
+    script = ROOT / "bench/reliability/cache_memory.sh"
+    if not r.exe("host/kiln"):
+        return [Row("peak memory, damaged bundle cache", "not built")]
+    # The script pins its own runs; it is given the chosen cores.
+    cmd = ["bash", script, "--build", r.build, "--runs", 1 if r.quick else 3]
+    out = r.run("cache_memory", cmd + (["--cpus", r.cpus] if r.cpus else []), 1800)
+    rows = []
+    for name, mb, spread, limit, verdict in re.findall(
+            r"^ROW: (.+?) \| (\d+) \((\S+)\) \| < (\d+) MB \| (.*)$", out, re.MULTILINE):
+        rows.append(Row(f"peak memory, loader, {name}", int(mb), "MB", ("<", int(limit)),
+                        f"spread {spread}" + ("" if verdict == "pass" else f"; {verdict}")))
+    if not rows:
+        raise JobError("no figures in the output")
+    return rows
+
+
 def job_soak(r):
     """tools/soak.sh --hours H prints "soak: hours=H ... rss_end_mb=... growth_after_15min_mb=...
     peak_mb=..." and exits 1 when the memory grew: a figure that fails, not an error."""
@@ -422,6 +440,7 @@ JOBS = [
     ("recorder", job_recorder, "recorder fps, main-thread cost, drops"),
     ("memory", job_memory, "peak memory against a hostile feed"),
     ("reliability", job_reliability, "peak memory of hostile bundles and camera pictures"),
+    ("cache_memory", job_cache_memory, "peak memory of the loader over a damaged bundle cache"),
     ("soak", job_soak, "soak memory"),
     ("idle", job_idle, "idle CPU"),
 ]

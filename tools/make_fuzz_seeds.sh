@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Makes the small picture seeds of the picture fuzzer under fuzz/corpus/picture/: PNGs of
-# every colour type and bit depth, interlaced and not, and JPEGs baseline and progressive,
-# grey and colour, with each chroma subsampling and with restart markers. Each picture is
-# a few dozen pixels, so the fuzzer starts from every path of the decoders cheaply.
-# A rerun gives the same files.
+# Makes the small seeds of the fuzzers under fuzz/corpus/:
+# - picture/: PNGs of every colour type and bit depth, interlaced and not, and JPEGs
+#   baseline and progressive, grey and colour, with each chroma subsampling and with restart
+#   markers. Each picture is a few dozen pixels, so the fuzzer starts from every path of the
+#   decoders cheaply.
+# - obj_mesh/: small OBJ models with every kind of line the loader reads.
+# - manifest/: manifests of none, one and several bundles.
+# - bundle/: small bundles, stored and deflated, holding a picture, a model, a text and a
+#   manifest.
+# - camera_video/: a few frames of video in the containers and codecs a camera file has.
+# A rerun gives the same files (the videos when the same ffmpeg makes them).
+#   tools/make_fuzz_seeds.sh [CORPUS_FOLDER]
 set -euo pipefail
-OUT="${1:-$(cd "$(dirname "$0")/.." && pwd)/fuzz/corpus/picture}"
+CORPUS="${1:-$(cd "$(dirname "$0")/.." && pwd)/fuzz/corpus}"
+OUT="$CORPUS/picture"
 if ! command -v cjpeg > /dev/null; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get -y -q -o DPkg::Lock::Timeout=300 install \
@@ -100,3 +108,71 @@ jpeg progressive_420 colour.ppm -progressive -sample 2x2
 jpeg progressive_grey grey.pgm -progressive
 jpeg restart_markers colour.ppm -restart 1B
 jpeg optimized_huffman colour.ppm -optimize
+
+# Models, manifests and bundles; the bundles take a picture of the ones above.
+mkdir -p "$CORPUS/obj_mesh" "$CORPUS/manifest" "$CORPUS/bundle"
+python3 - "$CORPUS" <<'PY'
+import json, sys, zipfile, io
+corpus = sys.argv[1]
+
+objs = {
+    "quad": "# a quad\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+            "vn 0 0 1\nf 1/1/1 2/2/1 3/3/1 4/4/1\n",
+    "negative_indices": "o tri\ng one\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\ns off\n",
+    "positions_and_normals": "mtllib x.mtl\nusemtl m\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 1\n"
+                             "vn 0 0 1\nvn 1 0 0\nf 1//1 2//1 3//2\nf 2//2 4//1 3//1\n",
+    "positions_and_uvs": "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\r\n",
+}
+for name, text in objs.items():
+    with open(f"{corpus}/obj_mesh/{name}.obj", "w", newline="") as f:
+        f.write(text)
+
+hash_a = "d72ccaae8e0cca219e49c2e7af18d99076b324fbd8d4c0be6ba8f207215e9689"
+hash_b = "00" * 32
+manifests = {
+    "none": {"bundles": {}},
+    "one": {"bundles": {"facepaintbundle": {"hash": hash_a, "size": 575646}}},
+    "several": {"bundles": {"facepaintbundle": {"hash": hash_a}, "other": {"hash": hash_b, "size": 1}}},
+}
+for name, value in manifests.items():
+    with open(f"{corpus}/manifest/{name}.json", "w") as f:
+        f.write(json.dumps(value, indent=2) + "\n")
+
+def bundle(name, entries, method):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", method) as z:
+        for entry, data in entries:
+            info = zipfile.ZipInfo(entry, date_time=(2018, 2, 4, 18, 30, 0))
+            info.compress_type = method
+            z.writestr(info, data)
+    with open(f"{corpus}/bundle/{name}.zip", "wb") as f:
+        f.write(buf.getvalue())
+
+png = open(f"{corpus}/picture/rgba8_interlaced.png", "rb").read()
+jpg = open(f"{corpus}/picture/baseline_420.jpg", "rb").read()
+entries = [
+    ("assets/images/splash/mobile_splash.png", png),
+    ("assets/images/ui/mask_icons/mask1.jpg", jpg),
+    ("assets/models/helmet.obj", objs["quad"]),
+    ("assets/resources/file/hashtags.txt", "#One #Two"),
+]
+bundle("stored", entries, zipfile.ZIP_STORED)
+bundle("deflated", entries, zipfile.ZIP_DEFLATED)
+bundle("manifest_bundle", [("manifest.json", json.dumps(manifests["one"]))], zipfile.ZIP_DEFLATED)
+PY
+
+# Camera videos: a few frames of 32x24, small enough for the fuzzer's length limit.
+if command -v ffmpeg > /dev/null; then
+  mkdir -p "$CORPUS/camera_video"
+  video() {  # video NAME CODEC OPTIONS...
+    local name="$1"
+    shift
+    ffmpeg -loglevel error -y -f lavfi -i testsrc=size=32x24:rate=5 -frames:v 3 \
+      -fflags +bitexact -flags:v +bitexact "$@" "$CORPUS/camera_video/$name"
+  }
+  video mjpeg.avi -c:v mjpeg -q:v 8
+  video raw.avi -c:v rawvideo -pix_fmt bgr24
+  video mpeg4.avi -c:v mpeg4 -q:v 10
+else
+  echo "make_fuzz_seeds: no ffmpeg; the camera video seeds are left as they are" >&2
+fi

@@ -1,12 +1,16 @@
 #include "engine/bundles/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <limits>
+
+#include "engine/bundles/RegularFile.h"
 
 namespace engine::bundles {
 
@@ -55,11 +59,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return out;
+  return ReadRegularFile(path, std::numeric_limits<std::uint64_t>::max(), nullptr);
 }
 
 }  // namespace engine::bundles

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // Temporary files of WriteFileAtomically carry this in their names.
 inline constexpr const char* kTemporaryMark = ".partial-";
 
-// The whole file; nothing when it cannot be read.
+// The whole file; nothing when it cannot be read. A FIFO, a device or a folder is not
+// read (nothing comes back at once, the reader is never held up).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 }  // namespace engine::bundles

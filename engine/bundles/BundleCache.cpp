@@ -8,6 +8,7 @@
 
 #include "engine/bundles/AtomicFile.h"
 #include "engine/bundles/BundleLimits.h"
+#include "engine/bundles/RegularFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/PendingWork.h"
 #include "engine/core/UserFolders.h"
@@ -76,23 +77,44 @@ struct Outcome {
   std::vector<std::string> log;
 };
 
-Outcome ReadStored(const fs::path& file, const BundleHash& hash, const std::string& name) {
+// Takes whatever stands at `file` out of the way: a stored copy, a link (never what it
+// points to), a FIFO or a whole folder. Everything under the cache folder is the cache's own.
+bool Drop(const fs::path& file, std::string* error) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(file, ec);
+  if (status.type() == fs::file_type::directory) {
+    fs::remove_all(file, ec);
+  } else {
+    fs::remove(file, ec);
+  }
+  if (ec && error) *error = ec.message();
+  return !ec;
+}
+
+Outcome ReadStored(const fs::path& file, const BundleHash& hash, const std::string& name,
+                   std::size_t max_bytes) {
   Outcome out;
   std::error_code ec;
-  if (!fs::exists(file, ec)) return out;
-  std::optional<std::string> bytes = ReadWholeFile(file);
+  const fs::file_status status = fs::symlink_status(file, ec);
+  if (status.type() == fs::file_type::not_found) return out;
   std::string why;
-  if (!bytes) {
-    why = "cannot be read";
+  std::optional<std::string> bytes;
+  if (ec) {
+    why = "cannot be examined (" + ec.message() + ")";
+  } else if (!(bytes = ReadRegularFile(file, max_bytes, &why, /*follow_links=*/false))) {
+    // why says what it is instead of a bundle of at most the download limit
+    if (why.starts_with(file.string() + " ")) why.erase(0, file.string().size() + 1);
   } else if (BundleHash::Of(*bytes) != hash) {
     why = "does not match its version";
   } else if (!(out.bundle = AssetBundle::FromBytes(std::move(*bytes), name, &why))) {
     why = "cannot be opened (" + why + ")";
   }
   if (!out.bundle) {
-    fs::remove(file, ec);
+    std::string drop_error;
+    const bool dropped = Drop(file, &drop_error);
     out.log.push_back("Bundle cache: the stored copy " + file.string() + " " + why +
-                      "; dropped, fetching it again");
+                      (dropped ? "; dropped" : "; cannot be removed (" + drop_error + ")") +
+                      ", fetching it again");
   }
   return out;
 }
@@ -113,6 +135,10 @@ Outcome CheckAndStore(std::string bytes, const fs::path& file, const BundleHash&
     return out;
   }
   std::error_code ec;
+  // The address's folder must be a folder of the cache itself, not a link out of it.
+  if (fs::symlink_status(file.parent_path(), ec).type() != fs::file_type::directory) {
+    Drop(file.parent_path(), nullptr);
+  }
   fs::create_directories(file.parent_path(), ec);
   if (!WriteFileAtomically(file, out.bundle->bytes(), &error)) {
     // The bundle is good; only the next run has to download it again.
@@ -121,10 +147,7 @@ Outcome CheckAndStore(std::string bytes, const fs::path& file, const BundleHash&
   }
   // Older versions of the same address are never asked for again.
   for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
-    if (entry.path() != file) {
-      std::error_code rm;
-      fs::remove(entry.path(), rm);
-    }
+    if (entry.path() != file) Drop(entry.path(), nullptr);
   }
   return out;
 }
@@ -150,7 +173,9 @@ struct BundleDownload::State {
   bool from_cache = false;
 
   void Step();
+  void Advance();
   void Finish(Outcome outcome);
+  void Fail(std::string why);
   void StartDownload();
   void ShowProgress();
 };
@@ -169,6 +194,12 @@ void BundleDownload::State::Finish(Outcome outcome) {
   phase = Phase::kDone;
 }
 
+void BundleDownload::State::Fail(std::string why) {
+  Outcome failed;
+  failed.error = std::move(why);
+  Finish(std::move(failed));
+}
+
 void BundleDownload::State::ShowProgress() {
   const std::uint64_t expected = request.BytesExpected();
   if (expected == 0) return;
@@ -183,6 +214,20 @@ void BundleDownload::State::ShowProgress() {
 }
 
 void BundleDownload::State::Step() {
+  if (phase == Phase::kDone) return;
+  // Whatever goes wrong ends the operation once, with its error: a frame asks again and
+  // again, and must not meet the same failure every time.
+  try {
+    Advance();
+  } catch (const std::exception& e) {
+    work = {};
+    request = net::Request();
+    Fail((phase == Phase::kReadingCache ? "the stored copy of " : "the bundle ") + url +
+         " cannot be read: " + e.what());
+  }
+}
+
+void BundleDownload::State::Advance() {
   if (phase == Phase::kReadingCache) {
     if (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     Outcome stored = work.get();
@@ -197,14 +242,13 @@ void BundleDownload::State::Step() {
     ShowProgress();
     if (!request.IsDone()) return;
     if (request.TransportFailed() || request.HttpFailed()) {
-      Outcome failed;
-      failed.error = request.Error().empty() ? "download failed" : request.Error();
-      return Finish(std::move(failed));
+      return Fail(request.Error().empty() ? "download failed" : request.Error());
     }
     phase = Phase::kChecking;
-    work = std::async(std::launch::async, PendingWork::Counted(CheckAndStore), request.Text(), file,
-                      hash, url, name);
-    request = net::Request();  // the body now lives in the worker
+    // The body moves to the worker: a bundle is held once, not once per step.
+    work = std::async(std::launch::async, PendingWork::Counted(CheckAndStore), request.TakeText(),
+                      file, hash, url, name);
+    request = net::Request();
   }
   if (phase == Phase::kChecking) {
     if (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
@@ -291,15 +335,13 @@ BundleDownload BundleCache::LoadFromCacheOrDownload(const std::string& url, cons
   state->hash = hash;
   state->options = options;
   if (!hash.isValid()) {
-    Outcome none;
-    none.error = "no version is known for the bundle " + url;
-    state->Finish(std::move(none));
+    state->Fail("no version is known for the bundle " + url);
     return BundleDownload(state);
   }
   state->file = FileFor(url, hash);
   state->phase = BundleDownload::State::Phase::kReadingCache;
   state->work = std::async(std::launch::async, PendingWork::Counted(ReadStored), state->file, hash,
-                           state->name);
+                           state->name, options.max_body_bytes);
   return BundleDownload(state);
 }
 

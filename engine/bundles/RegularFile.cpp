@@ -48,8 +48,13 @@ std::string KindOfFile(fs::file_type type) {
 }
 
 int OpenRegularFile(const fs::path& path, std::uint64_t max_bytes, std::uint64_t* size,
-                    std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                    std::string* error, bool follow_links) {
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
+  if (fd < 0 && errno == ELOOP && !follow_links) {
+    *error = path.string() + " is a link, not a file";
+    return -1;
+  }
   if (fd < 0) {
     *error = path.string() + " cannot be opened: " + std::strerror(errno);
     return -1;
@@ -79,24 +84,40 @@ int OpenRegularFile(const fs::path& path, std::uint64_t max_bytes, std::uint64_t
 }
 
 std::optional<std::string> ReadRegularFile(const fs::path& path, std::uint64_t max_bytes,
-                                           std::string* error) {
+                                           std::string* error, bool follow_links) {
+  std::string ignored;
+  if (!error) error = &ignored;
   std::uint64_t size = 0;
-  const int fd = OpenRegularFile(path, max_bytes, &size, error);
+  const int fd = OpenRegularFile(path, max_bytes, &size, error, follow_links);
   if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   std::string out(static_cast<std::size_t>(size), '\0');
   std::size_t got = 0;
-  int read_error = 0;
   while (got < out.size()) {
     const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) read_error = errno;
-    if (n <= 0) break;
+    if (n < 0) {
+      *error = path.string() + " cannot be read: " + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  if (got != out.size()) {
-    *error = path.string() + " cannot be read whole" +
-             (read_error ? std::string(": ") + std::strerror(read_error) : " (it shrank)");
+  if (got < out.size()) {
+    *error = path.string() + " became shorter while it was read";
+    return std::nullopt;
+  }
+  // A file that grows while it is read is not the one that was checked.
+  char extra;
+  ssize_t more;
+  do {
+    more = ::read(fd, &extra, 1);
+  } while (more < 0 && errno == EINTR);
+  if (more > 0) {
+    *error = path.string() + " grew while it was read";
     return std::nullopt;
   }
   return out;

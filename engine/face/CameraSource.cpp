@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #include <opencv2/imgcodecs.hpp>
 #include <stb_image.h>
@@ -43,6 +45,13 @@ bool HeaderSize(const std::string& path, int* width, int* height, std::string* e
 bool AllDigits(const std::string& s) {
   return !s.empty() && s.size() < 4 &&
          std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+// The video decoder writes a line to stderr for every damaged part of a broken file, many a
+// frame; what matters to a run reaches its log as reads that fail. OpenCV reads the level
+// once, when it first opens a video, and a level the user set is kept.
+void QuietVideoDecoderLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", /*overwrite=*/0); });
 }
 }  // namespace
 
@@ -114,6 +123,7 @@ bool CameraSource::Open(const std::string& spec) {
       kind_ = Kind::kPicture;
       return true;
     }
+    QuietVideoDecoderLog();
     if (!capture_.open(spec, cv::CAP_ANY) || !capture_.isOpened()) {
       error_ = "camera video " + spec + " cannot be opened";
       return false;

@@ -222,6 +222,10 @@ void Request::State::Complete(Job& finished) {
       // A 304 nobody asked for, or a 1xx/2xx without a body.
       response.transport_failed = true;
       response.error = "picture could not be decoded: no picture in the answer";
+    } else if (response.status == 200 && !wants_picture &&
+               response.body.size() > Cache().max_bytes()) {
+      // Larger than the whole cache (a bundle): not copied only to be refused.
+      Cache().Remove(cache_key);
     } else if (response.status == 200) {
       if (HttpCache::Entry stored = Cache().Store(
               cache_key, response, wants_picture ? std::string() : response.body, picture, now)) {
@@ -298,6 +302,7 @@ bool Request::HttpFailed() const { return state_->response.http_failed; }
 int Request::Status() const { return state_->response.status; }
 const std::string& Request::Error() const { return state_->response.error; }
 const std::string& Request::Text() const { return state_->response.body; }
+std::string Request::TakeText() { return std::exchange(state_->response.body, std::string()); }
 PictureRef Request::Picture() const { return state_->picture; }
 bool Request::FromCache() const { return state_->response.from_cache; }
 std::uint64_t Request::CacheSerial() const { return state_->response.cache_serial; }

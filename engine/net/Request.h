@@ -47,6 +47,9 @@ class Request {
   const std::string& Error() const;
   // The body as received. A picture request keeps it only when the picture did not decode.
   const std::string& Text() const;
+  // Moves the body out, for a reader that takes it over (a large download is then held
+  // once); Text() of every handle of this request is empty afterwards.
+  std::string TakeText();
   // The decoded picture (RGBA8, rows from the top); null for a text request, a failure or
   // an HTTP error status.
   PictureRef Picture() const;

@@ -1,9 +1,11 @@
 #include "engine/net/Transfer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace engine::net {
 
@@ -70,15 +72,52 @@ Transfer::~Transfer() {
   curl_slist_free_all(headers_);
 }
 
+namespace {
+constexpr std::size_t kPieceBytes = 1u << 20;
+}  // namespace
+
+void Transfer::Append(const char* data, std::size_t n) {
+  received_ += n;
+  if (pieces_.empty()) {
+    const std::uint64_t announced = progress_->expected.load(std::memory_order_relaxed);
+    if (body_.empty() && announced >= n && announced <= max_body_bytes_) {
+      body_.reserve(static_cast<std::size_t>(announced));
+    }
+    if (body_.capacity() - body_.size() >= n) {
+      body_.append(data, n);
+      return;
+    }
+    // Unknown length, or more than was announced: what came so far is the first piece.
+    if (!body_.empty()) pieces_.push_back(std::exchange(body_, std::string()));
+  }
+  while (n > 0) {
+    if (pieces_.empty() || pieces_.back().size() == pieces_.back().capacity()) {
+      pieces_.emplace_back().reserve(kPieceBytes);
+    }
+    std::string& last = pieces_.back();
+    const std::size_t take = std::min(n, last.capacity() - last.size());
+    last.append(data, take);
+    data += take;
+    n -= take;
+  }
+}
+
+void Transfer::DropBody() {
+  std::string().swap(body_);
+  pieces_.clear();
+  received_ = 0;
+}
+
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const size_t n = size * count;
-  if (n > t->max_body_bytes_ - t->body_.size()) {
+  if (n > t->max_body_bytes_ - t->BodySize()) {
     t->over_limit_ = true;
-    return 0;  // anything short of n makes curl abort the transfer
+    t->DropBody();  // refused whole: nothing of it is kept while curl winds down
+    return 0;       // anything short of n makes curl abort the transfer
   }
-  t->body_.append(data, n);
-  t->progress_->received.store(t->body_.size(), std::memory_order_relaxed);
+  t->Append(data, n);
+  t->progress_->received.store(t->BodySize(), std::memory_order_relaxed);
   return n;
 }
 
@@ -90,7 +129,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   // Every response of a redirect chain starts with its own status line; the last one wins.
   if (line.rfind("HTTP/", 0) == 0) {
     t->status_line_ = std::move(line);
-    t->body_.clear();
+    t->DropBody();
     t->etag_.clear();
     t->last_modified_.clear();
     t->cache_control_.clear();
@@ -107,7 +146,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   std::string value = line.substr(start);
   if (name == "content-length") {
     t->progress_->expected.store(std::strtoull(value.c_str(), nullptr, 10),
-                                  std::memory_order_relaxed);
+                                 std::memory_order_relaxed);
   } else if (name == "etag") {
     t->etag_ = std::move(value);
   } else if (name == "last-modified") {
@@ -137,8 +176,16 @@ Response Transfer::Finish(CURLcode code) {
       r.error = status_line_.empty() ? "HTTP status " + std::to_string(status) : status_line_;
     }
   }
-  r.body = std::move(body_);
-  body_.clear();
+  if (pieces_.empty()) {
+    r.body = std::move(body_);
+  } else {
+    r.body.reserve(received_);
+    for (std::string& piece : pieces_) {
+      r.body += piece;
+      std::string().swap(piece);
+    }
+  }
+  DropBody();
   r.etag = etag_;
   r.last_modified = last_modified_;
   r.cache_control = cache_control_;

@@ -50,9 +50,17 @@ class Transfer {
  private:
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  void Append(const char* data, std::size_t n);
+  void DropBody();
+  std::size_t BodySize() const { return received_; }
 
   CURL* easy_ = nullptr;
+  // A body of announced length goes into one buffer of that size; one of unknown length
+  // into pieces, joined once it is complete, so what a transfer holds never runs past the
+  // limit by more than a piece (a growing buffer would keep twice the body while it moves).
   std::string body_;
+  std::vector<std::string> pieces_;
+  std::size_t received_ = 0;
   std::string status_line_;
   std::string etag_;
   std::string last_modified_;

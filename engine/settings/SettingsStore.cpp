@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,23 @@ std::string ColumnText(sqlite3_stmt* s, int column) {
               : std::string();
 }
 
+// The file name as an SQLite URI: every byte but the plain ones percent-encoded, so no
+// character of the name can add a parameter.
+std::string FileUri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(const std::string& path) : path_(path) {
@@ -63,28 +81,64 @@ SettingsStore::SettingsStore(const std::string& path) : path_(path) {
                                ": cannot create its folder: " + ec.message());
     }
   }
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw std::runtime_error("settings store " + path + ": cannot open: " + reason);
-  }
+  Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   try {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // The first statements read the file header, so this is where a file that is not a
-    // store is found out.
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
-    Exec(kSchema);
-    select_ = Prepare("SELECT value FROM settings WHERE key = ?1");
-    upsert_ = Prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
-    list_ = Prepare("SELECT key, value FROM settings ORDER BY key");
+    // SQLite opens a file this process may not write read-only. Such a store is still read;
+    // only writes fail, so nothing that would write (the journal mode, the table) is tried.
+    read_only_ = sqlite3_db_readonly(db_, "main") == 1;
+    if (read_only_) {
+      OpenReadOnly();
+    } else {
+      // The first statements read the file header, so this is where a file that is not a
+      // store is found out.
+      Exec("PRAGMA journal_mode=WAL");
+      Exec("PRAGMA synchronous=NORMAL");
+      Exec(kSchema);
+    }
+    const bool empty = read_only_ && !HasTable();
+    select_ = Prepare(empty ? "SELECT NULL WHERE ?1 IS NULL AND 0"
+                            : "SELECT value FROM settings WHERE key = ?1");
+    list_ = Prepare(empty ? "SELECT NULL, NULL WHERE 0"
+                          : "SELECT key, value FROM settings ORDER BY key");
+    if (!read_only_) {
+      upsert_ = Prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
+    }
   } catch (...) {
     for (sqlite3_stmt* s : {select_, upsert_, list_}) sqlite3_finalize(s);
     sqlite3_close(db_);
     throw;
   }
+}
+
+void SettingsStore::Open(const std::string& name, int flags) {
+  const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw std::runtime_error("settings store " + path_ + ": cannot open: " + reason);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+}
+
+void SettingsStore::OpenReadOnly() {
+  // A store in WAL mode is read through its shared-memory file, which a folder this process
+  // may not write cannot give it. Nobody without the folder can change the store either,
+  // so it is then read as it stands in its file.
+  const int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_READONLY_DIRECTORY || rc == SQLITE_READONLY_CANTINIT) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    Open(FileUri(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    Log("settings store " + path_ +
+        ": read-only, in a folder that cannot be written; read as it stands");
+  } else if (rc != SQLITE_OK) {
+    Fail("cannot open");  // a file that is not a store shows here
+  } else {
+    Log("settings store " + path_ + ": read-only; settings are read but cannot be changed");
+  }
+  Exec("SELECT count(*) FROM sqlite_schema");
 }
 
 SettingsStore::~SettingsStore() {
@@ -94,6 +148,15 @@ SettingsStore::~SettingsStore() {
 
 void SettingsStore::Fail(const std::string& what) const {
   throw std::runtime_error("settings store " + path_ + ": " + what + ": " + sqlite3_errmsg(db_));
+}
+
+bool SettingsStore::HasTable() {
+  sqlite3_stmt* s =
+      Prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'settings'");
+  const int rc = sqlite3_step(s);
+  sqlite3_finalize(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail("cannot open");
+  return rc == SQLITE_ROW;
 }
 
 void SettingsStore::Exec(const char* sql) {
@@ -158,6 +221,10 @@ bool SettingsStore::HasKey(const std::string& key) const {
 }
 
 void SettingsStore::Write(const std::string& key) {
+  if (read_only_) {
+    throw std::runtime_error("settings store " + path_ + ": cannot write \"" + key +
+                             "\": the store is read-only");
+  }
   StatementScope scope(upsert_);
   BindText(upsert_, 1, key);
   if (sqlite3_step(upsert_) != SQLITE_DONE) Fail("cannot write \"" + key + "\"");
@@ -166,12 +233,12 @@ void SettingsStore::Write(const std::string& key) {
 }
 
 void SettingsStore::SetInt(const std::string& key, int value) {
-  sqlite3_bind_int64(upsert_, 2, value);
+  if (upsert_) sqlite3_bind_int64(upsert_, 2, value);
   Write(key);
 }
 
 void SettingsStore::SetString(const std::string& key, const std::string& value) {
-  BindText(upsert_, 2, value);
+  if (upsert_) BindText(upsert_, 2, value);
   Write(key);
 }
 

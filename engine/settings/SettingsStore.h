@@ -22,7 +22,8 @@ class SettingsStore {
  public:
   // Opens (creates) the store file, creating its parent folders. Throws std::runtime_error
   // naming the file and the reason when it cannot be opened, for instance when the file is
-  // not a store at all. A file that is there is never replaced.
+  // not a store at all. A file that is there is never replaced. A file this process may not
+  // write is opened read-only: it is read, and writes throw.
   explicit SettingsStore(const std::string& path);
   ~SettingsStore();
   SettingsStore(const SettingsStore&) = delete;
@@ -35,7 +36,7 @@ class SettingsStore {
   std::string GetString(const std::string& key, const std::string& default_value) const;
 
   // Writes replace whatever the key held, of either kind. Throw std::runtime_error when the
-  // store cannot be written.
+  // store cannot be written (a read-only store never can).
   void SetInt(const std::string& key, int value);
   void SetString(const std::string& key, const std::string& value);
 
@@ -59,7 +60,11 @@ class SettingsStore {
  private:
   // A failed step or open carries SQLite's message and the file name.
   [[noreturn]] void Fail(const std::string& what) const;
+  void Open(const std::string& name, int flags);
+  void OpenReadOnly();
   void Exec(const char* sql);
+  // The file holds the settings table.
+  bool HasTable();
   sqlite3_stmt* Prepare(const char* sql);
   // Runs the cached lookup for `key`; true when a row was found, with the lookup positioned
   // on it.
@@ -71,7 +76,8 @@ class SettingsStore {
   std::string path_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
-  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;  // none when read-only
+  bool read_only_ = false;
   sqlite3_stmt* list_ = nullptr;
   // Keys already reported as holding the wrong kind, so a per-frame read logs once.
   mutable std::vector<std::string> warned_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "engine/bundles/AtomicFile.h"
@@ -133,18 +135,54 @@ TEST_F(BundleCacheTest, ADamagedStoredCopyIsDroppedAndFetchedAgain) {
   const BundleHash hash = BundleHash::Of(bundle_);
   ASSERT_TRUE(Load(hash).Bundle());
   const fs::path file = BundleCache::FileFor(Url(), hash);
-  for (const std::string& damage :
-       {std::string("truncated"), bundle_.substr(0, bundle_.size() - 1) + "!"}) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << damage;
+  const auto write = [&](const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  struct Damage {
+    const char* name;
+    std::function<void()> make;
+    const char* why;  // what the log says the stored copy is
+  };
+  const std::vector<Damage> damages = {
+      {"truncated", [&] { write("truncated"); }, "does not match its version"},
+      {"one byte changed", [&] { write(bundle_.substr(0, bundle_.size() - 1) + "!"); },
+       "does not match its version"},
+      {"a folder",
+       [&] {
+         fs::create_directories(file / "inside");
+         std::ofstream(file / "inside" / "x") << "x";
+       },
+       "is a folder"},
+      // Nothing ever writes into it: a reader that opened it plainly would wait for good.
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }, "is a FIFO"},
+      // Reading what it points to would never end.
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "is a link"},
+      // Sparse: its size costs no disk, and must cost no memory either.
+      {"larger than the download limit",
+       [&] {
+         write(bundle_);
+         fs::resize_file(file, 3ull << 30);
+       },
+       "more than the limit of 268435456"},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::error_code ec;
+    fs::remove_all(file, ec);
+    damage.make();
     engine::LogCapture log;
     const int before = hits_;
     BundleDownload again = Load(hash);
     ASSERT_TRUE(again.Bundle()) << again.Error();
     EXPECT_FALSE(again.FromCache());
     EXPECT_EQ(hits_, before + 1);
-    EXPECT_TRUE(log.Contains("does not match its version; dropped, fetching it again"));
+    EXPECT_TRUE(log.Contains(std::string(damage.why))) << damage.why;
+    EXPECT_TRUE(log.Contains("; dropped, fetching it again"));
+    EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
     EXPECT_EQ(engine::bundles::ReadWholeFile(file), bundle_);
   }
+  // A link's target is never touched.
+  EXPECT_TRUE(fs::exists("/dev/zero"));
 }
 
 TEST_F(BundleCacheTest, WritesGoThroughATemporaryFileThatAnInterruptedRunLeavesBehind) {

@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -105,6 +106,23 @@ class HttpTest : public ::testing::Test {
         return sink.write(chunk.data(), chunk.size());
       });
     });
+    // Several megabytes of no announced length, in odd-sized chunks, and the same announced.
+    server_->Get("/pattern", [](const httplib::Request& req, httplib::Response& res) {
+      if (req.has_param("announced")) {
+        res.set_content(Pattern(), "application/octet-stream");
+        return;
+      }
+      res.set_chunked_content_provider(
+          "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+            const std::string& all = Pattern();
+            if (offset >= all.size()) {
+              sink.done();
+              return true;
+            }
+            const std::size_t n = std::min<std::size_t>(7777, all.size() - offset);
+            return sink.write(all.data() + offset, n);
+          });
+    });
     server_->Get("/quick-enough", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       res.set_content("in time", "text/plain");
@@ -125,6 +143,15 @@ class HttpTest : public ::testing::Test {
       res.set_redirect("file:///etc/passwd");
     });
     server_.Start();
+  }
+
+  static const std::string& Pattern() {
+    static const std::string bytes = [] {
+      std::string b((5u << 19) + 13, '\0');  // 2.5 MiB and a few bytes
+      for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 131) ^ (i >> 11));
+      return b;
+    }();
+    return bytes;
   }
 
   static Options Quick() {
@@ -293,6 +320,19 @@ TEST_F(HttpTest, BodyOverTheLimitFails) {
     ASSERT_TRUE(PumpUntilDone(request));
     EXPECT_TRUE(request.TransportFailed());
     EXPECT_NE(request.Error().find("larger than the limit"), std::string::npos);
+  }
+}
+
+TEST_F(HttpTest, LargeBodiesArriveWholeWithOrWithoutAnAnnouncedLength) {
+  for (const char* path : {"/pattern", "/pattern?announced=1"}) {
+    SCOPED_TRACE(path);
+    const engine::net::Response blocking = BlockingGet(server_.Url(path));
+    EXPECT_EQ(blocking.error, "");
+    EXPECT_TRUE(blocking.body == Pattern()) << blocking.body.size() << " bytes";
+    Request request = GetText(server_.Url(path));
+    ASSERT_TRUE(PumpUntilDone(request));
+    EXPECT_TRUE(request.Text() == Pattern()) << request.Text().size() << " bytes";
+    EXPECT_EQ(request.BytesReceived(), Pattern().size());
   }
 }
 

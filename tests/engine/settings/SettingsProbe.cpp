@@ -2,6 +2,7 @@
 //   settings_probe PATH set-int KEY VALUE
 //   settings_probe PATH set-text KEY VALUE
 //   settings_probe PATH hold MILLISECONDS KEY VALUE
+//   settings_probe PATH get-int KEY DEFAULT   (prints the value)
 // `hold` takes the write lock, writes KEY as an integer, prints "locked", keeps the
 // transaction open for the given time and then commits, like a slow host.
 #include <sqlite3.h>
@@ -9,17 +10,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <thread>
 
 #include "engine/settings/SettingsStore.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (argc < 5) return 2;
   const std::string path = argv[1];
   const std::string command = argv[2];
   if (command == "set-int") {
     engine::SettingsStore(path).SetInt(argv[3], std::atoi(argv[4]));
+    return 0;
+  }
+  if (command == "get-int") {
+    std::printf("%d\n", engine::SettingsStore(path).GetInt(argv[3], std::atoi(argv[4])));
     return 0;
   }
   if (command == "set-text") {
@@ -49,4 +55,7 @@ int main(int argc, char** argv) {
     return rc == SQLITE_OK ? 0 : 1;
   }
   return 2;
+} catch (const std::exception& e) {
+  std::printf("%s\n", e.what());
+  return 1;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/settings/SettingsStore.h"
@@ -199,6 +201,61 @@ TEST_F(SettingsStoreTest, CreatesMissingFoldersButReportsAnUnusablePath) {
   // A folder where the file should be cannot become a store.
   fs::create_directories(dir_ / "taken");
   EXPECT_THROW(engine::SettingsStore((dir_ / "taken").string()), std::runtime_error);
+}
+
+// The module may be given a store it cannot write: the host's, in a folder of the host's.
+// Run as root, the probe plays a user without the rights (root writes anything); run as
+// anyone else, the file and folder lose their write permission.
+TEST_F(SettingsStoreTest, AReadOnlyStoreIsStillReadAndRefusesWrites) {
+  {
+    engine::SettingsStore host(path_);
+    host.SetInt("scene_id", 5);
+  }
+  const bool root = geteuid() == 0;
+  if (root && std::system("command -v setpriv > /dev/null") != 0) {
+    GTEST_SKIP() << "run as root without setpriv: no user without write rights to play";
+  }
+  const std::string as_other = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const auto probe = [&](const std::string& args) {
+    const std::string command = as_other + SETTINGS_PROBE + " " + path_ + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char line[512];
+    while (pipe && std::fgets(line, sizeof line, pipe)) out += line;
+    const int status = pipe ? pclose(pipe) : -1;
+    return std::make_pair(status == 0, out);
+  };
+  for (const bool folder_writable : {true, false}) {
+    SCOPED_TRACE(folder_writable ? "file read-only" : "file and folder read-only");
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (root) {
+      // The folder is the other user's own, or root's and closed to it.
+      ASSERT_EQ(chown(dir_.c_str(), folder_writable ? 65534 : 0, 0), 0);
+      fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    } else {
+      fs::permissions(dir_, folder_writable ? fs::perms::owner_all
+                                            : fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const auto [read, value] = probe("get-int scene_id -1");
+    EXPECT_TRUE(read) << value;
+    EXPECT_NE(value.find("read-only"), std::string::npos) << "a line says why: " << value;
+    EXPECT_EQ(value.substr(value.rfind('\n', value.size() - 2) + 1), "5\n") << value;
+    const auto [wrote, why] = probe("set-int scene_id 1");
+    EXPECT_FALSE(wrote);
+    EXPECT_NE(why.find("cannot write \"scene_id\": the store is read-only"), std::string::npos)
+        << why;
+    EXPECT_NE(probe("get-int scene_id -1").second.find("\n5\n"), std::string::npos);
+  }
+  if (root) {
+    ASSERT_EQ(chown(dir_.c_str(), 0, 0), 0);
+  }
+  fs::permissions(dir_, fs::perms::owner_all);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+  // The same file, writable again, is written as before.
+  engine::SettingsStore store(path_);
+  store.SetInt("scene_id", 1);
+  EXPECT_EQ(store.GetInt("scene_id", -1), 1);
 }
 
 TEST(SettingsStoreDefaultPath, FollowsXdgDataHome) {
