@@ -145,7 +145,7 @@ TEST_F(ScreensTest, HelmetsLostOnTheNetworkAreAskedForAgainAtTheNextBoxScore) {
   server.ClearFaults();
   PreGameBox();
   EXPECT_EQ(pre->imageDownloadcount, 2);
-  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/AwayHelmetImage"));
+  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/Content/AwayHelmetImage"));
 }
 
 TEST_F(ScreensTest, PostGameShowsTheFinalAsWrittenAndLeadsToTheGameCentre) {
