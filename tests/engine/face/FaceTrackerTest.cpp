@@ -190,10 +190,11 @@ TEST_F(FaceTrackerScene, LostFaceKeepsItsPlaceForAMomentThenHidesTheFaceObjects)
       t_now += 1.0 / 30;
     }
   };
-  step_to(0.9);
+  // The last picture of the face is the one before 1 s; a frame later its answer is in.
+  step_to(1.05);
   ASSERT_TRUE(t->faceVisible());
   const Vec3 placed = head->transform().position();
-  step_to(1.1);  // the wall, within the hold
+  step_to(1.2);  // the wall, within the hold
   EXPECT_TRUE(t->faceVisible());
   EXPECT_TRUE(mask_renderer->enabled());
   EXPECT_NEAR(head->transform().position().x, placed.x, 1e-4);
