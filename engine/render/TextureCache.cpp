@@ -36,6 +36,7 @@ void TextureCache::Release() {
   for (auto& [key, e] : entries_)
     if (!e.external && e.texture != 0) glDeleteTextures(1, &e.texture);
   entries_.clear();
+  stream_.Release();
   if (white_ != 0) glDeleteTextures(1, &white_);
   white_ = 0;
 }
@@ -69,7 +70,14 @@ unsigned TextureCache::Get(const PictureRef& picture) {
     e = &entries_[picture.get()];
     e->picture = picture;
     glGenTextures(1, &e->texture);
-    Upload(*e, *picture);
+    if (picture->streamed && !picture->mipmaps) {
+      UploadStreamed(*e, *picture);
+    } else {
+      Upload(*e, *picture);
+    }
+  } else if (e->revision != picture->revision && picture->streamed && !picture->mipmaps &&
+             e->texture != 0 && !e->compressed) {
+    UploadStreamed(*e, *picture);
   } else if (e->revision != picture->revision) {
     const bool fresh = e->texture == 0;
     if (fresh) glGenTextures(1, &e->texture);
@@ -102,6 +110,16 @@ void TextureCache::Upload(Entry& e, Picture& p) {
   e.revision = p.revision;
   e.compressed = false;
   uploaded_bytes_ += row * p.height;
+  p.ChangesTaken();
+}
+
+void TextureCache::UploadStreamed(Entry& e, Picture& p) {
+  const bool allocate = e.stream_width != p.width || e.stream_height != p.height;
+  uploaded_bytes_ += stream_.Upload(e.texture, p, allocate);
+  e.stream_width = p.width;
+  e.stream_height = p.height;
+  e.revision = p.revision;
+  e.compressed = false;
   p.ChangesTaken();
 }
 
