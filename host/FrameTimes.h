@@ -9,11 +9,12 @@ namespace kiln::host {
 
 // How long each frame of a run took on the wall clock (--frame-times), for the
 // benchmarks that look for the slowest frame of a stretch: one CSV line a frame with the
-// frame's number, the run's clock after it, its wall milliseconds (step and present),
-// whether it was drawn and the scene's build index.
+// frame's number, the run's clock after it, the monotonic clock's seconds at its start (the
+// clock a parent process reads as its own monotonic time), its wall milliseconds (step and
+// present), whether it was drawn and the scene's build index.
 class FrameTimes {
  public:
-  static constexpr const char* kHeader = "frame,seconds,wall_ms,drawn,scene";
+  static constexpr const char* kHeader = "frame,seconds,monotonic,wall_ms,drawn,scene";
 
   explicit FrameTimes(std::string file) : file_(std::move(file)) {}
 

@@ -1,5 +1,9 @@
 #include "engine/face/TrackingWorker.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
@@ -12,6 +16,8 @@ namespace engine::face {
 namespace {
 // Pictures that fail to read in a row before the camera counts as gone.
 constexpr int kMaxFailedReads = 30;
+// The tracking thread's niceness: it yields to the main thread and the rasteriser.
+constexpr int kNice = 5;
 
 // RGBA with the rows bottom-up, as textures take them, so the main thread uploads the
 // pixels as they are; the pixels go into `buffer` (a recycled one when it has the size).
@@ -75,6 +81,10 @@ std::optional<std::string> TrackingWorker::failure() {
 }
 
 void TrackingWorker::Run() {
+  // The frame comes first: on a machine short of cores the drawing must not wait behind the
+  // tracking, which takes whatever time is left (and one core of it at most).
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
+  cv::setNumThreads(1);
   CameraSource camera;
   if (!camera.Open(source_)) {
     std::lock_guard lock(mutex_);

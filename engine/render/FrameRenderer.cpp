@@ -59,6 +59,9 @@ bool FrameRenderer::Open(const DisplayOptions& options) {
     Close();
     return false;
   }
+  // The rasteriser's code for every drawing state is made now, not in a frame.
+  display_.BindScreen();
+  renderer_->shaders().Precompile(display_.width(), display_.height());
   app::Screen::SetSize(display_.width(), display_.height());
   // The module turning the screen resizes the window with it.
   resize_token_ = app::Screen::onResize().Add([this](int w, int h) {
@@ -125,6 +128,7 @@ bool FrameRenderer::Render(World& world) {
   bool signed_first = false;
   const PixelRect screen{0, 0, display_.width(), display_.height()};
   std::optional<PixelRect> damage;
+  ui_layer_.Poll();
   const bool must = MustDraw();
   bool scene_changed_whole = false;
   compose_at_.reset();
@@ -178,8 +182,10 @@ void FrameRenderer::KeepUiLayer(World& world, bool scene_changed_whole) {
   const std::uint64_t ui_digest = UiLayer::Digest(signature_.calls(), ui_first_call_);
   whole_scene_frames_ = scene_changed_whole ? whole_scene_frames_ + 1 : 0;
   const int w = display_.width(), h = display_.height();
+  // A build in flight for a 2D layer that has changed since is of no use.
+  if (ui_layer_.pending() && ui_layer_.pending_digest() != ui_digest) ui_layer_.Drop();
   if (!compose_at_ && whole_scene_frames_ >= 2 && ui_digest == last_ui_digest_ &&
-      !ui_layer_.Holds(ui_digest, w, h)) {
+      !ui_layer_.Holds(ui_digest, w, h) && !ui_layer_.pending()) {
     // Drawn once more into the layer, unsigned: the frame's signature is complete.
     renderer_->SetSignature(nullptr);
     ui_layer_.Build(*renderer_, ui_digest, w, h, [&](const RenderTargetRef& target) {

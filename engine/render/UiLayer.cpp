@@ -26,6 +26,7 @@ void UiLayer::Release() {
   if (vbo_ != 0) glDeleteBuffers(1, &vbo_);
   if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
   vao_ = vbo_ = 0;
+  EndRead();
   target_.reset();  // the renderer deletes its GL objects once it is gone
   built_ = false;
 }
@@ -97,17 +98,57 @@ void UiLayer::Build(Renderer& renderer, std::uint64_t digest, int width, int hei
   glClear(GL_COLOR_BUFFER_BIT);
   draw(target_);
   renderer.BindTarget(target_, w, h);
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  EndRead();
+  built_ = false;
+  pending_digest_ = digest;
+  width_ = width;
+  height_ = height;
+  // Read into a pixel buffer: GL fills it once the layer is drawn, and the frame goes on.
+  glGenBuffers(1, &read_buffer_);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffer_);
+  glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(w) * h * 4, nullptr, GL_STREAM_READ);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  read_fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  pending_ = true;
+  renderer.BindTarget(nullptr, w, h);
+}
+
+void UiLayer::EndRead() {
+  if (read_fence_ != nullptr) glDeleteSync(static_cast<GLsync>(read_fence_));
+  if (read_buffer_ != 0) glDeleteBuffers(1, &read_buffer_);
+  read_fence_ = nullptr;
+  read_buffer_ = 0;
+  pending_ = false;
+}
+
+void UiLayer::Drop() {
+  EndRead();
+  built_ = false;
+}
+
+void UiLayer::Poll() {
+  if (!pending_) return;
+  const GLenum state = glClientWaitSync(static_cast<GLsync>(read_fence_), 0, 0);
+  if (state == GL_TIMEOUT_EXPIRED) return;
+  if (state != GL_WAIT_FAILED) {
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffer_);
+    const auto* rgba = static_cast<const std::uint8_t*>(glMapBufferRange(
+        GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(width_) * height_ * 4, GL_MAP_READ_BIT));
+    if (rgba != nullptr) Take(rgba, width_, height_);
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  }
+  EndRead();
+}
+
+void UiLayer::Take(const std::uint8_t* rgba, int w, int h) {
   std::vector<std::uint8_t> alpha(static_cast<std::size_t>(w) * h);
   for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = rgba[i * 4 + 3];
   Classify(alpha, w, h, &opaque_, &blended_, &see_through_);
   built_ = true;
-  digest_ = digest;
-  width_ = width;
-  height_ = height;
-  renderer.BindTarget(nullptr, w, h);
+  digest_ = pending_digest_;
 }
 
 void UiLayer::DrawRuns(Renderer& renderer, const std::vector<PixelRect>& runs, bool blend) {

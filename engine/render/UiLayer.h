@@ -19,9 +19,10 @@ class Renderer;
 // then laid over each new frame by a copy that blends it (ONE, ONE_MINUS_SRC_ALPHA): the
 // same picture as drawing every 2D call again over the new frame, up to a rounding step.
 //
-// The buffer is read back once per build and cut into tiles: clear tiles are not copied
-// at all, opaque ones without blending, and the scene under the opaque ones cannot show,
-// so a frame need only draw the scene inside SeeThrough().
+// The buffer is read back once per build, without waiting (the layer holds from the frame
+// the read arrives in), and cut into tiles: clear tiles are not copied at all, opaque ones
+// without blending, and the scene under the opaque ones cannot show, so a frame need only
+// draw the scene inside SeeThrough().
 class UiLayer {
  public:
   static constexpr int kTile = 16;
@@ -41,15 +42,21 @@ class UiLayer {
   std::uint64_t digest() const { return digest_; }
 
   // Draws the layer anew: `draw` makes the 2D calls into the target it is given (the
-  // renderer's signature must be off meanwhile). Leaves the screen bound.
+  // renderer's signature must be off meanwhile). Leaves the screen bound. The layer holds
+  // once its read-back has arrived (Poll).
   void Build(Renderer& renderer, std::uint64_t digest, int width, int height,
              const std::function<void(const RenderTargetRef&)>& draw);
+  // Takes the read-back of the last build if it has arrived; call once a frame.
+  void Poll();
+  // A build whose read-back has not arrived yet, and what it holds.
+  bool pending() const { return pending_; }
+  std::uint64_t pending_digest() const { return pending_digest_; }
   // Lays the layer over the screen inside `area` (GL pixels).
   void Compose(Renderer& renderer, const PixelRect& area);
   // The screen pixels where what lies under the layer can show: outside, it is covered.
   const PixelRect& SeeThrough() const { return see_through_; }
-  // Forgets the layer (the next frame that wants it builds it again).
-  void Drop() { built_ = false; }
+  // Forgets the layer and a build in flight (the next frame that wants it builds it again).
+  void Drop();
   // Deletes the GL objects; the context must be current.
   void Release();
 
@@ -65,6 +72,7 @@ class UiLayer {
 
  private:
   void DrawRuns(Renderer& renderer, const std::vector<PixelRect>& runs, bool blend);
+  void Take(const std::uint8_t* rgba, int width, int height);
 
   RenderTargetRef target_;
   bool built_ = false;
@@ -74,6 +82,13 @@ class UiLayer {
   std::vector<PixelRect> blended_;
   PixelRect see_through_;
   unsigned vao_ = 0, vbo_ = 0;
+  // The read-back in flight: a pixel buffer GL fills and its fence; both go once read, so
+  // the layer costs no memory beyond its own buffer between builds.
+  unsigned read_buffer_ = 0;
+  void* read_fence_ = nullptr;
+  bool pending_ = false;
+  std::uint64_t pending_digest_ = 0;
+  void EndRead();
 };
 
 }  // namespace engine::render
