@@ -291,19 +291,35 @@ int ShaderLibrary::Precompile(int screen_width, int screen_height) {
         glBindTexture(GL_TEXTURE_2D, textures[i]);
         if (!mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        // With and without the scissor (the 2D layer's clips, a frame drawn in part).
-        for (const bool scissor : {false, true}) {
-          if (scissor) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(0, 0, 2, 2);
-          } else {
-            glDisable(GL_SCISSOR_TEST);
+        // Pictures repeat, render targets (and the kept 2D layer) are clamped; with and
+        // without the scissor (the 2D layer's clips, a frame drawn in part).
+        for (const GLint wrap : {GL_REPEAT, GL_CLAMP_TO_EDGE}) {
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+          for (const bool scissor : {false, true}) {
+            if (scissor) {
+              glEnable(GL_SCISSOR_TEST);
+              glScissor(0, 0, 2, 2);
+            } else {
+              glDisable(GL_SCISSOR_TEST);
+            }
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++draws;
           }
-          glDrawArrays(GL_TRIANGLES, 0, 3);
-          ++draws;
+          if (st.sampling == kClamped || st.sampling == kClampedMipmapped) break;
         }
       }
     }
+  }
+  // Clears of part of the screen (a camera's view drawn in part) take a drawing path too.
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 2, 2);
+  for (const GLbitfield mask : {GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT,
+                                GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}) {
+    glClear(mask);
+    ++draws;
   }
   glFinish();
   glDisable(GL_SCISSOR_TEST);

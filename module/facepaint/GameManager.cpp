@@ -181,9 +181,6 @@ void GameManager::LoadSplashImage() {
       engine::Log("The loader scene has no SplashImage to show the splash on");
     }
     LoadNextScene();
-    // The splash is shown by the loader scene alone; its picture (and texture) goes with
-    // that scene rather than staying for the rest of the run.
-    _splash = engine::ui::Sprite();
     return;
   }
   engine::Log("ReportError");
