@@ -1,5 +1,6 @@
 #include "host/FramePacer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -7,22 +8,35 @@
 
 namespace kiln::host {
 
-FramePacer::Clock::time_point FramePacer::Due(double virtual_time, Clock::time_point now) {
-  using Seconds = std::chrono::duration<double>;
-  auto due = origin_ + std::chrono::duration_cast<Clock::duration>(Seconds(virtual_time));
-  const double behind = Seconds(now - due).count();
-  if (behind <= kMaxLagSeconds) return due;
-  const double skip = behind - kMaxLagSeconds;
-  origin_ += std::chrono::duration_cast<Clock::duration>(Seconds(skip));
-  skipped_ += skip;
-  if (skip >= kLoggedSkipSeconds) {
+namespace {
+using Seconds = std::chrono::duration<double>;
+
+FramePacer::Clock::duration Length(double seconds) {
+  return std::chrono::duration_cast<FramePacer::Clock::duration>(Seconds(seconds));
+}
+}  // namespace
+
+FramePacer::FramePacer(Clock::time_point start, double interval)
+    : last_(start - Length(interval)), due_(start) {}
+
+double FramePacer::BeginFrame(Clock::time_point now, double interval) {
+  const double elapsed = std::max(0.0, Seconds(now - last_).count());
+  last_ = now;
+  // A frame a whole interval late or more starts the grid again from here, so the frames
+  // after it keep their spacing instead of running at once to catch up.
+  if (now - due_ >= Length(interval)) due_ = now;
+  due_ += Length(interval);
+  if (elapsed <= kMaxDeltaSeconds) return elapsed;
+  const double loss = elapsed - kMaxDeltaSeconds;
+  lost_ += loss;
+  if (loss >= kLoggedLossSeconds) {
     char text[128];
     std::snprintf(text, sizeof text,
-                  "Frames fell %.2f s behind the wall clock; %.2f s of it is skipped", behind,
-                  skip);
+                  "A frame took %.2f s of wall time; the scene's clock moves on %.2f s of it",
+                  elapsed, kMaxDeltaSeconds);
     engine::Log(text);
   }
-  return origin_ + std::chrono::duration_cast<Clock::duration>(Seconds(virtual_time));
+  return kMaxDeltaSeconds;
 }
 
 }  // namespace kiln::host

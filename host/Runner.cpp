@@ -17,6 +17,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/LayoutContext.h"
 #include "engine/core/Log.h"
+#include "engine/core/PendingWork.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
 #include "engine/face/FaceTracker.h"
@@ -360,7 +361,8 @@ int Run(const RunOptions& o) {
       code = 1;
     }
 
-    double dt = 1.0 / (o.fps > 0 ? o.fps : 60);
+    const double fixed_dt = 1.0 / (o.fps > 0 ? o.fps : 60);
+    double dt = fixed_dt;
     // Headless without a limit would never end while the launch scene waits.
     double seconds = o.seconds;
     if (o.headless && !o.realtime && seconds < 0 && o.frames < 0) {
@@ -372,8 +374,16 @@ int Run(const RunOptions& o) {
         seconds += dt;
       }
     }
-    bool paced = !o.headless || o.realtime;
-    FramePacer pacer(FramePacer::Clock::now());
+    // In a window and in real-time runs the scene lives on the wall clock; headless frames
+    // are fixed steps of a virtual clock.
+    const bool paced = !o.headless || o.realtime;
+    world.SetOnWallClock(paced);
+    // A window follows the frame rate the module asks for; the virtual clock keeps its own.
+    auto interval = [&] {
+      const int rate = engine::app::Application::targetFrameRate();
+      return paced && rate > 0 ? 1.0 / rate : fixed_dt;
+    };
+    FramePacer pacer(FramePacer::Clock::now(), interval());
     std::string reason = "limit reached";
     while (code == 0) {
       if (world.quitRequested()) {
@@ -385,11 +395,10 @@ int Run(const RunOptions& o) {
         break;
       }
       if (o.frames >= 0 && world.time().frameCount >= o.frames) break;
+      // On the wall clock a frame is as long as the wall time since the last one, so slow
+      // frames never slow the scene's time; physics steps still come in 0.02 s.
+      if (paced) dt = pacer.BeginFrame(FramePacer::Clock::now(), interval());
       if (seconds >= 0 && world.time().time + dt / 2 > seconds) break;
-      // A window follows the frame rate the module asks for; the virtual clock keeps its own.
-      if (paced && engine::app::Application::targetFrameRate() > 0) {
-        dt = 1.0 / engine::app::Application::targetFrameRate();
-      }
       if (frame_times) frame_times->Begin();
       if (recording) recording->Update(world.time().time + dt);
       world.Step(dt);
@@ -410,11 +419,12 @@ int Run(const RunOptions& o) {
         next_dump += o.dump_every;
       }
       if (paced) {
-        std::this_thread::sleep_until(pacer.Due(world.time().time, FramePacer::Clock::now()));
+        std::this_thread::sleep_until(pacer.due());
       } else {
-        // The virtual clock may not outrun the network: while requests run, each frame
-        // lets up to its own length of real time pass (less once an answer is in).
-        engine::net::AwaitAnswers(dt);
+        // The virtual clock may not outrun the engine's own work: while requests, cache
+        // reads, decoding or the tracking of this frame's picture run, each frame lets up
+        // to its own length of real time pass (less once one of them is done).
+        engine::PendingWork::Await(dt);
       }
     }
     std::string drawn;
@@ -424,8 +434,12 @@ int Run(const RunOptions& o) {
               std::to_string(frame.frames_drawn_in_part()) +
               " of the drawn ones only where they changed)";
     }
+    std::string stalls;
+    if (pacer.lost() > 0.0005) {
+      stalls = "; stalls held back " + std::to_string(pacer.lost()) + " s of the wall clock";
+    }
     engine::Log("Run ended at " + std::to_string(world.time().time) + " s, frame " +
-                std::to_string(world.time().frameCount) + drawn + ": " + reason);
+                std::to_string(world.time().frameCount) + drawn + ": " + reason + stalls);
     for (const auto& [shot, done] : shots) {
       if (!done) engine::Log("Screenshot " + shot.file + " not taken: the run ended first");
     }

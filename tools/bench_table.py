@@ -341,6 +341,28 @@ def job_memory(r):
     return rows
 
 
+def job_reliability(r):
+    """Each script of bench/reliability/ prints "ROW: FIGURE | VALUE (LOW-HIGH) | < LIMIT UNIT |
+    VERDICT" lines, one per hostile case."""
+    rows = []
+    if not r.exe("host/kiln"):
+        return [Row("reliability", "not built")]
+    for script in sorted((ROOT / "bench/reliability").glob("*.sh")):
+        out = r.run(f"reliability-{script.stem}", ["bash", script], 1800,
+                    {"KILN_BUILD_DIR": str(r.build)})
+        for figure, value, target, verdict in re.findall(
+                r"^ROW: (.+?) \| (.+?) \| (.+?) \| (.*)$", out, re.M):
+            number = re.match(r"([\d.]+)\s*(\(.*\))?", value)
+            limit = re.match(r"(<=|>=|<|=)\s*([\d.]+)\s*(\S*)", target)
+            unit = limit.group(3) if limit else target.replace("-", "").strip()
+            rows.append(Row(f"{figure} {number.group(2) or ''}".strip() if number else figure,
+                            float(number.group(1)) if number else verdict.strip(), unit,
+                            (limit.group(1), float(limit.group(2))) if limit else None))
+    if not rows:
+        raise JobError("no figures in the output")
+    return rows
+
+
 def job_soak(r):
     """tools/soak.sh --hours H prints "soak: hours=H ... rss_end_mb=... growth_after_15min_mb=...
     peak_mb=..." and exits 1 when the memory grew: a figure that fails, not an error."""
@@ -399,6 +421,7 @@ JOBS = [
     ("face", job_face, "face tracking fps, detection and tracking ms"),
     ("recorder", job_recorder, "recorder fps, main-thread cost, drops"),
     ("memory", job_memory, "peak memory against a hostile feed"),
+    ("reliability", job_reliability, "peak memory of hostile bundles and camera pictures"),
     ("soak", job_soak, "soak memory"),
     ("idle", job_idle, "idle CPU"),
 ]

@@ -168,8 +168,10 @@ def mask_row():
     ])
 
 
-PANEL = 116
-STEP_SPACING = 24
+# Five panels and their gaps (620 units) fit the narrowest portrait canvas, 652 units on a
+# 9:19.5 screen, so the outer panels are never cut.
+PANEL = 108
+STEP_SPACING = 20
 BUILT_IN = ["mask1_3d", "mask2", "mask3", "mask4", "mask5"]
 
 

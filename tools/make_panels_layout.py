@@ -77,18 +77,20 @@ H = "PanelsCanvas/Header/"
 
 def team_side(side, sign):
     """The logo, title, time-outs, possession marker, score and record of one team; `sign`
-    is -1 for the left (away) side and 1 for the right (home) side."""
+    is -1 for the left (away) side and 1 for the right (home) side. Everything stays within
+    462 units of the middle, so the header fits between the exit buttons of a 4:3 screen
+    (1108 units wide)."""
     name = "Home" if side == "H" else "Away"
     title_align = 5 if sign > 0 else 3
     return [
-        obj(name + "Logo", top(sign * 510, 8, 60, 60), raw(), active=False),
-        label(name + "FullNameText", top(sign * 360, 6, 220, 52), "", 17, WHITE, title_align),
-        obj(name + "TimeOut", top(sign * 326, 60, 96, 20), image("Panels/timeouts_3"),
+        obj(name + "Logo", top(sign * 422, 8, 60, 60), raw(), active=False),
+        label(name + "FullNameText", top(sign * 304, 6, 176, 50), "", 16, WHITE, title_align),
+        obj(name + "TimeOut", top(sign * 330, 56, 96, 20), image("Panels/timeouts_3"),
             active=False),
-        label(name + "RecordText", top(sign * 510, 70, 110, 18), "", 13, GREY),
-        obj(name + "PossessionIcon", top(sign * 232, 30, 36, 21), image("Panels/possession"),
+        label(name + "RecordText", top(sign * 422, 70, 80, 18), "", 13, GREY),
+        obj(name + "PossessionIcon", top(sign * 198, 30, 36, 21), image("Panels/possession"),
             active=False),
-        label(name + "ScoreText", top(sign * 180, 10, 64, 60), "", 44, WHITE),
+        label(name + "ScoreText", top(sign * 150, 10, 60, 60), "", 44, WHITE),
     ]
 
 
@@ -117,12 +119,12 @@ header = obj("Header", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, HEADER_HEIGHT)
                  "PlayerCardViewArea": "PresentationCanvas/PlayerCards",
                  "PlayTextObject": "PresentationCanvas/DescriptionBar"}},
              children=team_side("A", -1) + team_side("H", 1) + [
-                 obj("Clock", top(0, 0, 240, 78), image(color="#FFFFFF0F"), children=[
-                     label("QuarterText", top(0, 4, 240, 20), "", 16, GREY),
-                     label("TimeText", top(0, 22, 240, 34), "", 30, WHITE),
-                     label("DownAndYardText", top(0, 56, 240, 20), "", 16, YELLOW),
+                 obj("Clock", top(0, 0, 216, 78), image(color="#FFFFFF0F"), children=[
+                     label("QuarterText", top(0, 4, 216, 20), "", 16, GREY),
+                     label("TimeText", top(0, 24, 216, 32), "", 30, WHITE),
+                     label("DownAndYardText", top(0, 56, 216, 20), "", 16, YELLOW),
                  ]),
-                 obj("VenueData", rect((0, 0), (1, 0), (0.5, 0), (0, 0), (-460, 18)),
+                 obj("VenueData", rect((0.5, 0), (0.5, 0), (0.5, 0), (0, 0), (744, 18)),
                      image(color="#00000066"), active=False, children=[
                          label("VenueText", fill(left=8, right=420), "", 12, GREY, 3),
                          label("YardLineText", fill(left=300, right=300), "", 12, GREY),
@@ -130,7 +132,8 @@ header = obj("Header", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, HEADER_HEIGHT)
                      ]),
              ])
 
-# --- the side statistics: a panel that slides in from the right below the header ---
+# --- the side statistics: a panel that slides in from the right below the header, and above
+# the description line (76 units) with its button ---
 
 S = "PanelsCanvas/StatsArea/StatsPanel/"
 PANEL_WIDTH = 320
@@ -157,7 +160,10 @@ def stats_panel():
     close = obj("CloseButton", rect((1, 1), (1, 1), (1, 1), (-6, -17), (30, 30)),
                 image("UI/close_button", raycast=True),
                 button("PanelsCanvas/StatsArea", "SideStatPanel", "CloseStatsPanel"))
-    stats_button = obj("StatsButton", rect((1, 0.5), (1, 0.5), (0.5, 0.5), (-371, 16.39), (56, 56)),
+    # Anchored at the panel's lower right corner by its own right edge: closed it waits above
+    # the description line, open it stands clear beside the panel, below the header on the
+    # shortest screens.
+    stats_button = obj("StatsButton", rect((1, 0), (1, 0), (1, 0.5), (-371, 16.39), (56, 56)),
                        image("Panels/stats_button", raycast=True),
                        button("PanelsCanvas/StatsArea", "SideStatPanel", "ClickStatsButton"))
     return obj("StatsPanel",
@@ -166,7 +172,18 @@ def stats_panel():
                children=heading + [viewport, close, stats_button])
 
 
-stats_area = obj("StatsArea", fill(top_=100, bottom=80),
+P = "PanelsCanvas/PreGameScreen/"
+# The open panel and its button reach this far in from the right edge; the field, the
+# banner, the head-shot cards and the pre-game screen's content make room for them.
+REACH = 328 + 56 + 14
+stats_area = obj("StatsArea", fill(top_=100, bottom=90),
+                 {"type": "RoomForStats", "fields": {
+                     "StatsPanel": S[:-1], "FieldCamera": "CameraRig/Main Camera",
+                     "Beside": ["PresentationCanvas/Banner", "PresentationCanvas/PlayerCards",
+                                "Canvas/SimulationControls", P + "Content"],
+                     "SideFill": "PresentationCanvas/RoomSideFill",
+                     "BottomFill": "PresentationCanvas/RoomBottomFill",
+                     "reach": REACH, "headerBand": 100}},
                  {"type": "SideStatPanel", "fields": {
                      "HomeTriCodeText": S + "HomeTriCodeText",
                      "AwayTriCodeText": S + "AwayTriCodeText",
@@ -194,24 +211,25 @@ def team_card(side, sign, with_score, dy=0):
     return parts
 
 
-P = "PanelsCanvas/PreGameScreen/"
+C = P + "Content/"
 pregame = obj("PreGameScreen", fill(top_=HEADER_HEIGHT), image("Panels/panel_band", raycast=True),
               {"type": "PreGameState", "fields": {
-                  "WeekText": P + "WeekText", "PreGameVenueText": P + "PreGameVenueText",
-                  "TimeStampText": P + "TimeStampText",
-                  "HomeRecordText": P + "HomeRecordText", "AwayRecordText": P + "AwayRecordText",
-                  "AwayFullNameText": P + "AwayFullNameText",
-                  "HomeFullNameText": P + "HomeFullNameText",
-                  "HomeHelmetImage": P + "HomeHelmetImage",
-                  "AwayHelmetImage": P + "AwayHelmetImage"}},
+                  "WeekText": C + "WeekText", "PreGameVenueText": C + "PreGameVenueText",
+                  "TimeStampText": C + "TimeStampText",
+                  "HomeRecordText": C + "HomeRecordText", "AwayRecordText": C + "AwayRecordText",
+                  "AwayFullNameText": C + "AwayFullNameText",
+                  "HomeFullNameText": C + "HomeFullNameText",
+                  "HomeHelmetImage": C + "HomeHelmetImage",
+                  "AwayHelmetImage": C + "AwayHelmetImage"}},
               active=False,
-              children=[
+              # Shrinks towards its top while the statistics are open.
+              children=[obj("Content", rect((0, 0), (1, 1), (0.5, 1), (0, 0), (0, 0)), children=[
                   label("WeekText", top(0, 24, 600, 34), "", 26, YELLOW),
                   label("PreGameVenueText", top(0, 60, 600, 28), "", 20, GREY),
                   label("At", top(0, 180, 100, 60), "@", 48, GREY),
                   label("KickOff", top(0, 430, 400, 24), "KICK-OFF", 18, GREY),
                   label("TimeStampText", top(0, 456, 600, 56), "", 44, WHITE),
-              ] + team_card("A", -1, False) + team_card("H", 1, False))
+              ] + team_card("A", -1, False) + team_card("H", 1, False))])
 
 Q = "PanelsCanvas/PostGameScreen/"
 # The final covers the header too: its scores stopped with the last play it was shown.
@@ -240,7 +258,8 @@ postgame = obj("PostGameScreen", fill(), image("Panels/panel_band", raycast=True
 canvas = {"name": "PanelsCanvas", "components": [
     rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0)),
     {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5}}],
-    "children": [header, pregame, postgame, stats_area]}
+    # The statistics open over the pre-game screen; the final covers them.
+    "children": [header, pregame, stats_area, postgame]}
 
 # --- one statistics row ---
 

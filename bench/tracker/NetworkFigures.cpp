@@ -35,6 +35,7 @@
 #include "module/launch/LaunchSettings.h"
 #include "module/tracker/feeds/GameController.h"
 #include "services/kiln-feed/FeedServer.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace {
 
@@ -130,8 +131,9 @@ void SlowFeed(const kilnfeed::PlayByPlay& pbp) {
     };
     while (Seconds(Clock::now() - start) < run_seconds) step();
     const bool logos = c.homTeamLogo && c.awayTeamLogo;
-    const bool ads = c.sidelineAdvertisement && c.AdsPanel && c.AdsPanel->AdsImage &&
-                     c.AdsPanel->AdsImage->texture.picture;
+    const kiln::AdsPanel* ads_panel = kiln::test::Ads(c);
+    const bool ads = c.sidelineAdvertisement && ads_panel && ads_panel->AdsImage &&
+                     ads_panel->AdsImage->texture.picture;
     // The exit button, pressed while a poll waits for the feed.
     for (int i = 0; i < 20 * 60 && !(c.PollInFlight() || delay_ms == 0); ++i) step();
     int exit_frames = -1;

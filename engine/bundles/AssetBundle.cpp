@@ -2,14 +2,44 @@
 
 #include <zip.h>
 
+#include <atomic>
 #include <cctype>
 
 #include "engine/core/Log.h"
-#include "engine/net/Options.h"
+#include "engine/core/PendingWork.h"
 #include "engine/net/PictureDecoder.h"
 #include "engine/render/ObjLoader.h"
 
 namespace engine::bundles {
+namespace {
+
+// Bytes of the decoded bundle pictures alive now, across every bundle.
+std::atomic<std::size_t> kept_picture_bytes{0};
+
+bool ReserveKept(std::size_t bytes) {
+  std::size_t now = kept_picture_bytes.load();
+  do {
+    if (now + bytes > BundleLimits::kMaxKeptPictureBytes) return false;
+  } while (!kept_picture_bytes.compare_exchange_weak(now, now + bytes));
+  return true;
+}
+
+// The picture, counted against the limit for as long as anyone holds it.
+PictureRef Kept(PictureRef picture, std::size_t bytes) {
+  Picture* raw = picture.get();
+  return PictureRef(raw, [held = std::move(picture), bytes](Picture*) mutable {
+    held.reset();
+    kept_picture_bytes -= bytes;
+  });
+}
+
+std::string Megabytes(std::size_t bytes) {
+  return std::to_string((bytes + (1u << 19)) >> 20) + " MB";
+}
+
+}  // namespace
+
+std::size_t AssetBundle::KeptPictureBytes() { return kept_picture_bytes.load(); }
 
 std::string AssetBundle::Key(std::string_view path) {
   std::string key(path);
@@ -89,7 +119,8 @@ AssetBundle::~AssetBundle() {
 
 bool AssetBundle::Contains(std::string_view path) const { return index_.count(Key(path)) > 0; }
 
-std::optional<std::string> AssetBundle::LoadBytes(std::string_view path) const {
+std::optional<std::string> AssetBundle::LoadBytes(std::string_view path,
+                                                  std::uint64_t max_bytes) const {
   const auto it = index_.find(Key(path));
   if (it == index_.end()) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -99,7 +130,7 @@ std::optional<std::string> AssetBundle::LoadBytes(std::string_view path) const {
     Log("Bundle " + name_ + ": cannot read \"" + it->first + "\"");
     return std::nullopt;
   }
-  if (st.size > kMaxEntryBytes) {
+  if (st.size > max_bytes) {
     Log("Bundle " + name_ + ": \"" + it->first + "\" announces " + std::to_string(st.size) +
         " bytes, over the limit; not unpacked");
     return std::nullopt;
@@ -125,45 +156,91 @@ std::optional<std::string> AssetBundle::LoadBytes(std::string_view path) const {
   return out;
 }
 
-std::optional<std::string> AssetBundle::LoadText(std::string_view path) const {
-  std::optional<std::string> text = LoadBytes(path);
+std::optional<std::string> AssetBundle::LoadText(std::string_view path,
+                                                 std::uint64_t max_bytes) const {
+  std::optional<std::string> text = LoadBytes(path, max_bytes);
   if (text && text->starts_with("\xEF\xBB\xBF")) text->erase(0, 3);
   return text;
 }
 
 PictureRef AssetBundle::LoadTexture(std::string_view path) const {
+  const std::string key = Key(path);
   {
-    std::lock_guard<std::mutex> lock(preloaded_mutex_);
-    if (auto it = preloaded_.find(Key(path)); it != preloaded_.end()) return it->second;
+    std::lock_guard<std::mutex> lock(pictures_mutex_);
+    if (auto it = preloaded_.find(key); it != preloaded_.end()) {
+      PictureRef picture = std::move(it->second);
+      preloaded_.erase(it);
+      return picture;
+    }
+    if (auto it = shared_.find(key); it != shared_.end()) {
+      if (PictureRef picture = it->second.lock()) return picture;
+    }
+    if (refused_.count(key)) return nullptr;
   }
-  return DecodeTexture(path);
+  PictureRef picture = DecodeTexture(key);
+  std::lock_guard<std::mutex> lock(pictures_mutex_);
+  if (picture) {
+    shared_[key] = picture;
+  } else if (Contains(key)) {
+    refused_.insert(key);
+  }
+  return picture;
 }
 
 std::shared_future<void> AssetBundle::PreloadTextures(std::vector<std::string> paths) {
   std::shared_ptr<AssetBundle> self = shared_from_this();
-  return std::async(std::launch::async,
-                    [self, paths = std::move(paths)] {
+  return std::async(std::launch::async, PendingWork::Counted([self, paths = std::move(paths)] {
                       for (const std::string& path : paths) {
-                        PictureRef picture = self->DecodeTexture(path);
+                        PictureRef picture = self->LoadTexture(path);
                         if (!picture) continue;
-                        std::lock_guard<std::mutex> lock(self->preloaded_mutex_);
+                        std::lock_guard<std::mutex> lock(self->pictures_mutex_);
                         self->preloaded_[Key(path)] = std::move(picture);
                       }
-                    })
+                    }))
       .share();
 }
 
-PictureRef AssetBundle::DecodeTexture(std::string_view path) const {
-  const std::optional<std::string> bytes = LoadBytes(path);
+void AssetBundle::DropPreloaded() {
+  std::map<std::string, PictureRef, std::less<>> dropped;
+  std::lock_guard<std::mutex> lock(pictures_mutex_);
+  dropped.swap(preloaded_);
+}
+
+PictureRef AssetBundle::DecodeTexture(const std::string& key) const {
+  const std::optional<std::string> bytes = LoadBytes(key);
   if (!bytes) return nullptr;
-  std::string error;
-  PictureRef picture = net::DecodePicture(*bytes, net::Options().max_picture_pixels, &error);
-  if (!picture) {
-    Log("Bundle " + name_ + ": \"" + Key(path) + "\" is not a picture (" + error + ")");
+  const auto refuse = [&](const std::string& why) -> PictureRef {
+    Log("Bundle " + name_ + ": \"" + key + "\" is not a picture (" + why + ")");
+    return nullptr;
+  };
+  // The size comes from the header, so a picture over the limits costs no decoding.
+  int width = 0, height = 0;
+  if (!net::PictureSize(*bytes, &width, &height) || width <= 0 || height <= 0) {
+    std::string error;
+    net::DecodePicture(*bytes, BundleLimits::kMaxPicturePixels, &error);
+    return refuse(error.empty() ? "no picture header" : error);
+  }
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (pixels > BundleLimits::kMaxPicturePixels) {
+    return refuse(std::to_string(width) + "x" + std::to_string(height) + " is more than " +
+                  std::to_string(BundleLimits::kMaxPicturePixels) + " pixels");
+  }
+  const std::size_t need = pixels * 4;
+  if (!ReserveKept(need)) {
+    Log("Bundle " + name_ + ": \"" + key + "\" (" + std::to_string(width) + "x" +
+        std::to_string(height) + ") is not decoded: the bundle pictures in use already take " +
+        Megabytes(KeptPictureBytes()) + " of the " + Megabytes(BundleLimits::kMaxKeptPictureBytes) +
+        " they may have");
     return nullptr;
   }
-  picture->name = FileStem(Key(path));
-  return picture;
+  std::string error;
+  PictureRef picture = net::DecodePicture(*bytes, BundleLimits::kMaxPicturePixels, &error);
+  if (!picture) {
+    kept_picture_bytes -= need;
+    return refuse(error);
+  }
+  picture->name = FileStem(key);
+  return Kept(std::move(picture), need);
 }
 
 ui::Sprite AssetBundle::LoadSprite(std::string_view path) const {

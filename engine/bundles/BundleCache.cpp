@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/bundles/AtomicFile.h"
+#include "engine/bundles/BundleLimits.h"
 #include "engine/core/Log.h"
+#include "engine/core/PendingWork.h"
 #include "engine/core/UserFolders.h"
 #include "engine/net/Request.h"
 
@@ -200,7 +202,8 @@ void BundleDownload::State::Step() {
       return Finish(std::move(failed));
     }
     phase = Phase::kChecking;
-    work = std::async(std::launch::async, CheckAndStore, request.Text(), file, hash, url, name);
+    work = std::async(std::launch::async, PendingWork::Counted(CheckAndStore), request.Text(), file,
+                      hash, url, name);
     request = net::Request();  // the body now lives in the worker
   }
   if (phase == Phase::kChecking) {
@@ -245,7 +248,7 @@ bool BundleCache::ready() {
   std::lock_guard<std::mutex> lock(c.mutex);
   if (!c.started) {
     c.started = true;
-    c.preparing = std::async(std::launch::async, Prepare, folder).share();
+    c.preparing = std::async(std::launch::async, PendingWork::Counted(Prepare), folder).share();
   }
   return Ready(c.preparing);
 }
@@ -254,7 +257,7 @@ net::Options BundleCache::DownloadOptions() {
   net::Options o;
   o.connect_timeout_ms = 5000;
   o.total_timeout_ms = 120000;
-  o.max_body_bytes = 256u << 20;
+  o.max_body_bytes = BundleLimits::kMaxBundleBytes;
   return o;
 }
 
@@ -295,7 +298,8 @@ BundleDownload BundleCache::LoadFromCacheOrDownload(const std::string& url, cons
   }
   state->file = FileFor(url, hash);
   state->phase = BundleDownload::State::Phase::kReadingCache;
-  state->work = std::async(std::launch::async, ReadStored, state->file, hash, state->name);
+  state->work = std::async(std::launch::async, PendingWork::Counted(ReadStored), state->file, hash,
+                           state->name);
   return BundleDownload(state);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ class BundleHash {
   BundleHash() = default;
 
   static BundleHash Of(std::string_view bytes);
+  // The hash of a file's bytes, read a piece at a time; nothing with `error` set when it
+  // cannot be read.
+  static std::optional<BundleHash> OfFile(const std::filesystem::path& path, std::string* error);
   // 64 hexadecimal digits, either case; nothing for anything else.
   static std::optional<BundleHash> Parse(std::string_view text);
 

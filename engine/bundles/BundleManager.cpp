@@ -1,6 +1,10 @@
 #include "engine/bundles/BundleManager.h"
 
+#include <algorithm>
+#include <future>
+
 #include "engine/bundles/AssetBundle.h"
+#include "engine/bundles/BundleLimits.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -11,6 +15,19 @@ namespace {
 std::string& SourceBase() {
   static std::string base;
   return base;
+}
+
+struct ReadManifest {
+  BundleManifestRef manifest;
+  std::string error;
+};
+
+ReadManifest ReadManifestBundle(std::string bytes) {
+  ReadManifest out;
+  AssetBundleRef bundle =
+      AssetBundle::FromBytes(std::move(bytes), BundleManager::kPlatformFolder, &out.error);
+  if (bundle) out.manifest = BundleManifest::FromBundle(*bundle, &out.error);
+  return out;
 }
 }  // namespace
 
@@ -54,20 +71,27 @@ Task BundleManager::LoadManifest(std::string url, net::Options options) {
     Log("Bundle manager: no source address is set; no manifest");
     co_return;
   }
+  options.max_body_bytes =
+      std::min<std::size_t>(options.max_body_bytes, BundleLimits::kMaxManifestBytes);
   net::Request request = net::GetText(url, options);
   co_await request;
   if (request.TransportFailed() || request.HttpFailed()) {
     Log("Bundle manager: the manifest bundle " + url + " cannot be fetched: " + request.Error());
     co_return;
   }
-  std::string error;
-  AssetBundleRef bundle = AssetBundle::FromBytes(request.Text(), kPlatformFolder, &error);
-  BundleManifestRef manifest = bundle ? BundleManifest::FromBundle(*bundle, &error) : nullptr;
-  if (!manifest) {
-    Log("Bundle manager: the manifest bundle " + url + " cannot be read: " + error);
+  // Unpacking and parsing run on a worker: whatever the manifest holds, no frame waits.
+  auto result = std::make_shared<ReadManifest>();
+  std::shared_future<void> read =
+      std::async(std::launch::async, [result, bytes = request.Text()]() mutable {
+        *result = ReadManifestBundle(std::move(bytes));
+      }).share();
+  request = net::Request();
+  co_await engine::UntilReady(read);
+  if (!result->manifest) {
+    Log("Bundle manager: the manifest bundle " + url + " cannot be read: " + result->error);
     co_return;
   }
-  manifest_ = std::move(manifest);
+  manifest_ = std::move(result->manifest);
   Log("Bundle manager: the manifest lists " +
       std::to_string(manifest_->GetAllAssetBundles().size()) + " bundle(s)");
 }

@@ -2,13 +2,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/bundles/BundleLimits.h"
+
 namespace engine::bundles {
+namespace {
+
+// Thrown from inside the parser, which then stops where it is.
+struct TooDeep {};
+
+}  // namespace
 
 std::shared_ptr<BundleManifest> BundleManifest::FromBundle(const AssetBundle& bundle,
                                                            std::string* error) {
-  const std::optional<std::string> text = bundle.LoadText(kEntryName);
-  if (!text) {
+  if (!bundle.Contains(kEntryName)) {
     if (error) *error = "bundle " + bundle.name() + " holds no " + kEntryName;
+    return nullptr;
+  }
+  const std::optional<std::string> text =
+      bundle.LoadText(kEntryName, BundleLimits::kMaxManifestBytes);
+  if (!text) {
+    if (error) {
+      *error = "bundle " + bundle.name() + ": " + kEntryName + " cannot be unpacked within " +
+               std::to_string(BundleLimits::kMaxManifestBytes) + " bytes";
+    }
     return nullptr;
   }
   return Parse(*text, error);
@@ -19,7 +35,23 @@ std::shared_ptr<BundleManifest> BundleManifest::Parse(std::string_view json, std
     if (error) *error = "manifest: " + why;
     return nullptr;
   };
-  const nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+  if (json.size() > BundleLimits::kMaxManifestBytes) {
+    return fail("larger than " + std::to_string(BundleLimits::kMaxManifestBytes) + " bytes");
+  }
+  // The depth is checked as the parser goes, so a document of nothing but brackets stops at
+  // the limit instead of being built whole first.
+  const nlohmann::json::parser_callback_t depth_check = [](int depth, nlohmann::json::parse_event_t,
+                                                           nlohmann::json&) {
+    if (depth > BundleLimits::kMaxManifestDepth) throw TooDeep{};
+    return true;
+  };
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(json, depth_check, false);
+  } catch (const TooDeep&) {
+    return fail("nested deeper than " + std::to_string(BundleLimits::kMaxManifestDepth) +
+                " levels");
+  }
   if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
   const auto bundles = j.find("bundles");
   if (bundles == j.end() || !bundles->is_object()) return fail("no \"bundles\" object");

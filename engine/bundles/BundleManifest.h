@@ -24,7 +24,9 @@ class BundleManifest {
     std::uint64_t size = 0;
   };
 
-  // Null with `error` set when the bundle holds no readable manifest.
+  // Null with `error` set when the bundle holds no readable manifest. A manifest larger
+  // than BundleLimits::kMaxManifestBytes is not unpacked; one nested deeper than
+  // BundleLimits::kMaxManifestDepth is given up as soon as the parser gets there.
   static std::shared_ptr<BundleManifest> FromBundle(const AssetBundle& bundle, std::string* error);
   static std::shared_ptr<BundleManifest> Parse(std::string_view json, std::string* error);
   std::string ToJson() const;

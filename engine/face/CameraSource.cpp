@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
+#include <stb_image.h>
 
 namespace engine::face {
 namespace {
@@ -13,6 +15,31 @@ std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
+// The size a picture file's header announces. A PNG's is read here, since the decoder
+// library refuses to say it for one too large to decode; other kinds ask the library.
+bool HeaderSize(const std::string& path, int* width, int* height, std::string* error) {
+  unsigned char head[24] = {};
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (got == sizeof head && std::equal(kPng, kPng + 8, head) &&
+        std::equal(head + 12, head + 16, "IHDR")) {
+      const auto be32 = [&](int at) {
+        return static_cast<long long>(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 |
+               head[at + 3];
+      };
+      *width = static_cast<int>(std::min(be32(16), 0x7fffffffll));
+      *height = static_cast<int>(std::min(be32(20), 0x7fffffffll));
+      return true;
+    }
+  }
+  int channels = 0;
+  if (stbi_info(path.c_str(), width, height, &channels)) return true;
+  *error = stbi_failure_reason();
+  return false;
+}
+
 bool AllDigits(const std::string& s) {
   return !s.empty() && s.size() < 4 &&
          std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
@@ -22,6 +49,12 @@ bool AllDigits(const std::string& s) {
 bool CameraSource::IsPictureFile(const std::string& path) {
   const std::string ext = Lower(std::filesystem::path(path).extension().string());
   return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
+}
+
+std::string CameraSource::CheckSize(const std::string& what, long long width, long long height) {
+  if (width > 0 && height > 0 && width * height <= kMaxPixels) return {};
+  return what + " is " + std::to_string(width) + "x" + std::to_string(height) + ", more than the " +
+         std::to_string(kMaxPixels) + " pixels a camera picture may have";
 }
 
 bool CameraSource::Open(const std::string& spec) {
@@ -47,6 +80,13 @@ bool CameraSource::Open(const std::string& spec) {
         error_ = "camera " + spec + " cannot be opened";
         return false;
       }
+      error_ = CheckSize("camera " + spec,
+                         static_cast<long long>(capture_.get(cv::CAP_PROP_FRAME_WIDTH)),
+                         static_cast<long long>(capture_.get(cv::CAP_PROP_FRAME_HEIGHT)));
+      if (!error_.empty()) {
+        capture_.release();
+        return false;
+      }
       // Only the newest picture matters: a deep queue would show the past.
       capture_.set(cv::CAP_PROP_BUFFERSIZE, 1);
       kind_ = Kind::kDevice;
@@ -58,6 +98,15 @@ bool CameraSource::Open(const std::string& spec) {
       return false;
     }
     if (IsPictureFile(spec)) {
+      // The size from the header first: decoding a huge picture is what must not happen.
+      int width = 0, height = 0;
+      if (std::string why; !HeaderSize(spec, &width, &height, &why)) {
+        error_ = "camera picture " + spec + " cannot be read: " + why;
+        return false;
+      }
+      if (error_ = CheckSize("camera picture " + spec, width, height); !error_.empty()) {
+        return false;
+      }
       picture_ = cv::imread(spec, cv::IMREAD_COLOR);
       if (picture_.empty()) {
         error_ = "camera picture " + spec + " cannot be decoded";
@@ -68,6 +117,13 @@ bool CameraSource::Open(const std::string& spec) {
     }
     if (!capture_.open(spec, cv::CAP_ANY) || !capture_.isOpened()) {
       error_ = "camera video " + spec + " cannot be opened";
+      return false;
+    }
+    error_ = CheckSize("camera video " + spec,
+                       static_cast<long long>(capture_.get(cv::CAP_PROP_FRAME_WIDTH)),
+                       static_cast<long long>(capture_.get(cv::CAP_PROP_FRAME_HEIGHT)));
+    if (!error_.empty()) {
+      capture_.release();
       return false;
     }
     fps_ = capture_.get(cv::CAP_PROP_FPS);
@@ -84,6 +140,12 @@ bool CameraSource::Open(const std::string& spec) {
 
 bool CameraSource::Read(double t, cv::Mat& out) {
   last_read_new_ = true;
+  // A frame larger than the stream announced is not passed on.
+  const auto fits = [&out] {
+    if (CheckSize("", out.cols, out.rows).empty()) return true;
+    out.release();
+    return false;
+  };
   try {
     switch (kind_) {
       case Kind::kNone:
@@ -94,7 +156,7 @@ bool CameraSource::Read(double t, cv::Mat& out) {
         picture_given_ = true;
         return true;
       case Kind::kDevice:
-        return capture_.read(out) && !out.empty();
+        return capture_.read(out) && !out.empty() && fits();
       case Kind::kVideo: {
         // A clock that adds up frame lengths lands a hair short of a frame's start.
         long long want = static_cast<long long>(std::floor(std::max(0.0, t) * fps_ + 1e-6));
@@ -122,6 +184,7 @@ bool CameraSource::Read(double t, cv::Mat& out) {
           if (!capture_.read(out) || out.empty()) return false;
           want = 0;
         }
+        if (!fits()) return false;
         next_frame_ = want + 1;
         last_index_ = want;
         out.copyTo(last_);

@@ -13,6 +13,11 @@ namespace engine::face {
 // time).
 class CameraSource {
  public:
+  // The largest camera picture taken, 4K UHD: a file or device announcing more is refused
+  // before any of its pixels is decoded, since each picture is copied several times on
+  // its way to the screen.
+  static constexpr long long kMaxPixels = 3840ll * 2160;
+
   // Opens the source; false with the reason in `error()`.
   bool Open(const std::string& spec);
   bool is_open() const { return kind_ != Kind::kNone; }
@@ -31,6 +36,8 @@ class CameraSource {
 
   // True for names that open as a single picture.
   static bool IsPictureFile(const std::string& path);
+  // Empty when a picture of this size may be taken; otherwise why not.
+  static std::string CheckSize(const std::string& what, long long width, long long height);
 
  private:
   enum class Kind { kNone, kDevice, kVideo, kPicture };

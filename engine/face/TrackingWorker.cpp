@@ -57,6 +57,7 @@ void TrackingWorker::Request(double t, float focal_per_height) {
   {
     std::lock_guard lock(mutex_);
     pending_ = true;
+    if (!busy_.held() && !failure_) busy_ = PendingWork::Begin();
     pending_t_ = t;
     pending_focal_ = focal_per_height;
   }
@@ -89,6 +90,7 @@ void TrackingWorker::Run() {
   if (!camera.Open(source_)) {
     std::lock_guard lock(mutex_);
     failure_ = camera.error();
+    busy_.Release();
     return;
   }
   std::unique_ptr<FacePipeline> pipeline;
@@ -125,13 +127,21 @@ void TrackingWorker::Run() {
       if (++failed_reads >= kMaxFailedReads) {
         std::lock_guard lock(mutex_);
         failure_ = "camera " + source_ + " stopped giving pictures";
+        busy_.Release();
         return;
       }
+      std::lock_guard lock(mutex_);
+      if (!pending_) busy_.Release();
       continue;
     }
     failed_reads = 0;
     const bool fresh = camera.last_read_new();
-    if (!fresh && !still) continue;
+    if (!fresh && !still) {
+      // Nothing new to track: the request is answered all the same.
+      std::lock_guard lock(mutex_);
+      if (!pending_) busy_.Release();
+      continue;
+    }
     TrackedFrame out;
     if (!(focal > 0)) focal = 0.5f / std::tan(30.0f * 3.14159265f / 180.0f);
     if (pipeline) {
@@ -160,6 +170,7 @@ void TrackingWorker::Run() {
     // A fresh picture not yet taken must not be lost to a repeat of it.
     if (!out.picture && done_ && done_->picture) out.picture = std::move(done_->picture);
     done_ = std::move(out);
+    if (!pending_) busy_.Release();
   }
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/PendingWork.h"
 #include "engine/core/Picture.h"
 #include "engine/face/FaceModels.h"
 #include "engine/face/TrackedFace.h"
@@ -63,6 +64,8 @@ class TrackingWorker {
   double pending_t_ = 0;
   float pending_focal_ = 0;
   std::optional<TrackedFrame> done_;
+  // Held while a requested picture is not tracked yet, so a virtual clock waits for it.
+  PendingWork::Token busy_;
   std::vector<std::vector<std::uint8_t>> spare_;
   std::optional<std::string> failure_;
   std::atomic<bool> tracking_ = false;

@@ -33,6 +33,7 @@ NetworkThread::NetworkThread() {
 }
 
 void NetworkThread::Submit(std::shared_ptr<Job> job) {
+  job->pending = PendingWork::Begin();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     incoming_.push_back(std::move(job));
@@ -55,11 +56,14 @@ std::vector<std::shared_ptr<Job>> NetworkThread::TakeFinished() {
 }
 
 void NetworkThread::Finish(std::shared_ptr<Job> job) {
+  // The main thread owns the job once it is queued; the token ends after that.
+  PendingWork::Token pending = std::move(job->pending);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     finished_.push_back(std::move(job));
   }
   finished_one_.notify_all();
+  pending.Release();
 }
 
 void NetworkThread::WaitForFinished(std::chrono::nanoseconds max) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/PendingWork.h"
 #include "engine/core/Picture.h"
 #include "engine/net/Options.h"
 #include "engine/net/Response.h"
@@ -41,6 +42,8 @@ struct Job {
 
   // Set by the main thread when nobody wants the answer any more.
   std::atomic<bool> cancelled{false};
+  // Held from submitting until the job is queued as finished (or dropped).
+  PendingWork::Token pending;
 
   Job();
   ~Job();

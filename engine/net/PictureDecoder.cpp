@@ -8,6 +8,23 @@
 #include "engine/core/JpegCheck.h"
 
 namespace engine::net {
+namespace {
+
+// The decoder reads more kinds than these two; nothing else is a picture of ours.
+bool PngOrJpeg(std::string_view body) {
+  static constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
+  static constexpr std::string_view kJpeg("\xff\xd8\xff", 3);
+  return body.starts_with(kPng) || body.starts_with(kJpeg);
+}
+
+}  // namespace
+
+bool PictureSize(std::string_view body, int* width, int* height) {
+  if (!PngOrJpeg(body) || body.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  int channels = 0;
+  return stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(body.data()),
+                               static_cast<int>(body.size()), width, height, &channels) != 0;
+}
 
 PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::string* error) {
   if (body.empty() || body.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -15,10 +32,7 @@ PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::str
         "picture could not be decoded: " + std::string(body.empty() ? "empty body" : "too large");
     return nullptr;
   }
-  // The decoder reads more kinds than these two; nothing else is a picture of ours.
-  static constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
-  static constexpr std::string_view kJpeg("\xff\xd8\xff", 3);
-  if (!body.starts_with(kPng) && !body.starts_with(kJpeg)) {
+  if (!PngOrJpeg(body)) {
     *error = "picture could not be decoded: neither PNG nor JPEG";
     return nullptr;
   }

@@ -15,4 +15,8 @@ namespace engine::net {
 // Thread-safe: the network thread's decoder calls it.
 PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::string* error);
 
+// The size a PNG or JPEG body's header announces, read without decoding any pixel; false
+// when the body is neither or its header cannot be read.
+bool PictureSize(std::string_view body, int* width, int* height);
+
 }  // namespace engine::net

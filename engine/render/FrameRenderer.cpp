@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "engine/app/Screen.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/ScreenBounds.h"
 
@@ -62,9 +62,9 @@ bool FrameRenderer::Open(const DisplayOptions& options) {
   // The rasteriser's code for every drawing state is made now, not in a frame.
   display_.BindScreen();
   renderer_->shaders().Precompile(display_.width(), display_.height());
-  app::Screen::SetSize(display_.width(), display_.height());
+  Screen::SetSize(display_.width(), display_.height());
   // The module turning the screen resizes the window with it.
-  resize_token_ = app::Screen::onResize().Add([this](int w, int h) {
+  resize_token_ = Screen::onResize().Add([this](int w, int h) {
     display_.Resize(w, h);
     Invalidate();
   });
@@ -81,7 +81,7 @@ void FrameRenderer::Close() {
   if (watching_) SDL_DelEventWatch(&OnWindowEvent, this);
   watching_ = false;
   if (resize_token_ != 0) {
-    app::Screen::onResize().Remove(resize_token_);
+    Screen::onResize().Remove(resize_token_);
     resize_token_ = 0;
   }
   // GL objects go while the context is still there.

@@ -79,6 +79,9 @@ nlohmann::json MaterialAsset::ToJson() const {
                       {"dashPeriod", dashPeriod},
                       {"dashFill", dashFill}};
   if (!mainTextureName.empty()) j["_MainTex"] = mainTextureName;
+  // A picture set at run time has no path to load it by; its name still tells a reader of
+  // the scene what is shown.
+  if (mainTexture) j["mainTexture"] = mainTexture->name;
   return j;
 }
 

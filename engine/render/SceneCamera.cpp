@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/app/Screen.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
 
 namespace engine::render {
@@ -61,11 +61,11 @@ CameraData SceneCamera::Data() const {
 }
 
 int SceneCamera::pixelWidth() const {
-  return targetTexture ? targetTexture->width() : app::Screen::width();
+  return targetTexture ? targetTexture->width() : Screen::width();
 }
 
 int SceneCamera::pixelHeight() const {
-  return targetTexture ? targetTexture->height() : app::Screen::height();
+  return targetTexture ? targetTexture->height() : Screen::height();
 }
 
 Vec3 SceneCamera::ScreenToWorldPoint(Vec3 screen) const {

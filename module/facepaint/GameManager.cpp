@@ -13,8 +13,8 @@
 #include "engine/settings/SharedSettings.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
+#include "module/common/AspectRatio.h"
 #include "module/common/BuildSettings.h"
-#include "module/facepaint/AspectRatio.h"
 
 namespace kiln {
 namespace {

@@ -1,5 +1,6 @@
 #include "module/facepaint/LoadAssetBundle.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -63,12 +64,30 @@ bool Contains(const std::string& name, const char* part) { return name.find(part
 }  // namespace
 
 std::vector<std::string> LoadAssetBundle::PicturesRead(const engine::bundles::AssetBundle& bundle) {
+  // Exactly what the reading below loads, in its order: a picture the reading never shows
+  // is never decoded.
   std::vector<std::string> out;
+  const auto add = [&](const std::string& path) {
+    const std::string key = engine::bundles::AssetBundle::Key(path);
+    if (bundle.Contains(key) && std::find(out.begin(), out.end(), key) == out.end()) {
+      out.push_back(key);
+    }
+  };
+  bool styled = false;
   for (const std::string& name : bundle.GetAllAssetNames()) {
-    if (Contains(name, "images/mask_icons/") || Contains(name, "images/ui/") ||
-        Contains(name, "images/helmet_icons/") || Contains(name, "assets/textures/") ||
-        (Contains(name, "assets/resources/") && name.ends_with(".png"))) {
-      out.push_back(name);
+    if (Contains(name, "images/mask_icons/")) {
+      for (const std::string& p :
+           {std::string(kMaskButtonSprite), name, std::string(kMaskButtonTapSprite),
+            "assets/resources/" + MaskBaseName(name) + ".png"}) {
+        add(p);
+      }
+    } else if (Contains(name, "images/ui/") && !styled) {
+      for (const char* file : kArtworkFiles) add(std::string(kArtworkFolder) + file);
+      styled = true;
+    }
+    if (Contains(name, "assets/textures/")) add(kHelmetTexture);
+    if (Contains(name, "images/helmet_icons/")) {
+      for (const char* p : {kMaskButtonSprite, kHelmetIcon, kMaskButtonTapSprite}) add(p);
     }
   }
   return out;
@@ -144,7 +163,10 @@ engine::Task LoadAssetBundle::LoadAssetsFromBundle(
   // dresses the scene does not stall on them.
   std::shared_future<void> decoded = bundle->PreloadTextures(PicturesRead(*bundle));
   co_await engine::UntilReady(decoded);
-  if (!self) co_return;
+  if (!self) {
+    bundle->DropPreloaded();
+    co_return;
+  }
 
   const auto& names = bundle->GetAllAssetNames();
   engine::Log("Size is :" + std::to_string(names.size()));
@@ -161,6 +183,8 @@ engine::Task LoadAssetBundle::LoadAssetsFromBundle(
     if (name.find("assets/textures/") != std::string::npos) LoadHelmetTexture(*bundle);
     if (name.find("images/helmet_icons/") != std::string::npos) ShowHelmetButton(*bundle);
   }
+
+  bundle->DropPreloaded();
 
   if (!masks_.empty()) {
     engine::Log("maskName :" + NameOf(masks_.front()));

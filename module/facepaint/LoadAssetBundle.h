@@ -64,6 +64,22 @@ class LoadAssetBundle : public engine::Component {
   static constexpr const char* kHelmetTexture = "assets/textures/FootballHelmet_albedo.png";
   static constexpr const char* kHelmetIcon = "assets/images/helmet_icons/helmet_icon.png";
   static constexpr const char* kArtworkFolder = "assets/Images/ui/";
+  // The screen artwork, every file the styling looks up in kArtworkFolder.
+  static constexpr const char* kArtworkFiles[] = {
+      "headline_bar.png",
+      "headline_bar_sponsor.png",
+      "photo_frame.png",
+      "photo_frame_capture.png",
+      "photo_frame_sponsor_top_left.png",
+      "photo_frame_sponsor_bottom_left.png",
+      "photo_frame_sponsor_bottom_right.png",
+      "photo_frame_sponsor_top_right.png",
+      "camera_button.png",
+      "bottom_cam_seg.png",
+      "bottom_cam_seg_logo.png",
+      "share_button.png",
+      "back_button.png",
+  };
 
   static LoadAssetBundle* Instance();
   static void SetInstance(LoadAssetBundle* instance);
@@ -81,7 +97,7 @@ class LoadAssetBundle : public engine::Component {
   // "assets/images/mask_icons/mask1_icon.png" -> "mask1": the fourth part of the path, up
   // to its first "_"; a file name without "_" is kept whole.
   static std::string MaskBaseName(const std::string& asset_name);
-  // The bundle's pictures that the reading may show.
+  // The bundle's pictures that the reading shows, in the order it loads them.
   static std::vector<std::string> PicturesRead(const engine::bundles::AssetBundle& bundle);
 
   static void Declare(engine::Declaration<LoadAssetBundle>& d) {

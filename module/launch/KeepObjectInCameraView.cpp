@@ -2,7 +2,7 @@
 
 #include "engine/app/Screen.h"
 #include "engine/core/GameObject.h"
-#include "module/facepaint/AspectRatio.h"
+#include "module/common/AspectRatio.h"
 
 namespace kiln {
 

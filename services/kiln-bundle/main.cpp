@@ -18,12 +18,25 @@ int main(int argc, char** argv) {
                  "platform folder the bundle and the manifest go to (e.g. .../Android)")
       ->required();
   app.add_option("--name", name, "bundle name (default: the name of --source)");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;  // a wrong call is a failure like any other
+  }
   if (name.empty()) name = std::filesystem::path(source).lexically_normal().filename().string();
   if (name.empty())
     name = std::filesystem::path(source).lexically_normal().parent_path().filename().string();
 
-  const kilnbundle::PackResult r = kilnbundle::PackFolder(source, out, name);
+  kilnbundle::PackResult r;
+  try {
+    r = kilnbundle::PackFolder(source, out, name);
+  } catch (const std::exception& e) {
+    // Whatever the folder holds, the answer is a message, never an abort.
+    r.error = e.what();
+  }
   if (!r.ok) {
     std::cerr << "kiln-bundle: " << r.error << "\n";
     return 2;

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/host/DumpPath.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,20 +73,8 @@ class KilnRunTest : public ::testing::Test {
     json j = json::parse(in, nullptr, /*allow_exceptions=*/false);
     return j;
   }
-  // An object of the dump by path from a root, or null.
   static json Find(const json& dump, const std::string& path) {
-    const json* level = &dump["objects"];
-    const json* found = nullptr;
-    std::stringstream parts(path);
-    for (std::string name; std::getline(parts, name, '/');) {
-      found = nullptr;
-      for (const auto& o : *level) {
-        if (o["name"] == name) found = &o;
-      }
-      if (!found) return nullptr;
-      level = &(*found)["children"];
-    }
-    return found ? *found : json();
+    return kiln::test::FindInDump(dump, path);
   }
 
   fs::path dir_;
@@ -273,6 +263,41 @@ TEST_F(KilnRunTest, AStillScreenIsNotDrawnAgainAndItsScreenshotIsTheDrawnPicture
   const std::string idle = read("idle.png");
   EXPECT_FALSE(idle.empty());
   EXPECT_TRUE(idle == read("drawn.png")) << "the idle screenshot differs from a drawn frame";
+}
+
+// A scene slower than its frame rate lives on the wall clock all the same when frames follow
+// the wall: 0.07 s frames (14 fps) at 60 fps still give one scene second per wall second;
+// only a single stall longer than a third of a second loses the rest of it, and says so.
+TEST_F(KilnRunTest, OnTheWallClockSlowFramesDoNotSlowTheScenesClock) {
+  struct Case {
+    double stall;  // wall seconds of one frame at scene time 1, besides the slow frames
+    double lost;   // wall time the scene's clock does not follow
+  };
+  for (Case c : {Case{0, 0}, Case{1.5, 1.5 + 0.07 - 1.0 / 3}}) {
+    SCOPED_TRACE(c.stall);
+    {
+      std::ofstream layout(dir_ / "slow.json");
+      layout << json{{"objects",
+                      {{{"name", "SlowScene"},
+                        {"components",
+                         {{{"type", "DemoStall"},
+                           {"fields",
+                            {{"frameSeconds", 0.07},
+                             {"stallAt", c.stall > 0 ? 1.0 : -1.0},
+                             {"stallSeconds", c.stall}}}}}}}}}};
+    }
+    Result r = Kiln("run --headless --realtime --no-render " + Store() +
+                    " --scene-file slow.json --seconds 4 --dump out.json");
+    ASSERT_EQ(r.code, 0) << r.output;
+    json slow = Find(Dump(), "SlowScene")["components"]["DemoStall"];
+    ASSERT_TRUE(slow.is_object()) << r.output;
+    const double scene = slow["sceneSeconds"].get<double>();
+    const double wall = slow["wallSeconds"].get<double>();
+    EXPECT_GT(scene, 3.5);
+    EXPECT_NEAR(wall - scene, c.lost, 0.1) << r.output;
+    EXPECT_EQ(r.output.find("the scene's clock moves on 0.33 s") != std::string::npos, c.stall > 0)
+        << r.output;
+  }
 }
 
 TEST_F(KilnRunTest, HostWriteDuringARealtimeRunOpensTheFeature) {

@@ -55,7 +55,8 @@ TEST(RunSamplerTest, CountsWhatTheWorldHoldsShownOrHidden) {
     marker->SetActive(i == 0);
   }
   world.CreateGameObject("HeadShotCard", &hidden_parent->transform())->AddComponent<PlayerCard>();
-  world.timers().Schedule(root->id(), [] {}, 10, 1);
+  world.timers().Schedule(
+      root->id(), [] {}, 10, 1);
 
   RunSampler::Sample s = RunSampler::Take(world, 7);
   EXPECT_EQ(s.objects, 9);

@@ -25,8 +25,6 @@
 #include "module/tracker/feeds/GameIdFile.h"
 #include "module/tracker/feeds/PlaysDocument.h"
 #include "module/tracker/feeds/TeamList.h"
-#include "module/tracker/panels/AdsPanel.h"
-#include "module/tracker/panels/LoadingPanel.h"
 
 namespace kiln {
 
@@ -273,8 +271,8 @@ engine::Task GameController::LoadImageFromURLUI(std::string url) {
     co_return;
   }
   timeoutAdRetry_.Succeeded();
-  ::kiln::AdsPanel* panel = AdsPanel.get();
-  if (request.Picture() && panel && panel->AdsImage) panel->AdsImage->SetTexture(request.Picture());
+  TimeOutAdvertisement* panel = AdsPanel.get();
+  if (request.Picture() && panel) panel->SetAdvertisementPicture(request.Picture());
 }
 
 void GameController::CheckPlayInDrives() {
@@ -461,8 +459,8 @@ engine::Task GameController::LoadBoxGameData() {
     co_await FetchForPoll(document, game_box_url + Segment(GAMEID));
     auto box = std::make_shared<MarlBoxScore::BoxScore>(feeds::ReadBoxScore(document));
     BoxScoreData(box);
-    ::kiln::LoadingPanel* loading = LoadingPanel.get();
-    if (loading && loading->canvasGroup && loading->canvasGroup->alpha >= 0.5f) {
+    LoadingScreen* loading = LoadingPanel.get();
+    if (loading && loading->Opacity() >= 0.5f) {
       loading->HideScreen();
     }
   } catch (...) {
@@ -506,7 +504,7 @@ void GameController::RestartGame() {
 
 void GameController::TriggerAdvertisements() {
   if (!showTimeOutAds) return;
-  if (::kiln::AdsPanel* panel = AdsPanel.get()) panel->ShowAdvertisement();
+  if (TimeOutAdvertisement* panel = AdsPanel.get()) panel->ShowAdvertisement();
 }
 
 void GameController::LeaveTracker() {
@@ -514,7 +512,7 @@ void GameController::LeaveTracker() {
   // would hide the loading screen again).
   StopPoll();
   CancelInvoke();
-  if (::kiln::LoadingPanel* loading = LoadingPanel.get()) loading->ShowScreen();
+  if (LoadingScreen* loading = LoadingPanel.get()) loading->ShowScreen();
   engine::World& world = engine::World::Current();
   world.ReleaseUnusedAssets();
   world.CollectGarbage();

@@ -17,11 +17,10 @@
 #include "engine/net/Options.h"
 #include "engine/net/RetryBackoff.h"
 #include "engine/xml/Document.h"
+#include "module/tracker/feeds/ControllerPanels.h"
 #include "module/tracker/feeds/MarlBoxScore.h"
 #include "module/tracker/feeds/MarlGameDriveTracker.h"
 #include "module/tracker/feeds/MarlGamePlayTracker.h"
-#include "module/tracker/panels/AdsPanel.h"
-#include "module/tracker/panels/LoadingPanel.h"
 
 namespace kiln {
 
@@ -46,8 +45,8 @@ class GameController : public engine::Component {
 
   engine::Ref<engine::GameObject> DebugObject;
   engine::Ref<engine::GameObject> advertisementImageObject;
-  engine::Ref<::kiln::AdsPanel> AdsPanel;
-  engine::Ref<::kiln::LoadingPanel> LoadingPanel;
+  engine::Ref<TimeOutAdvertisement> AdsPanel;
+  engine::Ref<LoadingScreen> LoadingPanel;
 
   std::string GAMEID;
   std::string HomeTeamTriCode;

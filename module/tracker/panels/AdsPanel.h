@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -9,12 +10,13 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "module/tracker/feeds/ControllerPanels.h"
 
 namespace kiln {
 
 // The sponsor's time-out advertisement: a ten-step count-down with a draining fill, shown
 // over the field while the poll is paused. Its object's CanvasGroup is the panel group.
-class AdsPanel : public engine::Component {
+class AdsPanel : public TimeOutAdvertisement {
  public:
   engine::Ref<engine::ui::Text> TimerText;
   engine::Ref<engine::ui::Image> fillImage;
@@ -22,7 +24,10 @@ class AdsPanel : public engine::Component {
   bool startTimer = false;
   std::int32_t count = 10;
 
-  void ShowAdvertisement();
+  void ShowAdvertisement() override;
+  void SetAdvertisementPicture(engine::PictureRef picture) override {
+    if (AdsImage) AdsImage->SetTexture(std::move(picture));
+  }
   // One tick of the count-down; run by the repeating timer.
   void StartTimer();
   void CloseAd();

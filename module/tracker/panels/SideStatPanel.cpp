@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -35,16 +36,46 @@ void SideStatPanel::Awake() {
   controller_ = controller;
   logo_token_ = controller->LoadTeamLogo.Add(
       [this](engine::PictureRef texture, char side) { OnTeamLogoAvailable(texture, side); });
+  box_token_ = controller->BoxScoreData.Add(
+      [this](GameController::BoxScoreRef box) { OnBoxScoreDataAvailable(box); });
 }
 
 void SideStatPanel::OnDestroy() {
-  if (GameController* controller = controller_.get()) controller->LoadTeamLogo.Remove(logo_token_);
+  if (GameController* controller = controller_.get()) {
+    controller->LoadTeamLogo.Remove(logo_token_);
+    controller->BoxScoreData.Remove(box_token_);
+  }
   controller_.Reset();
 }
 
 void SideStatPanel::OnTeamLogoAvailable(engine::PictureRef texture, char side) {
   if (engine::ui::RawImage* logo = (side == 'H' ? HomeLogo : AwayLogo).get()) {
     logo->SetTexture(std::move(texture));
+  }
+}
+
+void SideStatPanel::OnBoxScoreDataAvailable(GameController::BoxScoreRef box) {
+  engine::ui::RectTransform* panel = RectOf(StatsPanel);
+  if (!box || !panel || panel->anchoredPosition.x >= 0) return;
+  std::vector<StatCard*> rows;
+  if (engine::GameObject* content = StatScrollContent.get()) {
+    for (engine::Transform* child : content->transform().children()) {
+      if (child->gameObject()->destroying()) continue;
+      if (auto* card = child->gameObject()->GetComponent<StatCard>()) rows.push_back(card);
+    }
+  }
+  try {
+    GameController* controller = GameController::Instance();
+    const bool pregame = controller && controller->gameState == GameController::PREGAME;
+    if (!pregame && !rows.empty() && rows.size() == box->Stats.size()) {
+      // The same statistics: the numbers change in place and the list keeps its scroll.
+      for (std::size_t i = 0; i < rows.size(); ++i) rows[i]->SetStatCardValues(box->Stats[i]);
+    } else {
+      LoadBoxGameView(*box);
+    }
+  } catch (const std::exception& e) {
+    engine::Log(std::string("SideStatPanel: the statistics could not be brought up to date: ") +
+                e.what());
   }
 }
 

@@ -43,6 +43,9 @@ class SideStatPanel : public engine::Component {
   void OnDestroy() override;
 
   void OnTeamLogoAvailable(engine::PictureRef texture, char side);
+  // While the panel is open, each box score the controller publishes brings its rows up to
+  // date, so an open panel never shows numbers the game has left behind.
+  void OnBoxScoreDataAvailable(GameController::BoxScoreRef box);
   void ClickStatsButton();
   void CloseStatsPanel();
   engine::Task LoadBoxGameData();
@@ -67,6 +70,7 @@ class SideStatPanel : public engine::Component {
 
   engine::Ref<GameController> controller_;
   engine::Notification<engine::PictureRef, char>::Token logo_token_ = 0;
+  engine::Notification<GameController::BoxScoreRef>::Token box_token_ = 0;
 };
 
 }  // namespace kiln

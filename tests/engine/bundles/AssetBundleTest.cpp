@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "engine/bundles/AssetBundle.h"
 #include "engine/bundles/BundleHash.h"
+#include "engine/bundles/BundleLimits.h"
 #include "engine/core/Log.h"
 #include "tests/engine/bundles/BundleFixtures.h"
 
@@ -37,9 +42,14 @@ TEST(AssetBundleTest, NamesAreLowerCaseAndLookUpsIgnoreLetterCase) {
   ASSERT_TRUE(mesh);
   EXPECT_EQ(mesh->indices.size(), 3u);
 
-  // Preloaded pictures are decoded once, on a worker, and handed out from then on.
-  EXPECT_NE(bundle->LoadTexture("assets/images/ui/headline_bar.png"),
-            bundle->LoadTexture("assets/images/ui/headline_bar.png"));
+  // A picture in use is handed out again rather than decoded anew; one let go of is
+  // decoded again when asked for.
+  engine::PictureRef first = bundle->LoadTexture("assets/images/ui/headline_bar.png");
+  EXPECT_EQ(bundle->LoadTexture("ASSETS/images/ui/headline_bar.png"), first);
+  first.reset();
+  EXPECT_TRUE(bundle->LoadTexture("assets/images/ui/headline_bar.png"));
+
+  // Preloaded pictures are decoded on a worker and taken over by the next load.
   bundle->PreloadTextures({"Assets/Images/UI/Headline_Bar.png", "assets/missing.png"}).wait();
   const engine::PictureRef preloaded = bundle->LoadTexture("assets/images/ui/headline_bar.png");
   ASSERT_TRUE(preloaded);
@@ -112,6 +122,53 @@ TEST(AssetBundleTest, PackingIsDeterministicAndTheHashIsTheBytesSha256) {
     EXPECT_FALSE(BundleHash::Parse(bad)) << bad;
   }
   EXPECT_FALSE(BundleHash().isValid());
+}
+
+TEST(AssetBundleTest, PicturesInUseStayWithinTheirMemoryLimit) {
+  using engine::bundles::BundleLimits;
+  // Pictures of 1024x1024, as many as the limit holds and one more.
+  constexpr std::size_t kPictureBytes = 1024 * 1024 * 4;
+  const std::size_t fit = BundleLimits::kMaxKeptPictureBytes / kPictureBytes;
+  ASSERT_GE(fit, 2u);
+  const std::string picture = PngBytes(1024, 1024, 7);
+  std::map<std::string, std::string> entries = {{"assets/wide.png", PngBytes(2049, 2048, 7)}};
+  for (std::size_t i = 0; i <= fit; ++i) entries["assets/p" + std::to_string(i) + ".png"] = picture;
+  std::string error;
+  auto bundle = AssetBundle::FromBytes(Pack(entries), "bomb", &error);
+  ASSERT_TRUE(bundle) << error;
+  ASSERT_EQ(AssetBundle::KeptPictureBytes(), 0u);
+  engine::LogCapture log;
+  std::vector<engine::PictureRef> held;
+  for (std::size_t i = 0; i < fit; ++i) {
+    held.push_back(bundle->LoadTexture("assets/p" + std::to_string(i) + ".png"));
+    ASSERT_TRUE(held.back()) << i;
+  }
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), fit * kPictureBytes);
+  // The next is refused from its header, and stays refused without being unpacked again.
+  const std::string last = "assets/p" + std::to_string(fit) + ".png";
+  EXPECT_FALSE(bundle->LoadTexture(last));
+  EXPECT_FALSE(bundle->LoadTexture(last));
+  EXPECT_FALSE(bundle->LoadTexture("assets/wide.png"));
+  int refusals = 0;
+  bool over_pixels = false;
+  for (const std::string& line : log.lines()) {
+    refusals += line.find("\"" + last +
+                          "\" (1024x1024) is not decoded: the bundle pictures in use "
+                          "already take") != std::string::npos;
+    over_pixels =
+        over_pixels || line.find("2049x2048 is more than 4194304 pixels") != std::string::npos;
+  }
+  EXPECT_EQ(refusals, 1);
+  EXPECT_TRUE(over_pixels);
+
+  // Letting go of a picture gives its share back, also through a preload nobody took.
+  held.front().reset();
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), (fit - 1) * kPictureBytes);
+  bundle->PreloadTextures({"assets/p0.png"}).wait();
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), fit * kPictureBytes);
+  bundle->DropPreloaded();
+  held.clear();
+  EXPECT_EQ(AssetBundle::KeptPictureBytes(), 0u);
 }
 
 }  // namespace

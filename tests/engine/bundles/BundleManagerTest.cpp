@@ -91,6 +91,16 @@ TEST_F(BundleManagerTest, AnyFailureLeavesNoManifestAndSaysWhy) {
        kiln::test::Pack({{"manifest.json", "{\"bundles\": {\"a\": {\"hash\": \"12\"}}}"}}),
        "not 64 hex digits"},
       {"", "", "no source address is set"},
+      // Nesting past the limit stops the parser there; a manifest.json past the size limit
+      // is not unpacked, nor is a manifest bundle past it downloaded.
+      {server_.Url("/bundles/"),
+       kiln::test::Pack({{"manifest.json", std::string(1000, '[') + std::string(1000, ']')}}),
+       "nested deeper than 16 levels"},
+      {server_.Url("/bundles/"),
+       kiln::test::Pack({{"manifest.json", "{\"bundles\": {}}" + std::string(1 << 20, ' ')}}),
+       "manifest.json cannot be unpacked within 1048576 bytes"},
+      {server_.Url("/bundles/"),
+       kiln::test::Pack({{"manifest.png", std::string((1 << 20) + 1, 'x')}}), "cannot be fetched"},
   };
   for (const Case& c : cases) {
     manifest_ = c.manifest_bundle;

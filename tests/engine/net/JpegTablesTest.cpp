@@ -5,11 +5,40 @@
 #include <iterator>
 #include <string>
 
+#include "engine/core/JpegCheck.h"
 #include "engine/net/PictureDecoder.h"
 
 namespace {
 
 constexpr std::size_t kMaxPixels = 2048 * 2048;
+
+// A segment: its marker, its length, its bytes.
+std::string Segment(int marker, const std::string& payload) {
+  const std::size_t length = payload.size() + 2;
+  return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                     static_cast<char>(length & 0xFF)} +
+         payload;
+}
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+// One Huffman table of class `kind` (0 DC, 1 AC) and `number`: one code of one bit.
+std::string HuffmanTable(int kind, int number) {
+  return Segment(0xC4, Bytes({kind << 4 | number, 1}) + std::string(15, '\0') + Bytes({0}));
+}
+std::string QuantTable(int number) { return Segment(0xDB, Bytes({number}) + std::string(64, 1)); }
+// A frame of one component, id 1, of 8x8 pixels, with quantisation table `quant`.
+std::string Frame(int marker, int quant) {
+  return Segment(marker, Bytes({8, 0, 8, 0, 8, 1, 1, 0x11, quant}));
+}
+// A scan of component 1 with these tables, spectral selection and approximation.
+std::string Scan(int dc, int ac, int start, int end, int approximation) {
+  return Segment(0xDA, Bytes({1, 1, dc << 4 | ac, start, end, approximation})) +
+         std::string(4, '\0');
+}
+const std::string kStart = "\xFF\xD8", kEnd = "\xFF\xD9";
 
 TEST(JpegTablesTest, TableListingMoreCodesThanItHoldsIsRefused) {
   const std::string start = "\xFF\xD8\xFF\xC4";
@@ -32,6 +61,59 @@ TEST(JpegTablesTest, TableListingMoreCodesThanItHoldsIsRefused) {
       "\xFF\xFF" + start.substr(1) + std::string("\x00\x13\x00", 3) + std::string(16, '\x20');
   EXPECT_FALSE(engine::net::DecodePicture(filled, kMaxPixels, &error));
   EXPECT_NE(error.find("neither PNG nor JPEG"), std::string::npos) << error;
+}
+
+TEST(JpegTablesTest, ScansMayOnlyUseTablesDefinedBeforeThem) {
+  const std::string tables = QuantTable(0) + HuffmanTable(0, 0) + HuffmanTable(1, 0);
+  const std::string baseline = Frame(0xC0, 0), progressive = Frame(0xC2, 0);
+  const struct {
+    const char* what;
+    std::string jpeg;
+    std::string refusal;  // empty: the check lets it through
+  } cases[] = {
+      {"baseline, every table defined", kStart + tables + baseline + Scan(0, 0, 0, 63, 0) + kEnd,
+       ""},
+      {"baseline, DC table 1 never defined",
+       kStart + tables + baseline + Scan(1, 0, 0, 63, 0) + kEnd, "DC Huffman table 1"},
+      {"baseline, AC table 2 never defined",
+       kStart + tables + baseline + Scan(0, 2, 0, 63, 0) + kEnd, "AC Huffman table 2"},
+      {"baseline, no AC table at all",
+       kStart + QuantTable(0) + HuffmanTable(0, 0) + baseline + Scan(0, 0, 0, 63, 0) + kEnd,
+       "AC Huffman table 0"},
+      {"quantisation table 1 never defined",
+       kStart + tables + Frame(0xC0, 1) + Scan(0, 0, 0, 63, 0) + kEnd, "quantisation table 1"},
+      {"a table defined only after the scan that uses it",
+       kStart + QuantTable(0) + HuffmanTable(1, 0) + baseline + Scan(0, 0, 0, 63, 0) +
+           HuffmanTable(0, 0) + kEnd,
+       "DC Huffman table 0"},
+      {"progressive first DC scan without its DC table",
+       kStart + QuantTable(0) + HuffmanTable(1, 0) + progressive + Scan(0, 0, 0, 0, 0) + kEnd,
+       "DC Huffman table 0"},
+      {"progressive DC refinement reads no table",
+       kStart + QuantTable(0) + HuffmanTable(0, 0) + progressive + Scan(0, 0, 0, 0, 0) +
+           Scan(3, 3, 0, 0, 0x10) + kEnd,
+       ""},
+      {"progressive AC scan with a table defined between scans",
+       kStart + QuantTable(0) + HuffmanTable(0, 0) + progressive + Scan(0, 0, 0, 0, 0) +
+           HuffmanTable(1, 1) + Scan(3, 1, 1, 63, 0) + kEnd,
+       ""},
+      {"progressive AC scan without its AC table",
+       kStart + tables + progressive + Scan(0, 0, 0, 0, 0) + Scan(0, 1, 1, 63, 0) + kEnd,
+       "AC Huffman table 1"},
+      {"arithmetic coding", kStart + tables + Frame(0xC9, 0) + Scan(0, 0, 0, 63, 0) + kEnd,
+       "marker 0xC9"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(engine::JpegTablesFit(c.jpeg, &why), c.refusal.empty()) << c.what << ": " << why;
+    EXPECT_NE(why.find(c.refusal), std::string::npos) << c.what << ": " << why;
+    if (!c.refusal.empty()) {
+      // The decoder never sees it.
+      std::string error;
+      EXPECT_FALSE(engine::net::DecodePicture(c.jpeg, kMaxPixels, &error)) << c.what;
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.what << ": " << error;
+    }
+  }
 }
 
 TEST(JpegTablesTest, EveryKindOfPngAndJpegStillDecodes) {

@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
 
 namespace {
 
@@ -86,6 +89,54 @@ TEST_F(KilnCameraTest, MissingCameraIsLoggedAndTheRunGoesOn) {
   EXPECT_NE(r.output.find("face: camera file /nonexistent/clip.avi is not there"),
             std::string::npos)
       << r.output;
+}
+
+// A PNG whose header announces `width` x `height`; its pixel data is left out, since only
+// the header may be looked at.
+void WritePngHeader(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+  std::string ihdr = "IHDR";
+  for (std::uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr += static_cast<char>((v >> shift) & 0xFF);
+  }
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : ihdr) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc ^= 0xFFFFFFFF;
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png += std::string("\x00\x00\x00\x0d", 4) + ihdr;
+  for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((crc >> shift) & 0xFF);
+  png += std::string("\x00\x00\x00\x00IEND\xae\x42\x60\x82", 12);
+  std::ofstream(path, std::ios::binary) << png;
+}
+
+TEST_F(KilnCameraTest, CameraPicturesLargerThanTheLimitAreRefusedBeforeDecoding) {
+  const fs::path picture = dir_ / "huge.png";
+  WritePngHeader(picture, 20000, 20000);
+  // A clip of 4000x2200 frames, a little more than 4K UHD.
+  const fs::path clip = dir_ / "huge.avi";
+  {
+    cv::VideoWriter writer(clip.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
+                           cv::Size(4000, 2200));
+    ASSERT_TRUE(writer.isOpened());
+    const cv::Mat frame(2200, 4000, CV_8UC3, cv::Scalar(40, 80, 120));
+    for (int i = 0; i < 2; ++i) writer.write(frame);
+  }
+  const struct {
+    fs::path camera;
+    std::string logged;
+  } cases[] = {
+      {picture, "face: camera picture " + picture.string() + " is 20000x20000, more than the"},
+      {clip, "face: camera video " + clip.string() + " is 4000x2200, more than the"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Kiln("--scene-file face_demo.json --camera '" + c.camera.string() +
+                          "' --screen 320x240 --seconds 0.5 --realtime");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find(c.logged), std::string::npos) << r.output;
+  }
 }
 
 }  // namespace

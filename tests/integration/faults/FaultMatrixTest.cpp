@@ -41,6 +41,7 @@
 #include "module/tracker/panels/TopGameInfoPanel.h"
 #include "services/kiln-bundle/BundlePacker.h"
 #include "tests/integration/tracker/KilnFeedProcess.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace kiln::test {
 namespace {
@@ -394,7 +395,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
     stepped_at_ = boxes_;
     feed_->Step(1);
   }
-  float LoadingAlpha(GameController& c) const { return c.LoadingPanel->canvasGroup->alpha; }
+  float LoadingAlpha(GameController& c) const { return Loading(c)->canvasGroup->alpha; }
   // Runs until a poll has begun and then until it has finished.
   bool CompletePoll(GameController& c) {
     return RunUntil([&] { return c.PollInFlight(); }, 10) &&
@@ -443,7 +444,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
   }
   bool AdvertisementsShown(GameController& c, bool shown) const {
     const bool board = c.sidelineAdvertisement != nullptr;
-    const bool timeout = c.AdsPanel && HasPicture(c.AdsPanel->AdsImage);
+    const bool timeout = Ads(c) && HasPicture(Ads(c)->AdsImage);
     return shown ? board && timeout : !board && !timeout;
   }
 

@@ -9,6 +9,7 @@
 
 #include "engine/ui/Button.h"
 #include "tests/integration/tracker/TrackerSession.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace kiln::test {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(LiveReplayTest, PreGameToFinalShowsEveryPlayOnceInOrder) {
   Poll();
   note_screen();
   EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen"));
-  EXPECT_NE(c.LoadingPanel->canvasGroup->alpha, 1.0f);
+  EXPECT_NE(Loading(c)->canvasGroup->alpha, 1.0f);
 
   bool finished = false;
   for (int poll = 0; poll < 400 && !finished; ++poll) {

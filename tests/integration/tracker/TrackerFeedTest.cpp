@@ -9,6 +9,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "module/tracker/panels/LoadingPanel.h"
 #include "tests/integration/tracker/TrackerSession.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace kiln::test {
 namespace {
@@ -23,7 +24,7 @@ class TrackerFeedTest : public TrackerSession {
   Lines PlaysOf(const std::string& drive) {
     return Descriptions(feed().Get("/V2/Game/Plays/" + drive));
   }
-  float LoadingAlpha(GameController& c) { return c.LoadingPanel->canvasGroup->alpha; }
+  float LoadingAlpha(GameController& c) { return Loading(c)->canvasGroup->alpha; }
 };
 
 TEST_F(TrackerFeedTest, StartsFromTheLaunchSceneWithAnalyticsScreenColoursAndLogos) {

@@ -9,7 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/SceneCamera.h"
-#include "module/facepaint/AspectRatio.h"
+#include "module/common/AspectRatio.h"
 #include "module/launch/KeepObjectInCameraView.h"
 #include "module/launch/ScreenViewController.h"
 #include "module/launch/SetTargetFramerate.h"

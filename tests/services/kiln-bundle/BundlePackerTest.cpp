@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "engine/bundles/AssetBundle.h"
 #include "engine/bundles/AtomicFile.h"
 #include "engine/bundles/BundleHash.h"
+#include "engine/bundles/BundleLimits.h"
 #include "engine/bundles/BundleManifest.h"
 #include "services/kiln-bundle/BundlePacker.h"
 
@@ -137,6 +142,88 @@ TEST_F(BundlePackerTest, TheProgramReportsWhatItPackedOrWhyNot) {
   EXPECT_EQ(WEXITSTATUS(pclose(p)), 2);
   EXPECT_NE(std::string(line).find("not a plain file name"), std::string::npos) << line;
   EXPECT_FALSE(fs::exists(Out().parent_path() / "escape"));
+}
+
+// The program's first line of output and its exit code.
+std::pair<std::string, int> RunProgram(const fs::path& source, const fs::path& out) {
+  const std::string cmd = std::string(KILN_BUNDLE_PROGRAM) + " --source '" + source.string() +
+                          "' --out '" + out.string() + "' --name facepaintbundle 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return {"", -1};
+  std::string output;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, p)) output += buffer;
+  const int status = pclose(p);
+  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(BundlePackerTest, WhatTheLoaderWouldRefuseOrCannotBeReadEndsTheProgramWithAMessage) {
+  using engine::bundles::BundleLimits;
+  const fs::path team = dir_ / "team";
+  // A file of `bytes` that takes no room on the disk.
+  const auto sparse = [&](const std::string& relative, std::uint64_t bytes) {
+    Write(relative, "");
+    fs::resize_file(dir_ / relative, bytes);
+  };
+  // A PNG header announcing one pixel more than the loader decodes.
+  const auto wide_png = [&](const std::string& relative) {
+    std::string png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+    for (std::uint32_t v : {2049u, 2048u}) {
+      for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xFF);
+    }
+    png += std::string("\x08\x06\x00\x00\x00\x00\x00\x00\x00", 9);
+    Write(relative, png);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string message;
+  } cases[] = {
+      {"a link loop",
+       [&] {
+         fs::create_symlink(team / "assets" / "b", team / "assets" / "a");
+         fs::create_symlink(team / "assets" / "a", team / "assets" / "b");
+       },
+       "is a link that leads round in a loop"},
+      {"a FIFO among the assets", [&] { mkfifo((team / "assets" / "pipe").c_str(), 0644); },
+       "\"assets/pipe\" is a FIFO, not a file"},
+      {"the manifest is a folder", [&] { fs::create_directories(Out() / "Android"); },
+       "Android is a folder, not a file"},
+      {"the manifest is a FIFO",
+       [&] {
+         fs::create_directories(Out());
+         mkfifo((Out() / "Android").c_str(), 0644);
+       },
+       "Android is a FIFO, not a file"},
+      {"an asset larger than the loader unpacks",
+       [&] { sparse("team/assets/big.bin", 70ull << 20); },
+       "\"assets/big.bin\" is 73400320 bytes, more than the 67108864 bytes the loader unpacks"},
+      {"a sparse file of 6 GB", [&] { sparse("team/assets/huge.bin", 6ull << 30); },
+       "\"assets/huge.bin\" is 6442450944 bytes"},
+      {"pictures that alone are larger than a bundle the loader downloads",
+       [&] {
+         for (int i = 0; i < 5; ++i)
+           sparse("team/assets/p" + std::to_string(i) + ".png", 60ull << 20);
+       },
+       "more than the 268435456 bytes the loader downloads of a bundle"},
+      {"a picture larger than the loader decodes", [&] { wide_png("team/assets/wide.png"); },
+       "\"assets/wide.png\" is a picture of 2049x2048, more than the 4194304 pixels"},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    const auto [output, code] = RunProgram(team, Out());
+    EXPECT_EQ(code, 2) << c.what << "\n" << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.what << "\n" << output;
+    EXPECT_FALSE(fs::exists(Out() / "facepaintbundle")) << c.what;
+    // Put the folders back as they were.
+    fs::remove_all(dir_ / "out");
+    for (const char* extra : {"a", "b", "pipe", "big.bin", "huge.bin", "p0.png", "p1.png", "p2.png",
+                              "p3.png", "p4.png", "wide.png"}) {
+      fs::remove(team / "assets" / extra);
+    }
+  }
+  // The folder as it was packs again.
+  EXPECT_EQ(RunProgram(team, Out()).second, 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "module/tracker/panels/AdsPanel.h"
 #include "module/tracker/panels/LoadingPanel.h"
 #include "tests/module/tracker/controller/TrackerTestSupport.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace kiln::test {
 namespace {
@@ -25,7 +26,7 @@ class PanelsTest : public TrackerTest {
   void SetUp() override {
     controller = &Open({.game_id = kGame, .sim = 0, .ads = 1});
     UntilArmed();
-    ads = controller->AdsPanel.get();
+    ads = Ads(*controller);
     group = ads->gameObject()->GetComponent<engine::ui::CanvasGroup>();
     ASSERT_NE(group, nullptr);
   }
@@ -156,7 +157,7 @@ TEST_F(PanelsTest, AdvertisementsOffShowNothing) {
 }
 
 TEST_F(PanelsTest, LoadingScreenFadesOutAndComesBackAtOnce) {
-  LoadingPanel& loading = *controller->LoadingPanel;
+  LoadingPanel& loading = *Loading(*controller);
   engine::ui::CanvasGroup& g = *loading.canvasGroup;
   loading.HideScreen();
   EXPECT_FALSE(g.interactable);
@@ -176,7 +177,7 @@ TEST_F(PanelsTest, LoadingScreenFadesOutAndComesBackAtOnce) {
 }
 
 TEST_F(PanelsTest, LoadingPictureDownload) {
-  LoadingPanel& loading = *controller->LoadingPanel;
+  LoadingPanel& loading = *Loading(*controller);
   const engine::ui::Sprite before = loading.Image->texture;
   loading.DownloadScreen(std::string(kDeadBase) + "loading.png");
   ASSERT_TRUE(StepUntil([&] { return log.Contains("onnect"); }));
@@ -189,11 +190,11 @@ TEST_F(PanelsTest, LoadingPictureDownload) {
 
 TEST_F(PanelsTest, ExitSendsItsEventsThenQuits) {
   engine::host::AttachBridge(&bridge);
-  controller->LoadingPanel->canvasGroup->alpha = 0;
+  Loading(*controller)->canvasGroup->alpha = 0;
   const int released = W().releaseCount(), collected = W().collectCount();
   log.Clear();
   Press("Canvas/ExitButton");
-  EXPECT_EQ(controller->LoadingPanel->canvasGroup->alpha, 1.0f);
+  EXPECT_EQ(Loading(*controller)->canvasGroup->alpha, 1.0f);
   EXPECT_EQ(W().releaseCount(), released + 1);
   EXPECT_EQ(W().collectCount(), collected + 1);
   EXPECT_TRUE(W().quitRequested());
@@ -224,7 +225,7 @@ TEST_F(PanelsTest, ExitToGameCentreOpensTheStoredGame) {
   ASSERT_FALSE(bridge.calls.empty());
   EXPECT_NE(bridge.calls.back().find("." + Q + "()"), std::string::npos);
   EXPECT_TRUE(log.Contains("QuitToGameCenter"));
-  EXPECT_EQ(controller->LoadingPanel->canvasGroup->alpha, 1.0f);
+  EXPECT_EQ(Loading(*controller)->canvasGroup->alpha, 1.0f);
 }
 
 TEST_F(PanelsTest, SimulationControlsCallTheNavigation) {

@@ -10,6 +10,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "module/tracker/panels/LoadingPanel.h"
 #include "tests/module/tracker/controller/TrackerTestSupport.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace kiln::test {
 namespace {
@@ -184,7 +185,7 @@ TEST_F(PollTest, PollsDoNothingWhileTheAdvertisementShows) {
 
 TEST_F(PollTest, FirstBoxScoreFadesTheLoadingScreenOnce) {
   GameController& c = Started();
-  engine::ui::CanvasGroup& group = *c.LoadingPanel->canvasGroup;
+  engine::ui::CanvasGroup& group = *Loading(c)->canvasGroup;
   EXPECT_EQ(group.alpha, 1.0f);
   Poll();
   EXPECT_FALSE(group.interactable);
@@ -203,7 +204,7 @@ TEST_F(PollTest, SubscriberFailuresAreRetriedByTheNextPoll) {
   fail_next_box_ = true;
   Poll();
   EXPECT_EQ(LogCount("ERORRRRRR!!!"), 1);
-  EXPECT_EQ(c.LoadingPanel->canvasGroup->alpha, 1.0f);  // not hidden in that poll
+  EXPECT_EQ(Loading(c)->canvasGroup->alpha, 1.0f);  // not hidden in that poll
   c.gameState = GameController::INGAME;
   fail_next_play_ = true;
   Poll();
@@ -211,7 +212,7 @@ TEST_F(PollTest, SubscriberFailuresAreRetriedByTheNextPoll) {
   EXPECT_TRUE(log.Contains("the field could not show the play"));
   EXPECT_EQ(plays, Lines{});
   StepSeconds(0.35);
-  EXPECT_EQ(c.LoadingPanel->canvasGroup->alpha, 0.0f);
+  EXPECT_EQ(Loading(c)->canvasGroup->alpha, 0.0f);
   Poll();
   EXPECT_EQ(plays, Lines{"D2/3"});  // the same play again
 }
@@ -418,8 +419,8 @@ TEST_F(SlowFeedTest, ExitDuringAPollKeepsTheLoadingScreen) {
   }
   // The box score that was on its way no longer hides the loading screen.
   EXPECT_EQ(boxes, 0);
-  EXPECT_EQ(c.LoadingPanel->canvasGroup->alpha, 1.0f);
-  EXPECT_TRUE(c.LoadingPanel->canvasGroup->blocksRaycasts);
+  EXPECT_EQ(Loading(c)->canvasGroup->alpha, 1.0f);
+  EXPECT_TRUE(Loading(c)->canvasGroup->blocksRaycasts);
 }
 
 TEST_F(SlowFeedTest, PollGivesUpAtItsDeadline) {
@@ -461,7 +462,7 @@ TEST_F(PollTest, FailedLogosAndAdvertisementsAreTriedAgainAtLaterPolls) {
   server.ClearFaults();
   Poll();
   ASSERT_TRUE(StepUntil([&] {
-    return c.homTeamLogo && c.sidelineAdvertisement && c.AdsPanel->AdsImage->texture.picture;
+    return c.homTeamLogo && c.sidelineAdvertisement && Ads(c)->AdsImage->texture.picture;
   }));
   EXPECT_EQ(server.Count(logo), 3);
   EXPECT_EQ(server.Count(sideline), 3);

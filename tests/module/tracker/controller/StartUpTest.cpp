@@ -13,6 +13,7 @@
 #include "module/tracker/panels/AdsPanel.h"
 #include "module/tracker/panels/LoadingPanel.h"
 #include "tests/module/tracker/controller/TrackerTestSupport.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace kiln::test {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(StartUpTest, StoredGameStartsWithAnalyticsColoursLogosAndPictures) {
 
   // Logos and both advertisement pictures arrive asynchronously.
   ASSERT_TRUE(StepUntil([&] {
-    return logos.size() == 2 && c.sidelineAdvertisement && c.AdsPanel->AdsImage->texture.picture;
+    return logos.size() == 2 && c.sidelineAdvertisement && Ads(c)->AdsImage->texture.picture;
   }));
   std::sort(logos.begin(), logos.end());
   EXPECT_EQ(logos, (std::vector<std::pair<char, int>>{{'A', 2}, {'H', 2}}));
@@ -195,7 +196,7 @@ TEST_F(StartUpTest, FailedStartUpStepsLeaveTheLoadingScreen) {
     StepSeconds(8);
     EXPECT_EQ(server.Count(DrivesPath()), drives_before + (k.stored_game ? 1 : 0));
     EXPECT_EQ(server.Count(BoxPath()), 0);
-    EXPECT_EQ(c.LoadingPanel->canvasGroup->alpha, 1.0f);
+    EXPECT_EQ(Loading(c)->canvasGroup->alpha, 1.0f);
     log.Clear();
   }
 }
@@ -207,7 +208,7 @@ TEST_F(StartUpTest, GameIdFileUnreachable) {
   StepSeconds(8);
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_EQ(c.GAMEID, "");
-  EXPECT_EQ(c.LoadingPanel->canvasGroup->alpha, 1.0f);
+  EXPECT_EQ(Loading(c)->canvasGroup->alpha, 1.0f);
 }
 
 // Pictures and colours are not needed for the poll: their failures are logged and the
@@ -227,7 +228,7 @@ TEST_F(StartUpTest, PictureAndColourFailuresLeaveThePollRunning) {
   ASSERT_TRUE(StepUntil([&] { return log.Contains("404"); }));
   EXPECT_EQ(c.homTeamLogo, nullptr);
   EXPECT_NE(c.awayTeamLogo, nullptr);
-  EXPECT_EQ(c.AdsPanel->AdsImage->texture.picture, nullptr);
+  EXPECT_EQ(Ads(c)->AdsImage->texture.picture, nullptr);
   EXPECT_GT(NextPoll(), 0);
   EXPECT_EQ(boxes, 1);
 }

@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "module/tracker/panels/LoadingPanel.h"
 #include "tests/module/tracker/panels/PanelsTestSupport.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace kiln::test {
 namespace {
@@ -39,17 +40,27 @@ TEST_F(HeaderTest, EachBoxScoreDecidesTheScreen) {
     NewWorld();
     Load();
     controller->SimulationMode = c.simulation;
-    controller->gameState = GameController::NONE;
+    // Everything a branch must change starts the other way, so a branch that forgets it
+    // is seen.
+    controller->gameState =
+        c.expected == GameController::INGAME ? GameController::PREGAME : GameController::INGAME;
+    W().FindAnyByPath("PanelsCanvas/PreGameScreen")->SetActive(!c.pre_game_shown);
+    header->VenueData->SetActive(true);
+    header->TimeAndDownText->text = "stale";
+    pre->WeekText->text = "stale";
+    post->GameStateText->text = "stale";
     header->OnBoxScoreDataAvailable(Box(c.state));
     EXPECT_EQ(controller->gameState, c.expected);
     EXPECT_EQ(Shown("PanelsCanvas/PreGameScreen"), c.pre_game_shown);
     EXPECT_EQ(Shown("PanelsCanvas/PostGameScreen"), c.post_game_shown);
     const bool in_game = c.expected == GameController::INGAME;
-    // Only in game is the header's clock line written; the pre-game branch leaves it be.
-    EXPECT_EQ(Text(header->TimeAndDownText), in_game ? "10:00 1st   1st & 10" : "");
-    EXPECT_EQ(Shown("PanelsCanvas/Header/VenueData"), in_game);
+    // Only in game is the header's clock line written; the pre-game branch leaves the
+    // header be, the final clears it.
+    EXPECT_EQ(Text(header->TimeAndDownText), in_game ? "10:00 1st   1st & 10" : "stale");
+    EXPECT_EQ(Shown("PanelsCanvas/Header/VenueData"), !c.post_game_shown);
+    // The pre-game texts are cleared by every branch but their own.
     EXPECT_EQ(Text(pre->WeekText), c.pre_game_shown ? "WC" : "");
-    EXPECT_EQ(Text(post->GameStateText), c.post_game_shown ? c.state : "");
+    EXPECT_EQ(Text(post->GameStateText), c.post_game_shown ? c.state : "stale");
   }
 }
 
@@ -188,7 +199,7 @@ TEST_F(HeaderTest, TheFirstLiveBoxScoreBeforeAnyPlayFillsTheHeaderAndEndsTheLoad
   StepSeconds(0.5);
   EXPECT_EQ(controller->gameState, GameController::INGAME);
   EXPECT_TRUE(plays.empty());
-  EXPECT_EQ(controller->LoadingPanel->canvasGroup->alpha, 0.0f);
+  EXPECT_EQ(Loading(*controller)->canvasGroup->alpha, 0.0f);
   EXPECT_EQ(LogCount("ERORRRRRR!!!"), 0);
   EXPECT_EQ(Text(header->QuarterText), "");
   EXPECT_EQ(Text(header->TimeText), "");

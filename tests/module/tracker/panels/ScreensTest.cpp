@@ -8,6 +8,7 @@
 #include "engine/text/Culture.h"
 #include "engine/ui/Button.h"
 #include "tests/module/tracker/panels/PanelsTestSupport.h"
+#include "tests/support/TrackerPanels.h"
 
 namespace kiln::test {
 namespace {
@@ -73,11 +74,11 @@ TEST_F(ScreensTest, AnUnreadableKickOffTimeCostsOnlyItsOwnLine) {
   EXPECT_EQ(Text(pre->AwayFullNameText), "Tennessee  (9-7)\n<b>Titans</b>");
   EXPECT_EQ(HelmetRequests(), 2);
   // The box score went on to the loading screen.
-  controller->LoadingPanel->canvasGroup->alpha = 1;
+  Loading(*controller)->canvasGroup->alpha = 1;
   server.Set(BoxPath(), BoxXml("PREGAME"));
   ASSERT_TRUE(StepUntil([this] { return boxes > 0; }, 800));
   StepSeconds(0.5);
-  EXPECT_EQ(controller->LoadingPanel->canvasGroup->alpha, 0.0f);
+  EXPECT_EQ(Loading(*controller)->canvasGroup->alpha, 0.0f);
   EXPECT_EQ(Text(pre->TimeStampText), PreGameState::KickoffText("2018-01-06T21:41:12Z"));
   EXPECT_NE(Text(pre->TimeStampText), "");
 }
@@ -95,7 +96,7 @@ TEST_F(ScreensTest, HelmetsAreFetchedUntilOneHasArrivedAndClearingKeepsThem) {
   PreGameBox();
   EXPECT_EQ(HelmetRequests(), 4);
   EXPECT_EQ(pre->imageDownloadcount, 0);
-  EXPECT_FALSE(Shown("PanelsCanvas/PreGameScreen/HomeHelmetImage"));
+  EXPECT_FALSE(Shown("PanelsCanvas/PreGameScreen/Content/HomeHelmetImage"));
 
   // One arrives: from then on neither is fetched again, even the one still missing.
   server.Set(std::string(kHelmets) + "HOME/KC_HOME.png", kPng);
@@ -103,8 +104,8 @@ TEST_F(ScreensTest, HelmetsAreFetchedUntilOneHasArrivedAndClearingKeepsThem) {
   PreGameBox();
   EXPECT_EQ(HelmetRequests(), 6);
   EXPECT_EQ(pre->imageDownloadcount, 1);
-  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/HomeHelmetImage"));
-  EXPECT_FALSE(Shown("PanelsCanvas/PreGameScreen/AwayHelmetImage"));
+  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/Content/HomeHelmetImage"));
+  EXPECT_FALSE(Shown("PanelsCanvas/PreGameScreen/Content/AwayHelmetImage"));
   server.Set(std::string(kHelmets) + "AWAY/TEN_AWAY.png", kPng);
   PreGameBox();
   StepSeconds(0.5);
@@ -117,7 +118,7 @@ TEST_F(ScreensTest, HelmetsAreFetchedUntilOneHasArrivedAndClearingKeepsThem) {
   EXPECT_EQ(Text(pre->HomeRecordText), "10-6");
   EXPECT_EQ(Text(pre->HomeFullNameText), "Kansas City  (10-6)\n<b>Chiefs</b>");
   EXPECT_TRUE(pre->HomeHelmetImage->texture.picture);
-  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/HomeHelmetImage"));
+  EXPECT_TRUE(Shown("PanelsCanvas/PreGameScreen/Content/HomeHelmetImage"));
 }
 
 TEST_F(ScreensTest, PostGameShowsTheFinalAsWrittenAndLeadsToTheGameCentre) {

@@ -19,7 +19,14 @@ constexpr char kStats[] =
     "Max=\"29\"/><Stat Name=\"RUSHING\" Home=\"4 att\" HomeValue=\"12\" Away=\"2 att\" "
     "AwayValue=\"40\" Max=\"30\"/></Stats><Stats><Stat Name=\"PASS 1ST DOWNS\" Home=\"1\" "
     "HomeValue=\"1\" Away=\"0\" AwayValue=\"0\" Max=\"1\"/><Stat Name=\"PENALTY 1ST DOWNS\" "
-    "Home=\"0\" HomeValue=\" 0 \" Away=\"0\" AwayValue=\"0\" Max=\"0\"/></Stats>";
+    "Home=\"0\" HomeValue=\" 0 \" Away=\"0\" AwayValue=\"0\" Max=\"0\"/></Stats><Stats>"
+    "<Stat Name=\"PASSING\" Home=\"14/20\" HomeValue=\"216\" Away=\"9/15\" AwayValue=\"120\" "
+    "Max=\"336\"/><Stat Name=\"RUSH 1ST DOWNS\" Home=\"3\" HomeValue=\"3\" Away=\"1\" "
+    "AwayValue=\"1\" Max=\"4\"/><Stat Name=\"THIRD DOWNS\" Home=\"5-8\" HomeValue=\"5\" "
+    "Away=\"1-5\" AwayValue=\"1\" Max=\"6\"/><Stat Name=\"POSSESSION\" Home=\"31:20\" "
+    "HomeValue=\"1880\" Away=\"28:40\" AwayValue=\"1720\" Max=\"3600\"/></Stats>";
+// One row per statistic above.
+constexpr std::size_t kRows = 8;
 constexpr char kClick[] =
     "[NativeAnalytics] Calling qxAnalyticsTrackCustomWithResource: AR_BUTTON_CLICK, STATS, "
     "AR_GAMETRACKER, ";
@@ -95,6 +102,11 @@ TEST_F(SideStatPanelTest, SlidesInBuildsOneRowPerStatisticAndSlidesOut) {
       {"PASSING 1ST DOWNS", "1", "0", 1.0f, 0.0f},
       // 0 of 0 draws an empty bar.
       {"1ST DOWNS FROM PENALTIES", "0", "0", 0.0f, 0.0f},
+      {"PASSING", "216", "120", 216 / 336.0f, 120 / 336.0f},
+      {"RUSHING 1ST DOWNS", "3", "1", 0.75f, 0.25f},
+      // The others show the feed's display texts; the bars follow the numbers.
+      {"THIRD DOWNS", "5-8", "1-5", 5 / 6.0f, 1 / 6.0f},
+      {"POSSESSION", "31:20", "28:40", 1880 / 3600.0f, 1720 / 3600.0f},
   };
   const std::vector<StatCard*> rows = Rows();
   ASSERT_EQ(rows.size(), std::size(expected));
@@ -118,7 +130,7 @@ TEST_F(SideStatPanelTest, SlidesInBuildsOneRowPerStatisticAndSlidesOut) {
   EXPECT_FLOAT_EQ(panel->anchoredPosition.x, closed);
   EXPECT_FLOAT_EQ(Button().x, -371);
   EXPECT_FLOAT_EQ(Button().y, 16.39f);
-  EXPECT_EQ(Rows().size(), 4u);
+  EXPECT_EQ(Rows().size(), kRows);
   // The close control does nothing to a closed panel, and reports nothing.
   side->CloseStatsPanel();
   StepSeconds(0.6);
@@ -129,8 +141,51 @@ TEST_F(SideStatPanelTest, SlidesInBuildsOneRowPerStatisticAndSlidesOut) {
   const int downloads = server.Count(BoxPath());
   ClickAndWait();
   EXPECT_EQ(server.Count(BoxPath()), downloads + 1);
-  EXPECT_EQ(Rows().size(), 4u);
+  EXPECT_EQ(Rows().size(), kRows);
   EXPECT_EQ(LogCount(kClick), 3);
+}
+
+TEST_F(SideStatPanelTest, AnOpenPanelFollowsTheGameAndClosesAtTheFinal) {
+  ClickAndWait();
+  ASSERT_EQ(Rows().size(), kRows);
+  auto* list = content->GetComponent<engine::ui::RectTransform>();
+  list->anchoredPosition.y = 55;  // the user has scrolled
+  auto next_box = [this] {
+    const int before = boxes;
+    ASSERT_TRUE(StepUntil([&] { return boxes > before; }, 900));
+    Step(2);
+  };
+
+  // The same statistics with new numbers: the rows change in place, the list stays put.
+  std::string later = kStats;
+  const std::string was = "Home=\"22\" HomeValue=\"22\"";
+  later.replace(later.find(was), was.size(), "Home=\"61\" HomeValue=\"61\"");
+  server.Set(BoxPath(), WithStats(later));
+  next_box();
+  ASSERT_EQ(Rows().size(), kRows);
+  EXPECT_EQ(Text(Rows()[0]->HomeStatText), "61");
+  EXPECT_FLOAT_EQ(Rows()[0]->HomeGraphic->fillAmount(), 1.0f);
+  EXPECT_FLOAT_EQ(list->anchoredPosition.y, 55);
+
+  // A statistic more: the list is built again from its top.
+  server.Set(BoxPath(),
+             WithStats(later + "<Stats><Stat Name=\"TURNOVERS\" Home=\"1\" HomeValue=\"1\" "
+                               "Away=\"0\" AwayValue=\"0\" Max=\"1\"/></Stats>"));
+  next_box();
+  EXPECT_EQ(Rows().size(), kRows + 1);
+  EXPECT_FLOAT_EQ(list->anchoredPosition.y, -611);
+
+  // The final: the post-game screen shows and the panel under it slides out.
+  server.Set(BoxPath(), WithStats(kStats, "FINAL"));
+  next_box();
+  StepSeconds(0.6);
+  EXPECT_TRUE(Shown("PanelsCanvas/PostGameScreen"));
+  EXPECT_GT(panel->anchoredPosition.x, 0);
+
+  // A closed panel is left as it is.
+  server.Set(BoxPath(), WithStats(later, "FINAL"));
+  next_box();
+  EXPECT_EQ(Text(Rows()[0]->HomeStatText), "22");
 }
 
 TEST_F(SideStatPanelTest, CloseLeavesALowButtonInPlaceAndACentredPanelDoesNotMove) {
@@ -162,7 +217,7 @@ TEST_F(SideStatPanelTest, BeforeTheGameTheListShowsTheCodesOnly) {
 
 TEST_F(SideStatPanelTest, AFailureLeavesWhatWasBuiltBeforeIt) {
   ClickAndWait();
-  ASSERT_EQ(Rows().size(), 4u);
+  ASSERT_EQ(Rows().size(), kRows);
   ClickAndWait();  // closed, with the rows of the first opening
 
   // The download or the document fails: the old rows stay.
@@ -177,7 +232,7 @@ TEST_F(SideStatPanelTest, AFailureLeavesWhatWasBuiltBeforeIt) {
     }
     ClickAndWait();
     EXPECT_GE(LogCount("ERORRRRRR!!!"), 1);
-    EXPECT_EQ(Rows().size(), 4u);
+    EXPECT_EQ(Rows().size(), kRows);
     EXPECT_EQ(Text(Rows()[1]->HomeStatText), "12");
     ClickAndWait();
   }

@@ -3,8 +3,6 @@
 // the sideline board stay in view, below the header band at the top of the screen, and the
 // banner, the description line, the down sign and the head-shot cards cover none of them.
 
-#include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -15,53 +13,13 @@
 #include "engine/ui/UiElement.h"
 #include "engine/ui/UiLayout.h"
 #include "tests/module/tracker/controller/TrackerTestSupport.h"
+#include "tests/support/ScreenGeometry.h"
 
 namespace kiln::test {
 namespace {
 
 // The header band the panels take, in reference units of the canvas.
 constexpr float kHeaderBand = 100;
-
-using Quad = std::array<engine::Vec2, 4>;  // screen pixels, origin bottom-left
-
-// A flat object's corners on the screen; `half` is the half size of its mesh.
-Quad OnScreen(engine::GameObject* go, float half, bool flat_in_xz) {
-  Quad q;
-  const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
-  for (int i = 0; i < 4; ++i) {
-    engine::Vec3 local = flat_in_xz ? engine::Vec3{corners[i][0], 0, corners[i][1]}
-                                    : engine::Vec3{corners[i][0], corners[i][1], 0};
-    engine::Vec3 s = engine::render::SceneCamera::main()->WorldToScreenPoint(
-        go->transform().TransformPoint(local));
-    q[static_cast<size_t>(i)] = {s.x, s.y};
-  }
-  return q;
-}
-
-// Whether a convex quad and a rectangle share any area: no edge of either separates them.
-bool Overlap(const Quad& q, const engine::ui::UiElement& e) {
-  const Quad r = {engine::Vec2{e.x, e.y}, engine::Vec2{e.x + e.width, e.y},
-                  engine::Vec2{e.x + e.width, e.y + e.height}, engine::Vec2{e.x, e.y + e.height}};
-  for (const Quad* shape : {&q, &r}) {
-    for (size_t i = 0; i < 4; ++i) {
-      engine::Vec2 a = (*shape)[i], b = (*shape)[(i + 1) % 4];
-      engine::Vec2 axis{a.y - b.y, b.x - a.x};
-      auto span = [&](const Quad& s) {
-        float lo = 1e30f, hi = -1e30f;
-        for (engine::Vec2 p : s) {
-          float d = p.x * axis.x + p.y * axis.y;
-          lo = std::min(lo, d);
-          hi = std::max(hi, d);
-        }
-        return std::pair{lo, hi};
-      };
-      auto [q0, q1] = span(q);
-      auto [r0, r1] = span(r);
-      if (q1 <= r0 || r1 <= q0) return false;
-    }
-  }
-  return true;
-}
 
 class ScreenLayoutTest : public TrackerTest {
  protected:

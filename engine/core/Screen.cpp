@@ -1,11 +1,11 @@
-#include "engine/app/Screen.h"
+#include "engine/core/Screen.h"
 
 #include <string>
 #include <utility>
 
 #include "engine/core/Log.h"
 
-namespace engine::app {
+namespace engine {
 namespace {
 
 struct State {
@@ -88,4 +88,4 @@ void Screen::Reset() {
   s.on_resize.Clear();
 }
 
-}  // namespace engine::app
+}  // namespace engine
