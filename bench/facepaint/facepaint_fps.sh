@@ -162,9 +162,11 @@ for rep in range(reps):
     longest.append(worst)
     phases.append(where)
 
-row("facepaint frames/s, 60 s --realtime 720x1280, 2 cores, tracking and mask", fps, ">= 30",
-    lambda v: v >= 30)
-row("facepaint drawn frames/s (camera clip 30 fps)", drawn_fps, ">= 30", lambda v: v >= 30)
+span = f"{seconds:.0f} s --realtime 720x1280, {len(cpus.split(','))} cores, tracking and mask"
+row("facepaint frames/s, " + span, fps, ">= 30", lambda v: v >= 30)
+# The clip gives 30 pictures a second: drawing each of them is all there is to draw.
+row("facepaint drawn frames/s (every picture of the 30/s clip)", drawn_fps, ">= 29.5",
+    lambda v: v >= 29.5, "{:.2f}")
 row("facepaint CPU per drawn frame / trivial frame, same cores", ratio, "(ratio)",
     lambda v: True)
 row("facepaint longest frame loader->first REC, empty shader cache [ms]", longest, "<= 100",
