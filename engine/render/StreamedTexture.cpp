@@ -21,9 +21,9 @@ std::size_t StreamedTexture::Upload(unsigned texture, const Picture& p, bool all
   next_ ^= 1;
   // Orphaned first: a buffer GL still reads from is left to it, the copy goes to new memory.
   glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
-  auto* out = static_cast<std::uint8_t*>(glMapBufferRange(
-      GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
-      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+  auto* out = static_cast<std::uint8_t*>(
+      glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
   if (out == nullptr) {
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     return 0;
@@ -32,7 +32,8 @@ std::size_t StreamedTexture::Upload(unsigned texture, const Picture& p, bool all
   if (p.bottom_up) {
     std::memcpy(out, p.rgba.data(), bytes);
   } else {
-    for (int y = 0; y < p.height; ++y) std::memcpy(out + row * y, p.Pixel(0, p.height - 1 - y), row);
+    for (int y = 0; y < p.height; ++y)
+      std::memcpy(out + row * y, p.Pixel(0, p.height - 1 - y), row);
   }
   glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
   glBindTexture(GL_TEXTURE_2D, texture);

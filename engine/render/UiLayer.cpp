@@ -87,7 +87,9 @@ void UiLayer::Classify(const std::vector<std::uint8_t>& alpha, int width, int he
 }
 
 void UiLayer::Build(Renderer& renderer, std::uint64_t digest, int width, int height,
+                    const std::vector<std::weak_ptr<const void>>& held,
                     const std::function<void(const RenderTargetRef&)>& draw) {
+  held_ = held;
   if (!target_ || target_->width() != width || target_->height() != height)
     target_ = std::make_shared<RenderTarget>(width, height);
   int w = 0, h = 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/render/Camera.h"
@@ -35,9 +36,12 @@ class UiLayer {
   // A digest of the 2D calls from `first` on: what the layer shows.
   static std::uint64_t Digest(const std::vector<FrameSignature::Call>& calls, std::size_t first);
 
-  // Whether the layer holds the 2D calls of `digest` on a screen of this size.
+  // Whether the layer holds the 2D calls of `digest` on a screen of this size (and every
+  // picture it was drawn from is still there: one made later in a dropped one's place may
+  // sign the same).
   bool Holds(std::uint64_t digest, int width, int height) const {
-    return built_ && digest_ == digest && width_ == width && height_ == height;
+    return built_ && digest_ == digest && width_ == width && height_ == height &&
+           FrameSignature::Alive(held_);
   }
   std::uint64_t digest() const { return digest_; }
 
@@ -45,6 +49,7 @@ class UiLayer {
   // renderer's signature must be off meanwhile). Leaves the screen bound. The layer holds
   // once its read-back has arrived (Poll).
   void Build(Renderer& renderer, std::uint64_t digest, int width, int height,
+             const std::vector<std::weak_ptr<const void>>& held,
              const std::function<void(const RenderTargetRef&)>& draw);
   // Takes the read-back of the last build if it has arrived; call once a frame.
   void Poll();
@@ -81,6 +86,7 @@ class UiLayer {
   std::vector<PixelRect> opaque_;
   std::vector<PixelRect> blended_;
   PixelRect see_through_;
+  std::vector<std::weak_ptr<const void>> held_;  // what the frame it was drawn in referenced
   unsigned vao_ = 0, vbo_ = 0;
   // The read-back in flight: a pixel buffer GL fills and its fence; both go once read, so
   // the layer costs no memory beyond its own buffer between builds.

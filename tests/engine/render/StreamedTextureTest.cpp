@@ -31,7 +31,8 @@ TEST_F(StreamedTextureTest, ARefilledPictureShowsEachTimeInTheSameTwoTextures) {
     const std::uint64_t before = renderer_->textures().uploaded_bytes();
     renderer_->BeginFrame();
     renderer_->BeginCamera(OrthoCamera());
-    renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 20), Material("Unlit/Texture", Color::White(), picture));
+    renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 20),
+                        Material("Unlit/Texture", Color::White(), picture));
     renderer_->EndCamera();
     renderer_->EndFrame();
     ExpectColor(Screen(), kSize / 2, kSize / 2, c);

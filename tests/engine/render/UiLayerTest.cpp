@@ -30,7 +30,9 @@ TEST(UiLayerTiles, ClearPartlyAndOpaqueTilesMergeInRunsAlongEachRow) {
   };
   const std::vector<Case> cases = {
       {"all clear", 2 * k, 2 * k, [](auto&, int, int) {}, {}, {}, {0, 0, 2 * k, 2 * k}},
-      {"an opaque bottom row of tiles and one pixel showing above it", 3 * k, 2 * k,
+      {"an opaque bottom row of tiles and one pixel showing above it",
+       3 * k,
+       2 * k,
        [](auto& a, int w, int) {
          for (int y = 0; y < k; ++y)
            for (int x = 0; x < w; ++x) a[y * w + x] = 255;
@@ -39,7 +41,9 @@ TEST(UiLayerTiles, ClearPartlyAndOpaqueTilesMergeInRunsAlongEachRow) {
        {{0, 0, 3 * k, k}},
        {{2 * k, k, k, k}},
        {0, k, 3 * k, k}},
-      {"a row opaque, partly covered, opaque again, cut short at the edge", 3 * k + 4, k,
+      {"a row opaque, partly covered, opaque again, cut short at the edge",
+       3 * k + 4,
+       k,
        [](auto& a, int w, int) {
          for (int y = 0; y < k; ++y)
            for (int x = 0; x < w; ++x) a[y * w + x] = (x >= k && x < 2 * k && y == 0) ? 128 : 255;
