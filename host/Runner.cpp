@@ -186,9 +186,9 @@ std::string CheckFiles(const RunOptions& o, std::filesystem::path* scene_file) {
   if (o.record) {
     if (std::string why = CheckWritable(o.record->file); !why.empty()) return "--record: " + why;
   }
-  for (const auto& [flag, file] : {std::pair{"--samples", &o.samples_file},
-                                   std::pair{"--clock-file", &o.clock_file},
-                                   std::pair{"--frame-times", &o.frame_times_file}}) {
+  for (const auto& [flag, file] :
+       {std::pair{"--samples", &o.samples_file}, std::pair{"--clock-file", &o.clock_file},
+        std::pair{"--frame-times", &o.frame_times_file}}) {
     if (file->empty()) continue;
     if (std::string why = CheckWritable(*file); !why.empty()) return std::string(flag) + ": " + why;
   }

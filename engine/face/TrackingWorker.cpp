@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cmath>
-
 #include <opencv2/imgproc.hpp>
 
 #include "engine/core/Log.h"

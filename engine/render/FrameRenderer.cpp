@@ -188,11 +188,12 @@ void FrameRenderer::KeepUiLayer(World& world, bool scene_changed_whole) {
       !ui_layer_.Holds(ui_digest, w, h) && !ui_layer_.pending()) {
     // Drawn once more into the layer, unsigned: the frame's signature is complete.
     renderer_->SetSignature(nullptr);
-    ui_layer_.Build(*renderer_, ui_digest, w, h, signature_.held(), [&](const RenderTargetRef& target) {
-      draw2d_->Begin(target);
-      ui_.Render(world, *draw2d_, w, h, /*lay_out=*/false);
-      draw2d_->End();
-    });
+    ui_layer_.Build(*renderer_, ui_digest, w, h, signature_.held(),
+                    [&](const RenderTargetRef& target) {
+                      draw2d_->Begin(target);
+                      ui_.Render(world, *draw2d_, w, h, /*lay_out=*/false);
+                      draw2d_->End();
+                    });
     renderer_->SetSignature(&signature_);
     display_.BindScreen();
   }

@@ -106,7 +106,7 @@ class FrameRenderer {
   // The 2D layer as a picture: laid over frames in which only the scene under it changed;
   // the scene is then drawn only where the layer lets it show (see UiLayer).
   UiLayer ui_layer_;
-  FrameThrottle throttle_;  // at most one drawn frame waits in GL
+  FrameThrottle throttle_;               // at most one drawn frame waits in GL
   std::size_t ui_first_call_ = 0;        // where the 2D calls begin in the frame's calls
   std::optional<PixelRect> compose_at_;  // set: this frame lays the kept layer over there
   std::uint64_t last_ui_digest_ = 0;

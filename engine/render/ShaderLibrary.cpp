@@ -227,7 +227,8 @@ int ShaderLibrary::Precompile(int screen_width, int screen_height) {
   std::vector<State> states;
   // The 2D layer: no depth, opaque or blended, through its clamped samplers.
   for (Blend b : {kNoBlend, kAlphaBlend}) {
-    for (Sampling s : {kClamped, kClampedMipmapped}) states.push_back({basic_program_, kNoDepth, b, s});
+    for (Sampling s : {kClamped, kClampedMipmapped})
+      states.push_back({basic_program_, kNoDepth, b, s});
     states.push_back({plain_program_, kNoDepth, b, kOwn});
   }
   // Meshes and lines: opaque ones write depth, blended ones only test it.
@@ -281,8 +282,9 @@ int ShaderLibrary::Precompile(int screen_width, int screen_height) {
           break;
       }
       const bool mipmapped = st.sampling == kOwnMipmapped || st.sampling == kClampedMipmapped;
-      glBindSampler(0, st.sampling == kClamped ? samplers[0]
-                       : st.sampling == kClampedMipmapped ? samplers[1] : 0);
+      glBindSampler(0, st.sampling == kClamped            ? samplers[0]
+                       : st.sampling == kClampedMipmapped ? samplers[1]
+                                                          : 0);
       const GLint filter = st.sampling == kOwnNearest ? GL_NEAREST : GL_LINEAR;
       for (int i = 0; i < 5; ++i) {
         const bool with_mipmaps = i == 2 || i == 3;
@@ -316,8 +318,8 @@ int ShaderLibrary::Precompile(int screen_width, int screen_height) {
   glDepthMask(GL_TRUE);
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 2, 2);
-  for (const GLbitfield mask : {GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT,
-                                GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}) {
+  for (const GLbitfield mask :
+       {GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}) {
     glClear(mask);
     ++draws;
   }

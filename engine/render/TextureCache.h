@@ -14,8 +14,9 @@ namespace engine::render {
 // and the texture holds the revision before; rows are turned so that texture v = 0 is the
 // picture's bottom row whichever way its rows are stored. A streamed picture (a camera's)
 // keeps its textures' storage and is refilled through StreamedTexture, into two textures in
-// turn so that a refill never waits for the frame still drawn from the other. Textures of pictures that are gone are
-// deleted only in ReleaseUnused(), which the renderer calls between frames, never during a draw.
+// turn so that a refill never waits for the frame still drawn from the other. Textures of pictures
+// that are gone are deleted only in ReleaseUnused(), which the renderer calls between frames, never
+// during a draw.
 class TextureCache {
  public:
   TextureCache() = default;

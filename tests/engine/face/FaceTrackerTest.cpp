@@ -1,17 +1,16 @@
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <filesystem>
-#include <string>
-#include <thread>
-#include <chrono>
-#include <vector>
-
-#include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/app/Screen.h"
 #include "engine/core/GameObject.h"
@@ -23,8 +22,8 @@
 #include "engine/face/KnownMotionClip.h"
 #include "engine/face/PictureFit.h"
 #include "engine/render/FrameRenderer.h"
-#include "engine/render/MeshFilter.h"
 #include "engine/render/MaterialAsset.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SceneCamera.h"
 #include "tests/engine/face/FaceTestSupport.h"
@@ -224,7 +223,8 @@ TEST_F(FaceTrackerScene, AFaceIsShownOnlyOnceSeenInARowOfPictures) {
   {
     cv::VideoWriter w(video, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30, {640, 480});
     ASSERT_TRUE(w.isOpened());
-    for (int i = 0; i < 60; ++i) w.write((i >= 10 && i < 13) || i >= 25 ? clip.Frame(photo, 0) : wall);
+    for (int i = 0; i < 60; ++i)
+      w.write((i >= 10 && i < 13) || i >= 25 ? clip.Frame(photo, 0) : wall);
   }
   FaceTracker* t = AddTracker(video, true, 0.3f);
   ASSERT_GE(t->seenFramesToShow, 4);
