@@ -110,7 +110,7 @@ def row(name, values, target, ok, fmt="{:.1f}"):
     print(f"ROW: {name} | {fmt.format(med)} | {fmt.format(min(values))}-{fmt.format(max(values))}"
           f" | {target} | {'pass' if ok(med) else 'fail'}")
 
-fps, drawn_fps, ratio, longest, rss = [], [], [], [], []
+fps, drawn_fps, ratio, longest, rss, cpu_ms = [], [], [], [], [], []
 phases = []
 for rep in range(reps):
     cache = os.path.join(work, f"bundles{rep}")
@@ -139,6 +139,7 @@ for rep in range(reps):
         tdrawn = sum(int(f["drawn"]) for f in tframes if tt0 <= float(f["monotonic"]) < tt1)
         if tdrawn:
             ratio.append(((c1 - c0) / drawn) / ((tc1 - tc0) / tdrawn))
+            cpu_ms.append((1000 * (c1 - c0) / drawn, 1000 * (tc1 - tc0) / tdrawn))
     # From the loader to the first REC and one second of recording, on an empty shader
     # cache and no sound card.
     shaders = os.path.join(work, f"shaders{rep}")
@@ -173,4 +174,6 @@ row("facepaint longest frame loader->first REC, empty shader cache [ms]", longes
     lambda v: v <= 100, "{:.0f}")
 row("facepaint peak RSS of the scene, 2 cores [MB]", rss, "< 250", lambda v: v < 250, "{:.0f}")
 print("longest frames fell in: " + "; ".join(phases))
+print("CPU ms per drawn frame (scene, trivial): " +
+      "; ".join(f"{a:.2f}, {b:.2f}" for a, b in cpu_ms))
 PY
