@@ -37,6 +37,7 @@
 #include "host/DesktopBridge.h"
 #include "host/CaptureShutdown.h"
 #include "host/FramePacer.h"
+#include "host/FrameTimes.h"
 #include "host/ModuleSetup.h"
 #include "host/RunChecks.h"
 #include "host/RunSampler.h"
@@ -189,8 +190,9 @@ std::string CheckFiles(const RunOptions& o, std::filesystem::path* scene_file) {
   if (o.record) {
     if (std::string why = CheckWritable(o.record->file); !why.empty()) return "--record: " + why;
   }
-  for (const auto& [flag, file] : {std::pair{"--samples", &o.samples_file},
-                                   std::pair{"--clock-file", &o.clock_file}}) {
+  for (const auto& [flag, file] :
+       {std::pair{"--samples", &o.samples_file}, std::pair{"--clock-file", &o.clock_file},
+        std::pair{"--frame-times", &o.frame_times_file}}) {
     if (file->empty()) continue;
     if (std::string why = CheckWritable(*file); !why.empty()) return std::string(flag) + ": " + why;
   }
@@ -333,6 +335,11 @@ int Run(const RunOptions& o) {
       clock = std::make_unique<engine::ClockFile>(o.clock_file);
       if (!clock->Create()) code = 1;
     }
+    std::unique_ptr<FrameTimes> frame_times;
+    if (!o.frame_times_file.empty()) {
+      frame_times = std::make_unique<FrameTimes>(o.frame_times_file);
+      if (!frame_times->Open()) code = 1;
+    }
     std::vector<std::pair<RunOptions::Screenshot, bool>> shots;
     for (const auto& s : o.screenshots) shots.push_back({s, false});
 
@@ -411,6 +418,7 @@ int Run(const RunOptions& o) {
       // frames never slow the scene's time; physics steps still come in 0.02 s.
       if (paced) dt = pacer.BeginFrame(FramePacer::Clock::now(), interval());
       if (seconds >= 0 && world.time().time + dt / 2 > seconds) break;
+      if (frame_times) frame_times->Begin();
       if (recording) recording->Update(world.time().time + dt);
       world.Step(dt);
       if (clock) clock->Publish(world.time().time);
@@ -421,6 +429,10 @@ int Run(const RunOptions& o) {
         if (!frame.Screenshot(shot.file)) written = false;
       }
       frame.Present();
+      if (frame_times) {
+        frame_times->End(world.time().frameCount, world.time().time, frame.drew(),
+                         world.activeSceneIndex());
+      }
       if (next_dump > 0 && world.time().time + 1e-9 >= next_dump) {
         dump(false);
         next_dump += o.dump_every;

@@ -77,6 +77,8 @@ struct RunOptions {
   std::string samples_file;
   double sample_every = 60;
   std::string clock_file;
+  // One CSV line of wall time per frame (--frame-times).
+  std::string frame_times_file;
 };
 
 // "1080x1920" -> 1080, 1920; false when malformed or not positive.

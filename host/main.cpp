@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
                   "Write a CSV line of memory and object counts every --sample-every seconds");
   auto* o_sample_every = run->add_option(
       "--sample-every", o.sample_every, "With --samples: seconds of the run's clock (default 60)");
+  run->add_option("--frame-times", o.frame_times_file,
+                  "Write a CSV line of each frame's wall milliseconds (benchmarks)");
   run->add_option("--clock-file", o.clock_file,
                   "Publish the run's clock in FILE every frame (kiln-feed --clock-file follows it)");
 

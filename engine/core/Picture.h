@@ -20,6 +20,9 @@ struct Picture {
   bool bottom_up = false;
   std::string name;            // sprite or resource name, for dumps
   std::uint64_t revision = 0;  // bumped whenever the pixels change
+  // Pixels replaced whole many times a second (a camera): its texture keeps its storage and
+  // is refilled through a pixel buffer.
+  bool streamed = false;
 
   // A writer that changes only part of the pixels says where (MarkChanged), so a texture
   // made at revision `changed_since` needs only that rectangle again. It counts only while

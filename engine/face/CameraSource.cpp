@@ -75,6 +75,7 @@ bool CameraSource::Open(const std::string& spec) {
   next_frame_ = 0;
   last_index_ = -1;
   last_.release();
+  picture_given_ = false;
   if (spec.empty()) {
     error_ = "no camera given";
     return false;
@@ -148,6 +149,7 @@ bool CameraSource::Open(const std::string& spec) {
 }
 
 bool CameraSource::Read(double t, cv::Mat& out) {
+  last_read_new_ = true;
   // A frame larger than the stream announced is not passed on.
   const auto fits = [&out] {
     if (CheckSize("", out.cols, out.rows).empty()) return true;
@@ -160,14 +162,18 @@ bool CameraSource::Read(double t, cv::Mat& out) {
         return false;
       case Kind::kPicture:
         picture_.copyTo(out);
+        last_read_new_ = !picture_given_;
+        picture_given_ = true;
         return true;
       case Kind::kDevice:
         return capture_.read(out) && !out.empty() && fits();
       case Kind::kVideo: {
-        long long want = static_cast<long long>(std::floor(std::max(0.0, t) * fps_));
+        // A clock that adds up frame lengths lands a hair short of a frame's start.
+        long long want = static_cast<long long>(std::floor(std::max(0.0, t) * fps_ + 1e-6));
         if (frame_count_ > 0) want %= frame_count_;
         if (want == last_index_) {
           last_.copyTo(out);
+          last_read_new_ = false;
           return true;
         }
         if (want < next_frame_) {

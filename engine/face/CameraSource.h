@@ -28,6 +28,9 @@ class CameraSource {
   // newest picture, a video file the frame shown at that time, a picture file itself.
   // False when none could be read.
   bool Read(double t, cv::Mat& out);
+  // Whether the last Read gave a picture the one before did not: a video file read again
+  // within one of its frames, or a picture file after its first read, gives the same one.
+  bool last_read_new() const { return last_read_new_; }
 
   double fps() const { return fps_; }
 
@@ -46,6 +49,8 @@ class CameraSource {
   long long next_frame_ = 0;  // index of the frame the capture reads next
   long long last_index_ = -1;
   cv::Mat last_;
+  bool last_read_new_ = false;
+  bool picture_given_ = false;
   std::string spec_;
   std::string error_;
 };

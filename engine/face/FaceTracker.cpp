@@ -115,13 +115,19 @@ void FaceTracker::OnFrameStart() {
   const double now = World::Current().time().time;
   if (auto frame = worker_->Take()) {
     ++frames_received_;
-    picture_ = std::move(frame->picture);
+    if (frame->picture) TakePicture(*frame->picture);
     picture_time_ = frame->time;
     if (frame->face.found) {
-      face_ = std::move(frame->face);
-      last_seen_ = now;
-    } else if (now - last_seen_ > lostHoldSeconds) {
-      face_ = std::move(frame->face);
+      // A face that is not shown yet must be seen in a row of pictures first: something
+      // taken for a face for a moment (a pet, a pattern) never gets a mask.
+      if (found_streak_ < seenFramesToShow) ++found_streak_;
+      if (visible_ || found_streak_ >= seenFramesToShow) {
+        face_ = std::move(frame->face);
+        last_seen_ = now;
+      }
+    } else {
+      found_streak_ = 0;
+      if (now - last_seen_ > lostHoldSeconds) face_ = std::move(frame->face);
     }
   }
   const bool seen = face_.found && now - last_seen_ <= lostHoldSeconds;
@@ -130,6 +136,23 @@ void FaceTracker::OnFrameStart() {
   else world_landmarks_.clear();
   ShowFaceObjects(seen);
   worker_->Request(now, focal_per_height_);
+}
+
+void FaceTracker::TakePicture(Picture& frame) {
+  // One picture for the whole run, its pixels swapped for each new one's: its texture is
+  // made once and then only refilled, and the old pixels go back to the worker.
+  if (!picture_ || picture_->width != frame.width || picture_->height != frame.height) {
+    picture_ = std::make_shared<Picture>();
+    picture_->width = frame.width;
+    picture_->height = frame.height;
+    picture_->name = frame.name;
+    picture_->bottom_up = frame.bottom_up;
+    picture_->alpha = frame.alpha;
+    picture_->streamed = true;
+  }
+  picture_->rgba.swap(frame.rgba);
+  ++picture_->revision;
+  if (!frame.rgba.empty()) worker_->Recycle(std::move(frame.rgba));
 }
 
 void FaceTracker::ForEachFaceRenderer(const std::function<void(Component&)>& fn) {

@@ -25,7 +25,8 @@ class TrackingWorker;
 //     MeshRenderer whose material's "_MainTex" is the flat mask drawn on the face.
 //   - headObject: the 3D object anchored to the head; it takes the head's pose (its first
 //     child holds the model).
-// A face that is lost keeps its last placement for `lostHoldSeconds`, then the renderers
+// A face is shown once it has been found in `seenFramesToShow` camera pictures in a row. A
+// face that is lost keeps its last placement for `lostHoldSeconds`, then the renderers
 // of the face objects and the head object are switched off until a face is found again,
 // when the ones it switched off come back. Objects the module shows or hides itself stay
 // as the module left them.
@@ -35,6 +36,8 @@ class FaceTracker : public Component {
   Ref<GameObject> headObject;
   bool frontCamera = true;  // the picture is shown mirrored, as a selfie camera's
   float lostHoldSeconds = 0.5f;
+  // Pictures in a row a face must be found in before it is shown.
+  int seenFramesToShow = 5;
   // Scene units per centimetre of the real face, for the head's distance from the camera.
   float worldUnitsPerCm = 0.1f;
   // Camera device (/dev/video0, "0") or a video or picture file; empty takes the run's
@@ -54,7 +57,8 @@ class FaceTracker : public Component {
   const std::string& cameraError() const { return camera_error_; }
 
   // The newest camera picture, as captured (not mirrored; rows bottom-up, ready for
-  // drawing); null before the first one.
+  // drawing); null before the first one. The same picture all along, whose pixels and
+  // revision change with every new camera picture (a new one only if the size changes).
   const PictureRef& cameraPicture() const { return picture_; }
   // The run's time that picture was asked for (a recording stamps the frame with it).
   double cameraPictureTime() const { return picture_time_; }
@@ -88,6 +92,7 @@ class FaceTracker : public Component {
         .Field("headObject", &FaceTracker::headObject)
         .Field("frontCamera", &FaceTracker::frontCamera)
         .Field("lostHoldSeconds", &FaceTracker::lostHoldSeconds)
+        .Field("seenFramesToShow", &FaceTracker::seenFramesToShow)
         .Field("worldUnitsPerCm", &FaceTracker::worldUnitsPerCm)
         .Field("source", &FaceTracker::source);
   }
@@ -99,6 +104,7 @@ class FaceTracker : public Component {
   void Fail(const std::string& reason);
   void ShowFaceObjects(bool shown);
   void Place();
+  void TakePicture(Picture& frame);
   void ForEachFaceRenderer(const std::function<void(Component&)>& fn);
 
   std::unique_ptr<TrackingWorker> worker_;
@@ -113,6 +119,7 @@ class FaceTracker : public Component {
   render::MeshRef occluder_;
   float focal_per_height_ = 0;
   double last_seen_ = -1e9;
+  int found_streak_ = 0;
   long long frames_received_ = 0;
   bool camera_failed_ = false;
   bool no_camera_ = false;

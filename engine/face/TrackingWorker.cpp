@@ -1,7 +1,10 @@
 #include "engine/face/TrackingWorker.h"
 
-#include <cmath>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 #include "engine/core/Log.h"
@@ -12,13 +15,19 @@ namespace engine::face {
 namespace {
 // Pictures that fail to read in a row before the camera counts as gone.
 constexpr int kMaxFailedReads = 30;
+// The tracking thread's niceness: it yields to the main thread and the rasteriser.
+constexpr int kNice = 5;
 
 // RGBA with the rows bottom-up, as textures take them, so the main thread uploads the
-// pixels as they are.
-PictureRef ToPicture(const cv::Mat& bgr, std::uint64_t revision) {
-  auto p = std::make_shared<Picture>(bgr.cols, bgr.rows);
+// pixels as they are; the pixels go into `buffer` (a recycled one when it has the size).
+PictureRef ToPicture(const cv::Mat& bgr, std::uint64_t revision, std::vector<std::uint8_t> buffer,
+                     cv::Mat& converted) {
+  auto p = std::make_shared<Picture>();
+  p->width = bgr.cols;
+  p->height = bgr.rows;
+  buffer.resize(static_cast<std::size_t>(bgr.cols) * bgr.rows * 4);
+  p->rgba = std::move(buffer);
   cv::Mat rgba(bgr.rows, bgr.cols, CV_8UC4, p->rgba.data());
-  cv::Mat converted;
   cv::cvtColor(bgr, converted, cv::COLOR_BGR2RGBA);
   cv::flip(converted, rgba, 0);
   p->bottom_up = true;
@@ -61,12 +70,21 @@ std::optional<TrackedFrame> TrackingWorker::Take() {
   return out;
 }
 
+void TrackingWorker::Recycle(std::vector<std::uint8_t> buffer) {
+  std::lock_guard lock(mutex_);
+  if (spare_.size() < kSpareBuffers) spare_.push_back(std::move(buffer));
+}
+
 std::optional<std::string> TrackingWorker::failure() {
   std::lock_guard lock(mutex_);
   return failure_;
 }
 
 void TrackingWorker::Run() {
+  // The frame comes first: on a machine short of cores the drawing must not wait behind the
+  // tracking, which takes whatever time is left (and one core of it at most).
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
+  cv::setNumThreads(1);
   CameraSource camera;
   if (!camera.Open(source_)) {
     std::lock_guard lock(mutex_);
@@ -89,7 +107,10 @@ void TrackingWorker::Run() {
   Log("face: camera " + source_ + " open" + (tracking_ ? ", tracking" : ""));
   std::uint64_t revision = 0;
   int failed_reads = 0;
-  cv::Mat frame;
+  // A still picture is tracked again on every request (the landmarks settle on it); a
+  // video's frame only once.
+  const bool still = CameraSource::IsPictureFile(source_);
+  cv::Mat frame, converted;
   for (;;) {
     double t;
     float focal;
@@ -113,6 +134,13 @@ void TrackingWorker::Run() {
       continue;
     }
     failed_reads = 0;
+    const bool fresh = camera.last_read_new();
+    if (!fresh && !still) {
+      // Nothing new to track: the request is answered all the same.
+      std::lock_guard lock(mutex_);
+      if (!pending_) busy_.Release();
+      continue;
+    }
     TrackedFrame out;
     if (!(focal > 0)) focal = 0.5f / std::tan(30.0f * 3.14159265f / 180.0f);
     if (pipeline) {
@@ -126,9 +154,21 @@ void TrackingWorker::Run() {
     }
     out.face.image_width = frame.cols;
     out.face.image_height = frame.rows;
-    out.picture = ToPicture(frame, ++revision);
+    if (fresh) {
+      std::vector<std::uint8_t> buffer;
+      {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+          buffer = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      out.picture = ToPicture(frame, ++revision, std::move(buffer), converted);
+    }
     out.time = t;
     std::lock_guard lock(mutex_);
+    // A fresh picture not yet taken must not be lost to a repeat of it.
+    if (!out.picture && done_ && done_->picture) out.picture = std::move(done_->picture);
     done_ = std::move(out);
     if (!pending_) busy_.Release();
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/PendingWork.h"
 #include "engine/core/Picture.h"
@@ -17,7 +18,9 @@ namespace engine::face {
 
 // One tracked picture as the main thread receives it.
 struct TrackedFrame {
-  PictureRef picture;  // RGBA, as captured
+  // RGBA, as captured; null when the camera gave the picture of the frame before again (a
+  // still picture tracked once more).
+  PictureRef picture;
   TrackedFace face;
   double time = 0;  // the run's time the picture was asked for
 };
@@ -25,7 +28,10 @@ struct TrackedFrame {
 // The camera and the tracking on a thread of their own. The main thread asks for a
 // picture at its frame's time (Request) and takes whatever finished since (Take); neither
 // waits for the other. While the worker is busy, newer requests replace older ones, so it
-// always works on the newest time.
+// always works on the newest time, and a finished frame not yet taken is replaced by the
+// next: at most one frame waits. A video file asked again within one of its frames gives
+// nothing new and is not tracked again. The pixel buffers of taken pictures come back
+// through Recycle, so a steady stream reuses the same few buffers.
 class TrackingWorker {
  public:
   // Starts the thread, which opens the camera and loads the models.
@@ -38,6 +44,9 @@ class TrackingWorker {
   // vertical view).
   void Request(double t, float focal_per_height);
   std::optional<TrackedFrame> Take();
+  // Hands a picture's pixel buffer back for a later picture (at most kSpareBuffers are kept).
+  void Recycle(std::vector<std::uint8_t> buffer);
+  static constexpr std::size_t kSpareBuffers = 2;
 
   // Set once the camera could not be opened, or stopped giving pictures; the reason.
   std::optional<std::string> failure();
@@ -58,6 +67,7 @@ class TrackingWorker {
   std::optional<TrackedFrame> done_;
   // Held while a requested picture is not tracked yet, so a virtual clock waits for it.
   PendingWork::Token busy_;
+  std::vector<std::vector<std::uint8_t>> spare_;
   std::optional<std::string> failure_;
   std::atomic<bool> tracking_ = false;
   std::thread thread_;

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/render/ImageCodec.h"
+#include "engine/render/ScreenBounds.h"
 
 namespace engine::render {
 
@@ -58,6 +59,9 @@ bool FrameRenderer::Open(const DisplayOptions& options) {
     Close();
     return false;
   }
+  // The rasteriser's code for every drawing state is made now, not in a frame.
+  display_.BindScreen();
+  renderer_->shaders().Precompile(display_.width(), display_.height());
   Screen::SetSize(display_.width(), display_.height());
   // The module turning the screen resizes the window with it; a window the user resized
   // keeps its size.
@@ -82,6 +86,8 @@ void FrameRenderer::Close() {
     resize_token_ = 0;
   }
   // GL objects go while the context is still there.
+  ui_layer_.Release();
+  throttle_.Release();
   draw2d_.reset();
   text_.reset();
   renderer_.reset();
@@ -101,9 +107,17 @@ void FrameRenderer::Pass(World& world, bool signing_only, bool lay_out) {
                  static_cast<std::uint32_t>(display_.height()));
   world_pass_.Render(world, *renderer_);
   if (!signing_only) RunTaps(camera_taps_);
+  ui_first_call_ = signature_.calls().size();
+  // With the kept layer the 2D calls are only signed, and the layer goes over the scene.
+  const bool compose = !signing_only && compose_at_;
+  if (compose) signature_.SetSigningOnly(true);
   draw2d_->Begin();
   ui_.Render(world, *draw2d_, display_.width(), display_.height(), lay_out);
   draw2d_->End();
+  if (compose) {
+    signature_.SetSigningOnly(false);
+    ui_layer_.Compose(*renderer_, *compose_at_);
+  }
   if (!signing_only) RunTaps(frame_taps_);
   signature_.End();
 }
@@ -115,24 +129,43 @@ bool FrameRenderer::Render(World& world) {
   bool signed_first = false;
   const PixelRect screen{0, 0, display_.width(), display_.height()};
   std::optional<PixelRect> damage;
-  if (!MustDraw()) {
+  ui_layer_.Poll();
+  const bool must = MustDraw();
+  bool scene_changed_whole = false;
+  compose_at_.reset();
+  // With a kept 2D layer the frame is signed first even when it must be drawn, to know
+  // whether the layer still holds.
+  if (!must || ui_layer_.Holds(ui_layer_.digest(), screen.width, screen.height)) {
     Pass(world, true);
     signed_first = true;
-    const bool alive = FrameSignature::Alive(last_held_);
-    if (signature_.value() == last_value_ && alive) {
-      ++frames_skipped_;
-      return false;
+    const std::uint64_t ui_digest = UiLayer::Digest(signature_.calls(), ui_first_call_);
+    if (!must) {
+      const bool alive = FrameSignature::Alive(last_held_);
+      if (signature_.value() == last_value_ && alive) {
+        ++frames_skipped_;
+        return false;
+      }
+      // A picture of the last frame that is gone may have left its address to another.
+      if (alive) damage = signature_.Damage(last_calls_);
+      // Most of the screen changed: drawn whole, without the scissor.
+      if (damage && 10LL * damage->width * damage->height > 7LL * screen.width * screen.height)
+        damage.reset();
+      scene_changed_whole = !damage && ui_digest == last_ui_digest_;
     }
-    // A picture of the last frame that is gone may have left its address to another.
-    if (alive) damage = signature_.Damage(last_calls_);
-    // Most of the screen changed: drawn whole, without the scissor.
-    if (damage && 10LL * damage->width * damage->height > 7LL * screen.width * screen.height)
-      damage.reset();
+    if (ui_layer_.Holds(ui_digest, screen.width, screen.height)) {
+      PixelRect area = damage ? *damage : screen;
+      // Where the layer is opaque the screen still shows it from the last frame, which laid
+      // the same layer (a frame that must be drawn is drawn whole: taps read the scene).
+      if (!must && last_ui_digest_ == ui_digest) area = Intersect(area, ui_layer_.SeeThrough());
+      compose_at_ = area;
+      damage = area;
+    }
   }
   renderer_->BeginFrame();
   renderer_->SetDamage(damage);
   Pass(world, false, !signed_first);
   renderer_->SetDamage(std::nullopt);
+  KeepUiLayer(world, scene_changed_whole);
   last_area_ = damage ? *damage : screen;
   if (damage) ++frames_in_part_;
   last_calls_.swap(signature_.calls());
@@ -146,12 +179,35 @@ bool FrameRenderer::Render(World& world) {
   return true;
 }
 
+void FrameRenderer::KeepUiLayer(World& world, bool scene_changed_whole) {
+  const std::uint64_t ui_digest = UiLayer::Digest(signature_.calls(), ui_first_call_);
+  whole_scene_frames_ = scene_changed_whole ? whole_scene_frames_ + 1 : 0;
+  const int w = display_.width(), h = display_.height();
+  // A build in flight for a 2D layer that has changed since is of no use.
+  if (ui_layer_.pending() && ui_layer_.pending_digest() != ui_digest) ui_layer_.Drop();
+  if (!compose_at_ && whole_scene_frames_ >= 2 && ui_digest == last_ui_digest_ &&
+      !ui_layer_.Holds(ui_digest, w, h) && !ui_layer_.pending()) {
+    // Drawn once more into the layer, unsigned: the frame's signature is complete.
+    renderer_->SetSignature(nullptr);
+    ui_layer_.Build(*renderer_, ui_digest, w, h, signature_.held(),
+                    [&](const RenderTargetRef& target) {
+                      draw2d_->Begin(target);
+                      ui_.Render(world, *draw2d_, w, h, /*lay_out=*/false);
+                      draw2d_->End();
+                    });
+    renderer_->SetSignature(&signature_);
+    display_.BindScreen();
+  }
+  last_ui_digest_ = ui_digest;
+}
+
 void FrameRenderer::Present() {
   if (!is_open()) return;
   // A skipped frame leaves the window showing the last one.
   if (drew_ || signature_.outside()) {
     display_.Swap();
     text_->EndFrame();
+    throttle_.FrameDone();
   }
   renderer_->EndFrame();
 }

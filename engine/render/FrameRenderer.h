@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include "engine/render/Display.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/FrameSignature.h"
+#include "engine/render/FrameThrottle.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextRenderer.h"
+#include "engine/render/UiLayer.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/render/WorldRenderer.h"
 
@@ -96,6 +99,18 @@ class FrameRenderer {
   void Pass(World& world, bool signing_only, bool lay_out = true);
   // Whether this frame must be drawn without asking the signature first.
   bool MustDraw() const;
+  // After a drawn frame: keeps the 2D layer as a picture once it has stayed the same over
+  // frames whose scene changed all over the screen (a camera picture).
+  void KeepUiLayer(World& world, bool scene_changed_whole);
+
+  // The 2D layer as a picture: laid over frames in which only the scene under it changed;
+  // the scene is then drawn only where the layer lets it show (see UiLayer).
+  UiLayer ui_layer_;
+  FrameThrottle throttle_;               // at most one drawn frame waits in GL
+  std::size_t ui_first_call_ = 0;        // where the 2D calls begin in the frame's calls
+  std::optional<PixelRect> compose_at_;  // set: this frame lays the kept layer over there
+  std::uint64_t last_ui_digest_ = 0;
+  int whole_scene_frames_ = 0;  // drawn frames in a row whose scene changed everywhere
 
   Taps camera_taps_;
   Taps frame_taps_;

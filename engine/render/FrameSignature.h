@@ -52,6 +52,9 @@ class FrameSignature {
   // Ends the frame: draw calls after this are made outside a frame (see `outside`).
   void End();
   bool signing_only() const { return active_ && signing_only_; }
+  // Within a frame: the calls that follow are signed only (on) or drawn too (off), for a
+  // part of the frame whose picture is kept elsewhere (a 2D layer kept as a picture).
+  void SetSigningOnly(bool on) { signing_only_ = on; }
   std::uint64_t value() const { return hash_; }
   // True when a camera of the frame drew into a render target.
   bool uses_targets() const { return uses_targets_; }

@@ -40,6 +40,12 @@ class ShaderLibrary {
   bool Init();
   void Release();
 
+  // Has every program drawn once on the bound screen in each state the engine draws with
+  // (depth, blending, samplers), so that a software rasteriser builds its code for them now, before
+  // the first frame, rather than in the middle of the frame that first needs one. Leaves
+  // the screen bound and cleared. Returns how many draws it made.
+  int Precompile(int screen_width, int screen_height);
+
   // The shader of that name; unknown names get Unlit/Color and one log line per name.
   const Shader& Find(const std::string& name);
   bool Has(const std::string& name) const { return shaders_.count(name) != 0; }

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -33,9 +34,9 @@ void TextureCache::Init() {
 }
 
 void TextureCache::Release() {
-  for (auto& [key, e] : entries_)
-    if (!e.external && e.texture != 0) glDeleteTextures(1, &e.texture);
+  for (auto& [key, e] : entries_) DeleteTextures(e);
   entries_.clear();
+  stream_.Release();
   if (white_ != 0) glDeleteTextures(1, &white_);
   white_ = 0;
 }
@@ -45,7 +46,7 @@ TextureCache::Entry* TextureCache::Lookup(const PictureRef& picture) {
   if (it == entries_.end()) return nullptr;
   // A new picture may live where a dead one did; its texture is not ours to reuse.
   if (it->second.picture.expired()) {
-    if (!it->second.external && it->second.texture != 0) glDeleteTextures(1, &it->second.texture);
+    DeleteTextures(it->second);
     entries_.erase(it);
     return nullptr;
   }
@@ -69,7 +70,14 @@ unsigned TextureCache::Get(const PictureRef& picture) {
     e = &entries_[picture.get()];
     e->picture = picture;
     glGenTextures(1, &e->texture);
-    Upload(*e, *picture);
+    if (picture->streamed && !picture->mipmaps) {
+      UploadStreamed(*e, *picture);
+    } else {
+      Upload(*e, *picture);
+    }
+  } else if (e->revision != picture->revision && picture->streamed && !picture->mipmaps &&
+             e->texture != 0 && !e->compressed) {
+    UploadStreamed(*e, *picture);
   } else if (e->revision != picture->revision) {
     const bool fresh = e->texture == 0;
     if (fresh) glGenTextures(1, &e->texture);
@@ -105,6 +113,27 @@ void TextureCache::Upload(Entry& e, Picture& p) {
   p.ChangesTaken();
 }
 
+void TextureCache::DeleteTextures(Entry& e) {
+  if (e.external) return;
+  if (e.texture != 0) glDeleteTextures(1, &e.texture);
+  if (e.spare != 0) glDeleteTextures(1, &e.spare);
+  e.texture = e.spare = 0;
+}
+
+void TextureCache::UploadStreamed(Entry& e, Picture& p) {
+  if (e.spare == 0) glGenTextures(1, &e.spare);
+  std::swap(e.texture, e.spare);
+  std::swap(e.stream_width, e.spare_width);
+  std::swap(e.stream_height, e.spare_height);
+  const bool allocate = e.stream_width != p.width || e.stream_height != p.height;
+  uploaded_bytes_ += stream_.Upload(e.texture, p, allocate);
+  e.stream_width = p.width;
+  e.stream_height = p.height;
+  e.revision = p.revision;
+  e.compressed = false;
+  p.ChangesTaken();
+}
+
 bool TextureCache::UploadChanged(Entry& e, Picture& p) {
   const Picture::Region& r = p.changed;
   if (e.compressed || e.revision != p.changed_since || p.changed_until != p.revision ||
@@ -134,7 +163,7 @@ bool TextureCache::UploadChanged(Entry& e, Picture& p) {
 void TextureCache::AddExternal(const PictureRef& picture, unsigned texture) {
   if (!picture) return;
   Entry* e = Lookup(picture);
-  if (e != nullptr && !e->external && e->texture != 0) glDeleteTextures(1, &e->texture);
+  if (e != nullptr) DeleteTextures(*e);
   entries_[picture.get()] = Entry{picture, texture, picture->revision, true, false};
 }
 
@@ -168,7 +197,7 @@ int TextureCache::ReleaseUnused() {
   int released = 0;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (it->second.picture.expired()) {
-      if (!it->second.external && it->second.texture != 0) glDeleteTextures(1, &it->second.texture);
+      DeleteTextures(it->second);
       it = entries_.erase(it);
       ++released;
     } else {

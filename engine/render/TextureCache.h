@@ -5,14 +5,18 @@
 #include <memory>
 
 #include "engine/core/Picture.h"
+#include "engine/render/StreamedTexture.h"
 
 namespace engine::render {
 
 // GL textures for pictures. A picture is uploaded on first use and again when its
 // `revision` changes, only the changed rectangle when the picture says which one it was
 // and the texture holds the revision before; rows are turned so that texture v = 0 is the
-// picture's bottom row whichever way its rows are stored. Textures of pictures that are gone are
-// deleted only in ReleaseUnused(), which the renderer calls between frames, never during a draw.
+// picture's bottom row whichever way its rows are stored. A streamed picture (a camera's)
+// keeps its textures' storage and is refilled through StreamedTexture, into two textures in
+// turn so that a refill never waits for the frame still drawn from the other. Textures of pictures
+// that are gone are deleted only in ReleaseUnused(), which the renderer calls between frames, never
+// during a draw.
 class TextureCache {
  public:
   TextureCache() = default;
@@ -55,13 +59,19 @@ class TextureCache {
     std::uint64_t revision = 0;
     bool external = false;
     bool compressed = false;
+    // A streamed picture's two textures, filled in turn, and the sizes of their storage.
+    unsigned spare = 0;
+    int stream_width = 0, stream_height = 0, spare_width = 0, spare_height = 0;
   };
+  static void DeleteTextures(Entry& entry);
   void Upload(Entry& entry, Picture& picture);
   // Only the picture's changed rectangle; false when that cannot stand for the whole.
   bool UploadChanged(Entry& entry, Picture& picture);
+  void UploadStreamed(Entry& entry, Picture& picture);
   Entry* Lookup(const PictureRef& picture);
 
   std::map<const Picture*, Entry> entries_;
+  StreamedTexture stream_;
   unsigned white_ = 0;
   int max_size_ = 0;
   bool dxt_supported_ = false;

@@ -15,6 +15,7 @@
 #include "engine/ui/UiTweens.h"
 #include "module/facepaint/GameManager.h"
 #include "module/facepaint/MaskIconButton.h"
+#include "module/facepaint/UIController.h"
 #include "module/launch/AppControllerBinding.h"
 
 namespace kiln {
@@ -299,6 +300,8 @@ void LoadAssetBundle::ButtonClicked(engine::PictureRef maskTexture, engine::Game
 void LoadAssetBundle::HelmetButtonModel(engine::GameObject* current) {
   ShowTapped(current);
   if (FaceLayer) FaceLayer->SetActive(false);
+  // Worn instead of the carousel's head piece too, never with it.
+  if (UIController* ui = UIController::instance()) ui->TakeOffHeadPiece();
   if (HelmetModel) HelmetModel->SetActive(true);
 }
 

@@ -76,6 +76,10 @@ void UIController::TakeOffHelmet() {
   if (styler && styler->HelmetModel) styler->HelmetModel->SetActive(false);
 }
 
+void UIController::TakeOffHeadPiece() {
+  if (engine::GameObject* head = HeadObject()) head->SetActive(false);
+}
+
 void UIController::ShowHeadPiece() {
   TakeOffHelmet();
   if (engine::GameObject* face = FirstFaceMesh()) face->SetActive(false);
@@ -85,7 +89,7 @@ void UIController::ShowHeadPiece() {
 
 void UIController::ShowFlatMask(const std::string& maskname) {
   TakeOffHelmet();
-  if (engine::GameObject* head = HeadObject()) head->SetActive(false);
+  TakeOffHeadPiece();
   engine::PictureRef texture =
       maskname.empty() ? nullptr : engine::render::PictureLibrary::Load(maskname);
   engine::GameObject* face = FirstFaceMesh();

@@ -35,6 +35,9 @@ class UIController : public engine::Component {
   void OnMaskChange(int num);
   engine::Task ShowInstruction();
 
+  // Takes the 3D head piece off the head (the helmet goes on instead of it).
+  void TakeOffHeadPiece();
+
   // The mask name of a carousel panel, empty for an unlisted one.
   static std::string PanelMask(int num);
 

@@ -1,15 +1,16 @@
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/app/Screen.h"
 #include "engine/core/GameObject.h"
@@ -21,8 +22,8 @@
 #include "engine/face/KnownMotionClip.h"
 #include "engine/face/PictureFit.h"
 #include "engine/render/FrameRenderer.h"
-#include "engine/render/MeshFilter.h"
 #include "engine/render/MaterialAsset.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SceneCamera.h"
 #include "tests/engine/face/FaceTestSupport.h"
@@ -138,7 +139,7 @@ TEST_F(FaceTrackerScene, FaceMeshLandsOnTheFaceMirroredForTheFrontCamera) {
   for (bool front : {true, false}) {
     SCOPED_TRACE(front ? "front camera" : "back camera");
     FaceTracker* t = AddTracker(photo, front);
-    for (int i = 0; i < 3; ++i) StepAndWait(t);
+    for (int i = 0; i < t->seenFramesToShow + 1; ++i) StepAndWait(t);
     world.Step(0);  // the face mesh follows in the frame's update
     ASSERT_TRUE(t->faceVisible());
     ASSERT_EQ(t->face().landmarks.size(), 468u);
@@ -208,6 +209,65 @@ TEST_F(FaceTrackerScene, LostFaceKeepsItsPlaceForAMomentThenHidesTheFaceObjects)
   EXPECT_TRUE(head_renderer->enabled());
   EXPECT_FALSE(extra_renderer->enabled());
   EXPECT_TRUE(failures.empty());
+}
+
+// Something taken for a face for a few pictures (a pet, a pattern) never gets the mask; a
+// face that stays is shown once it has been seen in a row of pictures.
+TEST_F(FaceTrackerScene, AFaceIsShownOnlyOnceSeenInARowOfPictures) {
+  REQUIRE_FACE_MODELS();
+  const cv::Mat photo = testing::Photo("astronaut.png");
+  KnownMotionClip clip;
+  clip.centre = {224, 125};
+  const std::string video = TempFile("flash.avi");
+  const cv::Mat wall(480, 640, CV_8UC3, cv::Scalar(120, 130, 140));
+  // Wall, the face for 3 pictures, wall, then the face for good.
+  {
+    cv::VideoWriter w(video, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30, {640, 480});
+    ASSERT_TRUE(w.isOpened());
+    for (int i = 0; i < 60; ++i)
+      w.write((i >= 10 && i < 13) || i >= 25 ? clip.Frame(photo, 0) : wall);
+  }
+  FaceTracker* t = AddTracker(video, true, 0.3f);
+  ASSERT_GE(t->seenFramesToShow, 4);
+  int first_shown = -1;
+  for (int i = 0; i < 50; ++i) {
+    StepAndWait(t);
+    if (i < 25) {
+      EXPECT_FALSE(t->faceVisible()) << "picture " << i;
+    }
+    if (first_shown < 0 && t->faceVisible()) first_shown = i;
+  }
+  // Step i asks for picture i + 1: the face is back from step 24.
+  EXPECT_GE(first_shown, 24 + t->seenFramesToShow - 1);
+  EXPECT_LE(first_shown, 24 + t->seenFramesToShow + 2);
+  EXPECT_TRUE(t->faceVisible());
+}
+
+// A video's picture is tracked once however often the scene asks within it, and every new
+// picture refills the same camera picture (one texture for the whole run).
+TEST_F(FaceTrackerScene, EachVideoPictureIsTrackedOnceIntoOneStreamedPicture) {
+  const std::string video = TempFile("plain.avi");
+  {
+    cv::VideoWriter w(video, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30, {320, 240});
+    ASSERT_TRUE(w.isOpened());
+    for (int i = 0; i < 60; ++i) w.write(cv::Mat(240, 320, CV_8UC3, cv::Scalar(i * 4, 0, 0)));
+  }
+  FaceTracker* t = AddTracker(video);
+  StepAndWait(t);
+  const Picture* first = t->cameraPicture().get();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->streamed);
+  const std::uint64_t revision = first->revision;
+  // One second at 240 frames a second, each frame given time for the worker.
+  for (int i = 0; i < 240; ++i) {
+    world.Step(1.0 / 240);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  world.Step(0);
+  EXPECT_LE(t->framesReceived(), 32);
+  EXPECT_GE(t->framesReceived(), 20);
+  EXPECT_EQ(t->cameraPicture().get(), first);
+  EXPECT_GT(first->revision, revision);
 }
 
 TEST_F(FaceTrackerScene, CameraThatCannotBeOpenedRaisesCameraFailedOnce) {
@@ -297,6 +357,7 @@ TEST_F(FaceTrackerScene, FaceHidesWhatIsBehindTheHead) {
   board->transform().localScale = {3, 3, 1};  // 30 cm across, wider than the face
   head_renderer->SetEnabled(false);
   FaceTracker* t = AddTracker(std::string(FACE_TEST_DATA) + "/astronaut.png", true);
+  t->seenFramesToShow = 1;  // shown at once: this is about the occlusion
   for (int i = 0; i < 3; ++i) StepAndWait(t);
   ASSERT_TRUE(t->faceVisible());
   frame->Render(world);

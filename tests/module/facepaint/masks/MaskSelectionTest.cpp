@@ -110,14 +110,26 @@ TEST_F(MaskSelectionTest, ABundleMaskTapLeavesTheCarouselWhereItIs) {
   EXPECT_EQ(FaceTextureName(), "mask2");
 }
 
-TEST_F(MaskSelectionTest, ACarouselMaskTakesTheHelmetOff) {
+// Either way round: a carousel mask takes the helmet off, and the helmet takes the horned
+// head piece off.
+TEST_F(MaskSelectionTest, TheHelmetAndTheHeadPieceAreNeverWornTogether) {
   auto* helmet = Object("HelmetAnchor/HelmetModel");
   for (const char* panel : {"1", "0"}) {
     Press("Canvas/MaskRow/IconScrollPanel/HelmetButton");
     ASSERT_TRUE(helmet->activeSelf());
+    EXPECT_FALSE(Head()->activeSelf()) << panel;
+    EXPECT_FALSE(Face()->activeSelf()) << panel;
     Press(kPanels + panel);
     EXPECT_FALSE(helmet->activeSelf()) << panel;
   }
+  ASSERT_TRUE(Head()->activeSelf());  // the head piece of panel 0 is on
+  Press("Canvas/MaskRow/IconScrollPanel/HelmetButton");
+  EXPECT_TRUE(helmet->activeSelf());
+  EXPECT_FALSE(Head()->activeSelf());
+  // A swipe back to the head piece takes the helmet off again.
+  UIController::instance()->OnMaskChange(0);
+  EXPECT_TRUE(Head()->activeSelf());
+  EXPECT_FALSE(helmet->activeSelf());
 }
 
 TEST_F(MaskSelectionTest, APanelWhoseNameIsNoNumberDoesNothing) {
