@@ -15,6 +15,7 @@
 #include "engine/app/Screen.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/PendingWork.h"
 #include "engine/core/World.h"
 #include "engine/face/CameraBackground.h"
 #include "engine/face/FaceMesh.h"
@@ -258,10 +259,11 @@ TEST_F(FaceTrackerScene, EachVideoPictureIsTrackedOnceIntoOneStreamedPicture) {
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->streamed);
   const std::uint64_t revision = first->revision;
-  // One second at 240 frames a second, each frame given time for the worker.
+  // One second at 240 frames a second, each frame waiting for the picture it asked for, as
+  // a headless run does (however slow the machine).
   for (int i = 0; i < 240; ++i) {
     world.Step(1.0 / 240);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    PendingWork::Await(1.0);
   }
   world.Step(0);
   EXPECT_LE(t->framesReceived(), 32);

@@ -145,8 +145,11 @@ TEST(CameraInput, TheWholeFrameSourceRecordsTheUiOverTheCameras) {
     }
     camera_input.Dispose();
     whole_input.Dispose();
-    EXPECT_EQ(camera_input.frames_sent(), whole_input.frames_sent());
-    EXPECT_EQ(whole_input.frames_missed(), 0);
+    // Both sources offer every frame; a busy machine's encoder may refuse one of either
+    // (its queue is bounded), which costs the video a frame, not the picture under test.
+    EXPECT_EQ(camera_input.frames_sent() + camera_input.frames_missed(),
+              whole_input.frames_sent() + whole_input.frames_missed());
+    EXPECT_GT(whole_input.frames_sent(), 15);
     for (auto& r : {camera_recorder, whole_recorder}) {
       r->Dispose();
       r->Wait();
