@@ -468,9 +468,8 @@ int Draw2D::TextWidth(std::string_view text, const std::string& font, int size, 
   return widest;
 }
 
-void Draw2D::DrawText(const TextBlock& block) {
-  if (auto* s = renderer_.signature(); s && s->Text(block)) return;
-  if (!drawing_ || block.text.empty() || block.color.a <= 0) return;
+template <typename EachRun>
+void Draw2D::LayOut(const TextBlock& block, EachRun&& each) {
   std::vector<TextLine> lines = TextRenderer::Split(block.text, block.rich_text);
   const float skip = text_.LineHeight(block.font, block.size) * block.line_spacing;
   const float line_height = static_cast<float>(text_.FontHeight(block.font, block.size));
@@ -491,22 +490,43 @@ void Draw2D::DrawText(const TextBlock& block) {
     x = std::round(x);
     const float y = std::round(top + skip * static_cast<float>(i));
     for (const TextRun& run : line) {
-      TextImage run_image = text_.Render(run.text, block.font, block.size, run.bold);
+      const TextImage run_image = text_.Render(run.text, block.font, block.size, run.bold);
       const float advance =
           static_cast<float>(text_.MeasureWidth(run.text, block.font, block.size, run.bold));
       if (run_image.picture) {
-        const auto pw = static_cast<float>(run_image.picture->width);
-        const auto ph = static_cast<float>(run_image.picture->height);
-        // Page rows go top first; v counts from the bottom.
-        const UvRect uv{run_image.x / pw, 1 - (run_image.y + run_image.height) / ph,
-                        (run_image.x + run_image.width) / pw, 1 - run_image.y / ph};
-        const Rect2D quad{x, y, static_cast<float>(run_image.width),
-                          static_cast<float>(run_image.height)};
-        AddQuad(quad, Bind(run_image.picture, uv, quad, block.color), block.color);
+        each(Rect2D{x + static_cast<float>(run_image.left), y + static_cast<float>(run_image.top),
+                    static_cast<float>(run_image.width), static_cast<float>(run_image.height)},
+             run_image);
       }
       x += advance;
     }
   }
+}
+
+Rect2D Draw2D::TextInk(const TextBlock& block) {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  LayOut(block, [&](const Rect2D& quad, const TextImage&) {
+    x0 = any ? std::min(x0, quad.x) : quad.x;
+    y0 = any ? std::min(y0, quad.y) : quad.y;
+    x1 = any ? std::max(x1, quad.x + quad.width) : quad.x + quad.width;
+    y1 = any ? std::max(y1, quad.y + quad.height) : quad.y + quad.height;
+    any = true;
+  });
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Draw2D::DrawText(const TextBlock& block) {
+  if (auto* s = renderer_.signature(); s && s->Text(block, *this)) return;
+  if (!drawing_ || block.text.empty() || block.color.a <= 0) return;
+  LayOut(block, [&](const Rect2D& quad, const TextImage& run) {
+    const auto pw = static_cast<float>(run.picture->width);
+    const auto ph = static_cast<float>(run.picture->height);
+    // Page rows go top first; v counts from the bottom.
+    const UvRect uv{run.x / pw, 1 - (run.y + run.height) / ph, (run.x + run.width) / pw,
+                    1 - run.y / ph};
+    AddQuad(quad, Bind(run.picture, uv, quad, block.color), block.color);
+  });
 }
 
 bool Draw2D::Opaque(const Batch& b) {

@@ -100,6 +100,10 @@ class Draw2D {
                 bool rich_text = false);
   int LineHeight(const std::string& font, int size) { return text_.LineHeight(font, size); }
 
+  // The rectangle the glyphs of `block` cover (canvas pixels): where drawing it can change
+  // the canvas. Empty when it has no ink.
+  Rect2D TextInk(const TextBlock& block);
+
   TextRenderer& text() { return text_; }
 
   // Off: every picture is drawn straight from its texture, never through its shape (what
@@ -133,6 +137,9 @@ class Draw2D {
   // up (false) after a bounded number of comparisons.
   bool NothingBetween(int batch, int barrier, const PixelBox& box) const;
   void AddQuad(const Rect2D& r, const UvRect& uv, const Color& color);
+  // Places the runs of `block`: calls `each(quad, run)` for every run with ink.
+  template <typename EachRun>
+  void LayOut(const TextBlock& block, EachRun&& each);
   // Draws a picture's quad through the picture's shape where that reads fewer texels: its
   // inside of one colour without a texture and the border from the picture, or a gradient
   // as vertex colours; false when the quad is better drawn as it is.

@@ -257,7 +257,7 @@ bool FrameSignature::Image(const Image2D& image) {
   return signing_only_;
 }
 
-bool FrameSignature::Text(const TextBlock& block) {
+bool FrameSignature::Text(const TextBlock& block, Draw2D& layout) {
   if (block.text.empty() || block.color.a <= 0) return signing_only();
   if (!Open(kText)) return false;
   Mix(block.text);
@@ -270,6 +270,17 @@ bool FrameSignature::Text(const TextBlock& block) {
   const Rect2D& r = block.rect;
   Mix(Bits(r.x) << 32 | Bits(r.y));
   Mix(Bits(r.width) << 32 | Bits(r.height));
+  // Texts that change every frame (a running clock) would grow the ink cache without end.
+  constexpr std::size_t kInkKept = 4096;
+  auto it = text_ink_.find(calls_.back().digest);
+  if (it == text_ink_.end()) {
+    if (text_ink_.size() >= kInkKept) text_ink_.clear();
+    const Rect2D ink = layout.TextInk(block);
+    it = text_ink_.emplace(calls_.back().digest, std::array{ink.x, ink.y, ink.width, ink.height})
+             .first;
+  }
+  const auto& [x, y, width, height] = it->second;
+  Touches(width > 0 && height > 0 ? OnScreen({x, y, width, height}) : PixelRect{});
   return signing_only_;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -16,6 +18,7 @@
 
 namespace engine::render {
 
+class Draw2D;
 struct Image2D;
 struct Rect2D;
 struct TextBlock;
@@ -83,7 +86,9 @@ class FrameSignature {
   bool Polyline(const PolylineData& line, int sorting_order);
   bool Canvas(const RenderTargetRef& target);
   bool Image(const Image2D& image);
-  bool Text(const TextBlock& block);
+  // A text touches the rectangle its glyphs cover, which `layout` measures (once for each
+  // text as it is drawn: the rectangles are kept by the call's digest).
+  bool Text(const TextBlock& block, Draw2D& layout);
   bool Clip(const Rect2D& rect);
   bool Unclip();
   // A call that adds nothing to the picture by itself (ending a camera or the 2D layer).
@@ -114,6 +119,8 @@ class FrameSignature {
   Mat4 view_projection_;
   PixelRect view_;
   std::vector<PixelRect> clips_;
+  // The ink of texts drawn lately, by call digest (canvas pixels, x, y, width, height).
+  std::unordered_map<std::uint64_t, std::array<float, 4>> text_ink_;
 };
 
 }  // namespace engine::render

@@ -107,8 +107,26 @@ TextImage TextRenderer::Render(std::string_view text, const std::string& font, i
   SDL_FreeSurface(surface);
   if (rgba == nullptr) return {};
   SDL_LockSurface(rgba);
-  TextImage image =
-      Place(static_cast<const std::uint8_t*>(rgba->pixels), rgba->pitch, rgba->w, rgba->h);
+  // Rows and columns without ink are left out: drawn, they would blend nothing.
+  const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);
+  int x0 = rgba->w, y0 = rgba->h, x1 = 0, y1 = 0;
+  for (int y = 0; y < rgba->h; ++y) {
+    const std::uint8_t* row = pixels + static_cast<size_t>(y) * rgba->pitch;
+    for (int x = 0; x < rgba->w; ++x) {
+      if (row[x * 4 + 3] == 0) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x + 1);
+      y0 = std::min(y0, y);
+      y1 = y + 1;
+    }
+  }
+  TextImage image;
+  if (x1 > x0 && y1 > y0) {
+    image = Place(pixels + static_cast<size_t>(y0) * rgba->pitch + static_cast<size_t>(x0) * 4,
+                  rgba->pitch, x1 - x0, y1 - y0);
+    image.left = x0;
+    image.top = y0;
+  }
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
   runs_[key] = CachedRun{image, frame_};

@@ -20,10 +20,13 @@ struct TextRun {
 };
 using TextLine = std::vector<TextRun>;
 
-// Where a rendered run sits: a rectangle of pixels (origin top-left) in `picture`.
+// Where a rendered run sits: a rectangle of pixels (origin top-left) in `picture`. Only the
+// run's ink is kept: the rectangle starts `left` pixels right of and `top` pixels below the
+// top-left corner of the run as laid out (its pen position on the line's top).
 struct TextImage {
-  PictureRef picture;  // null: nothing to draw
+  PictureRef picture;  // null: nothing to draw (no ink, or no font)
   int x = 0, y = 0, width = 0, height = 0;
+  int left = 0, top = 0;
 };
 
 // Fonts through SDL_ttf. Faces are registered by name with a regular and a bold file; the
