@@ -154,6 +154,13 @@ UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r
   // The pixels the quad can touch: those whose centres may fall inside it, within the clip.
   Rect2D clip{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
   if (!clips_.empty()) clip = Intersect(clip, clips_.back());
+  // A frame drawn in part draws nothing outside its damage (GL pixels, origin bottom-left).
+  if (const auto& damage = renderer_.damage(); damage && on_screen_) {
+    clip = Intersect(clip, Rect2D{static_cast<float>(damage->x),
+                                  static_cast<float>(height_ - damage->y - damage->height),
+                                  static_cast<float>(damage->width),
+                                  static_cast<float>(damage->height)});
+  }
   const float fx0 = std::max(r.x, clip.x), fy0 = std::max(r.y, clip.y);
   const float fx1 = std::min(r.x + r.width, clip.x + clip.width);
   const float fy1 = std::min(r.y + r.height, clip.y + clip.height);
@@ -309,7 +316,7 @@ void Draw2D::DrawRect(const Rect2D& rect, const Color& color) {
 
 void Draw2D::DrawImage(const Image2D& image) {
   if (auto* s = renderer_.signature(); s && s->Image(image)) return;
-  if (!drawing_) return;
+  if (!drawing_ || renderer_.OutsideDamage(on_screen_)) return;
   Rect2D r = image.rect;
   UvRect uv = image.uv;
   if (r.width <= 0 || r.height <= 0 || image.color.a <= 0) return;
@@ -519,6 +526,7 @@ Rect2D Draw2D::TextInk(const TextBlock& block) {
 void Draw2D::DrawText(const TextBlock& block) {
   if (auto* s = renderer_.signature(); s && s->Text(block, *this)) return;
   if (!drawing_ || block.text.empty() || block.color.a <= 0) return;
+  if (renderer_.OutsideDamage(on_screen_)) return;
   LayOut(block, [&](const Rect2D& quad, const TextImage& run) {
     const auto pw = static_cast<float>(run.picture->width);
     const auto ph = static_cast<float>(run.picture->height);

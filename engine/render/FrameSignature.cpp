@@ -34,6 +34,7 @@ std::uint64_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 void FrameSignature::Begin(bool signing_only, int screen_width, int screen_height) {
   hash_ = 0;
   calls_.clear();
+  opened_ = false;
   whole_screen_ = false;
   screen_width_ = screen_width;
   screen_height_ = screen_height;
@@ -147,7 +148,16 @@ void FrameSignature::Mix(const MaterialData& material) {
   Mix(Bits(material.dash_period) << 32 | Bits(material.dash_fill));
 }
 
+bool FrameSignature::LastCallOutside(const std::optional<PixelRect>& damage) const {
+  if (!opened_ || !damage || calls_.empty()) return false;
+  const PixelRect& b = calls_.back().box;
+  const PixelRect& d = *damage;
+  return b.width <= 0 || b.height <= 0 || b.x >= d.x + d.width || d.x >= b.x + b.width ||
+         b.y >= d.y + d.height || d.y >= b.y + b.height;
+}
+
 bool FrameSignature::Open(std::uint64_t kind) {
+  opened_ = active_;
   if (!active_) {
     // Drawn between frames: what is on the screen is no longer what the last frame drew.
     outside_ = true;
@@ -185,6 +195,7 @@ bool FrameSignature::Camera(const CameraData& c) {
 
 bool FrameSignature::Mesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
                           int sorting_order) {
+  opened_ = false;
   if (!mesh) return signing_only();
   if (!Open(kMesh)) return false;
   Hold(mesh);
@@ -240,6 +251,7 @@ bool FrameSignature::Canvas(const RenderTargetRef& target) {
 
 bool FrameSignature::Image(const Image2D& image) {
   // A fully transparent image leaves the picture as it is, wherever it moves.
+  opened_ = false;
   if (image.color.a <= 0) return signing_only();
   if (!Open(kImage)) return false;
   const Rect2D& r = image.rect;
@@ -258,6 +270,7 @@ bool FrameSignature::Image(const Image2D& image) {
 }
 
 bool FrameSignature::Text(const TextBlock& block, Draw2D& layout) {
+  opened_ = false;
   if (block.text.empty() || block.color.a <= 0) return signing_only();
   if (!Open(kText)) return false;
   Mix(block.text);

@@ -94,6 +94,10 @@ class FrameSignature {
   // A call that adds nothing to the picture by itself (ending a camera or the 2D layer).
   bool Passive() { return signing_only(); }
 
+  // Whether the call just signed draws nowhere inside `damage` (a frame drawn in part), so
+  // that drawing it can be left out.
+  bool LastCallOutside(const std::optional<PixelRect>& damage) const;
+
  private:
   // Starts signing a call of `kind`; false outside a frame (nothing to sign).
   bool Open(std::uint64_t kind);
@@ -114,6 +118,7 @@ class FrameSignature {
   const void* last_held_ = nullptr;
   std::vector<Call> calls_;
   bool whole_screen_ = false;  // a call that cannot be placed (drawing into a target)
+  bool opened_ = false;        // the last call made was signed (is calls_.back())
   int screen_width_ = 0, screen_height_ = 0;
   // The camera the meshes and lines are seen through, and the 2D layer's clips.
   Mat4 view_projection_;

@@ -82,6 +82,12 @@ class Renderer {
   void SetDamage(std::optional<PixelRect> damage) { damage_ = damage; }
   // `r` within the damage when drawing on the screen.
   PixelRect Damaged(const PixelRect& r, bool on_screen) const;
+  const std::optional<PixelRect>& damage() const { return damage_; }
+  // Whether the draw call just signed can be left out: it lies wholly outside the damage
+  // of a frame drawn in part, on the screen.
+  bool OutsideDamage(bool on_screen) const {
+    return on_screen && signature_ && signature_->LastCallOutside(damage_);
+  }
 
   // The draw calls above and Draw2D's mix their inputs into `signature` (none: off); while
   // it only signs, they do nothing else.

@@ -38,6 +38,7 @@ TextRenderer::~TextRenderer() {
 void TextRenderer::RegisterFont(const std::string& name, const std::string& regular_path,
                                 const std::string& bold_path) {
   faces_[name] = Face{regular_path, bold_path.empty() ? regular_path : bold_path};
+  widths_.clear();  // measured in the face the name had
 }
 
 TTF_Font* TextRenderer::FontFor(const std::string& font, int size, bool bold) {
@@ -60,14 +61,31 @@ TTF_Font* TextRenderer::FontFor(const std::string& font, int size, bool bold) {
   return f;
 }
 
+std::string TextRenderer::RunKey(std::string_view text, const std::string& font, int size,
+                                 bool bold) {
+  std::string key = font + '\x1f' + std::to_string(ClampSize(size)) + (bold ? "b" : "r") + '\x1f';
+  key.append(text);
+  return key;
+}
+
 int TextRenderer::MeasureWidth(std::string_view text, const std::string& font, int size,
                                bool bold) {
   if (text.empty()) return 0;
+  // Shaping a run is the dearest part of laying text out, and a steady UI measures the same
+  // runs every frame.
+  std::string key = RunKey(text, font, size, bold);
+  if (auto it = widths_.find(key); it != widths_.end()) {
+    it->second.last_used = frame_;
+    return it->second.width;
+  }
   TTF_Font* f = FontFor(font, size, bold);
   if (f == nullptr) return 0;
   int w = 0, h = 0;
   std::string s(text);
   if (TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
+  // Bounded also between drawn frames, when texts change without being drawn.
+  if (widths_.size() >= kMaxWidths) widths_.clear();
+  widths_.emplace(std::move(key), CachedWidth{w, frame_});
   return w;
 }
 
@@ -90,8 +108,7 @@ int TextRenderer::FontHeight(const std::string& font, int size) {
 TextImage TextRenderer::Render(std::string_view text, const std::string& font, int size,
                                bool bold) {
   if (text.empty()) return {};
-  std::string key = font + '\x1f' + std::to_string(ClampSize(size)) + (bold ? "b" : "r") + '\x1f';
-  key.append(text);
+  std::string key = RunKey(text, font, size, bold);
   auto it = runs_.find(key);
   if (it != runs_.end()) {
     it->second.last_used = frame_;
@@ -210,6 +227,12 @@ void TextRenderer::EndFrame(int keep_frames) {
   for (auto it = runs_.begin(); it != runs_.end();) {
     if (frame_ - it->second.last_used > keep)
       it = runs_.erase(it);
+    else
+      ++it;
+  }
+  for (auto it = widths_.begin(); it != widths_.end();) {
+    if (frame_ - it->second.last_used > keep)
+      it = widths_.erase(it);
     else
       ++it;
   }
