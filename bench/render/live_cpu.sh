@@ -7,6 +7,7 @@
 # 5 s) and then --seconds S measured (default 120), cut into --windows N parts (default 4).
 # Printed per run: the median share of one core over the parts with their spread, as
 #   ROW: live game CPU, 1x, 1280x720, % of a core | MEDIAN | MIN-MAX | TARGET | pass/fail
+# and at 1x the same as CPU milliseconds a 60 Hz frame ("tracker as drawn in a live minute"),
 # then the share over the whole measured time and the frames drawn, in part and unchanged.
 # The runs go on CPUs 2 and 3 (taskset) unless --cpus names others.
 #
@@ -93,6 +94,11 @@ target = "< 4 (live game, 1280x720, 2 cores)" if screen == "1280x720" else ""
 result = ("pass" if median < 4 else "fail") if target else ""
 print(f"ROW: live game CPU, {speed}x, {screen}, % of a core | {median:.2f} | "
       f"{min(w):.2f}-{max(w):.2f} | {target} | {result}")
+if speed == "1":
+    # A 60 Hz frame's CPU, drawn or not: what the tracker costs a frame while a game is on.
+    per_frame = [v / 100 * 1000 / 60 for v in w]
+    print(f"ROW: tracker as drawn in a live minute, {screen}, CPU ms a 60 Hz frame | "
+          f"{statistics.median(per_frame):.3f} | {min(per_frame):.3f}-{max(per_frame):.3f} | |")
 print(f"  over the {len(w)} parts: {r['settled']:.2f} %; whole run {r['whole']:.2f} %; "
       f"frames {r['drawn']} drawn ({r['in_part']} in part), {r['skipped']} unchanged")
 EOF_PY
