@@ -117,6 +117,8 @@ class Runner:
         self.out = out
         self.cpus = cpus  # a taskset list, or None
         self.quick = quick
+        self.errors = []  # benchmarks that failed a repetition
+        self.failed_benchmarks = {}  # their names and messages
 
     def exe(self, relative):
         p = self.build / relative
@@ -167,17 +169,23 @@ class Runner:
             data = json.loads(json_out.read_text())
         except (OSError, ValueError) as e:
             raise JobError(f"no JSON output: {e}")
-        entries = {}
+        entries, failed = {}, {}
         for b in data.get("benchmarks", []):
             if b.get("run_type", "iteration") != "iteration":
                 continue
-            # A repetition that failed (drew nothing, found no data) fails the row: it is
+            # A repetition that failed (drew nothing, found no data) fails its row: it is
             # neither left out nor counted.
             if b.get("error_occurred"):
-                raise JobError(f"{b['name']}: {b.get('error_message', 'failed')}")
+                failed.setdefault(b["name"], b.get("error_message", "failed"))
+                continue
             entries.setdefault(b["name"], []).append(b)
+        for bench, message in failed.items():
+            entries.pop(bench, None)
+            self.errors.append(f"{name}: {bench}: {message}")
+            progress(f"{name}: {bench}: {message}")
         if not entries:
-            raise JobError("no benchmark ran")
+            raise JobError("no benchmark ran" + (f" ({', '.join(failed.values())})" if failed else ""))
+        self.failed_benchmarks.update(failed)
         return entries
 
     def row_lines(self, name, cmd, timeout, env=None, pin=True):
@@ -314,12 +322,18 @@ def job_frame(r):
         return next((i for i, (s, _) in enumerate(FRAME_SCENES) if s in low), len(FRAME_SCENES))
 
     trivial = {pixels(n): v for n, v in figures.items() if "trivial" in n.lower()}
+    # A benchmark that failed a repetition shows as an error in its place.
+    failed = {n: m for n, m in r.failed_benchmarks.items() if n.startswith("BM_") and n not in figures}
+    figures.update({n: f"error: {m}" for n, m in failed.items()})
     rows = []
     for name, values in sorted(figures.items(), key=lambda kv: (rank(kv[0]), pixels(kv[0]) or 0)):
         size = RESOLUTION.search(name)
         i = rank(name)
         what = FRAME_SCENES[i][1] if i < len(FRAME_SCENES) else name.removeprefix("BM_").split("/")[0]
         label = f"{what}, {size[1]}x{size[2]}" if size else what
+        if isinstance(values, str):
+            rows.append(Row(f"frame CPU: {label}", values, "ms/frame"))
+            continue
         rows.append(measured(f"frame CPU: {label}", values, "ms/frame"))
         base = trivial.get(pixels(name))
         if "trivial" in name.lower() or not base:
@@ -602,8 +616,11 @@ def main():
     sys.stdout.write(text)
     (out / "table.md").write_text(text)
     progress(f"the table and every benchmark's output are in {out}/")
-    if failed:
-        progress(f"failed to run: {', '.join(failed)}")
+    for error in runner.errors:
+        progress(f"failed: {error}")
+    if failed or runner.errors:
+        if failed:
+            progress(f"failed to run: {', '.join(failed)}")
         return 1
     return 0
 
