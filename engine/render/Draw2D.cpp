@@ -97,6 +97,13 @@ bool Draw2D::Init() {
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
+  // Quads that put each texel on one pixel sample texel centres, where filtering gives the
+  // texel itself: they read one texel a pixel instead of four.
+  glGenSamplers(1, &sampler_nearest_);
+  glSamplerParameteri(sampler_nearest_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(sampler_nearest_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(sampler_nearest_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(sampler_nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return true;
 }
 
@@ -106,7 +113,8 @@ void Draw2D::Release() {
   if (ibo_ != 0) glDeleteBuffers(1, &ibo_);
   if (sampler_linear_ != 0) glDeleteSamplers(1, &sampler_linear_);
   if (sampler_mip_ != 0) glDeleteSamplers(1, &sampler_mip_);
-  vao_ = vbo_ = ibo_ = sampler_linear_ = sampler_mip_ = 0;
+  if (sampler_nearest_ != 0) glDeleteSamplers(1, &sampler_nearest_);
+  vao_ = vbo_ = ibo_ = sampler_linear_ = sampler_mip_ = sampler_nearest_ = 0;
   drawing_ = false;
 }
 
@@ -149,7 +157,7 @@ void Draw2D::PopClip() {
 }
 
 UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r,
-                    const Color& color, bool share_page) {
+                    const Color& color, bool share_page, bool texel_exact) {
   target_ = -1;
   // The pixels the quad can touch: those whose centres may fall inside it, within the clip.
   Rect2D clip{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
@@ -211,6 +219,7 @@ UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r
       const float u = TextRenderer::kWhiteBlock * 0.5f / w;
       const float v = 1 - TextRenderer::kWhiteBlock * 0.5f / h;
       out = {u, v, u, v};
+      texel_exact = true;  // the middle of a white block: white either way
     }
   }
   if (batch < 0) batch = NewBatch(picture, see_through);
@@ -219,6 +228,7 @@ UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r
     for (int c = c0; c <= c1; ++c) cells[c] = std::max(cells[c], batch + 1);
   }
   Batch& b = batches_[batch];
+  b.texel_exact = (b.boxes.empty() || b.texel_exact) && texel_exact;
   if (b.boxes.empty()) {
     b.bounds = box;
   } else {
@@ -533,7 +543,8 @@ void Draw2D::DrawText(const TextBlock& block) {
     // Page rows go top first; v counts from the bottom.
     const UvRect uv{run.x / pw, 1 - (run.y + run.height) / ph, (run.x + run.width) / pw,
                     1 - run.y / ph};
-    AddQuad(quad, Bind(run.picture, uv, quad, block.color), block.color);
+    AddQuad(quad, Bind(run.picture, uv, quad, block.color, true, /*texel_exact=*/true),
+            block.color);
   });
 }
 
@@ -611,7 +622,7 @@ void Draw2D::Flush() {
     }
     glBindTexture(GL_TEXTURE_2D, texture);
     const bool mipmaps = b.picture && b.picture->mipmaps;
-    glBindSampler(0, mipmaps ? sampler_mip_ : sampler_linear_);
+    glBindSampler(0, b.texel_exact ? sampler_nearest_ : mipmaps ? sampler_mip_ : sampler_linear_);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
     renderer_.CountDraw(static_cast<std::int64_t>(b.indices.size() / 3));

@@ -123,13 +123,15 @@ class Draw2D {
     std::vector<std::uint32_t> indices;
     PixelBox bounds;
     std::vector<PixelBox> boxes;  // of each quad
+    bool texel_exact = true;      // every quad puts each texel on one pixel
   };
   // Picks the batch of the next quad or fan, which has `picture` and covers `bounds`, and
   // gives the texture coordinates to draw it with. Nothing is picked when none of `bounds`
   // shows. A small plain-colour quad may share the text page's batch unless `share_page`
   // is off (the pieces of a shaped picture, which are there to skip the texture).
+  // `texel_exact`: the quad puts each texel of `uv` on one whole pixel (a text run).
   UvRect Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& bounds,
-              const Color& color, bool share_page = true);
+              const Color& color, bool share_page = true, bool texel_exact = false);
   int NewBatch(const PictureRef& picture, bool see_through);
   // Whether the batch's quads cover what is under them completely.
   bool Opaque(const Batch& b);
@@ -177,7 +179,7 @@ class Draw2D {
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
   unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
-  unsigned sampler_linear_ = 0, sampler_mip_ = 0;
+  unsigned sampler_linear_ = 0, sampler_mip_ = 0, sampler_nearest_ = 0;
 };
 
 }  // namespace engine::render

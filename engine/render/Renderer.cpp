@@ -270,8 +270,6 @@ void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialDa
                         int sorting_order) {
   if (signature_ && signature_->Mesh(mesh, model, material, sorting_order)) return;
   if (!in_camera_ || !mesh) return;
-  // The static layer is kept whole, so its items are always handed on.
-  if (!static_draws_ && OutsideDamage(!camera_.target)) return;
   MeshEntry* e = MeshFor(mesh);
   if (e->index_count == 0) return;
   DrawItem item = ItemFor(material, sorting_order);
@@ -288,7 +286,6 @@ void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialDa
 void Renderer::DrawPolyline(const PolylineData& line, int sorting_order) {
   if (signature_ && signature_->Polyline(line, sorting_order)) return;
   if (!in_camera_) return;
-  if (!static_draws_ && OutsideDamage(!camera_.target)) return;
   const auto first = static_cast<std::uint32_t>(stream_indices_.size());
   const size_t first_vertex = stream_vertices_.size();
   const Vec3 forward = camera_.rotation * Vec3{0, 0, 1};

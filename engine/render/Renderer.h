@@ -84,7 +84,9 @@ class Renderer {
   PixelRect Damaged(const PixelRect& r, bool on_screen) const;
   const std::optional<PixelRect>& damage() const { return damage_; }
   // Whether the draw call just signed can be left out: it lies wholly outside the damage
-  // of a frame drawn in part, on the screen.
+  // of a frame drawn in part, on the screen. (Only the 2D layer leaves such calls out: a 3D
+  // item left out would change how the small meshes around it batch, and batched meshes
+  // land on their pixels a rounding apart.)
   bool OutsideDamage(bool on_screen) const {
     return on_screen && signature_ && signature_->LastCallOutside(damage_);
   }
