@@ -150,10 +150,7 @@ void FrameSignature::Mix(const MaterialData& material) {
 
 bool FrameSignature::LastCallOutside(const std::optional<PixelRect>& damage) const {
   if (!opened_ || !damage || calls_.empty()) return false;
-  const PixelRect& b = calls_.back().box;
-  const PixelRect& d = *damage;
-  return b.width <= 0 || b.height <= 0 || b.x >= d.x + d.width || d.x >= b.x + b.width ||
-         b.y >= d.y + d.height || d.y >= b.y + b.height;
+  return Empty(Intersect(calls_.back().box, *damage));
 }
 
 bool FrameSignature::Open(std::uint64_t kind) {

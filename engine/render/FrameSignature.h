@@ -97,6 +97,11 @@ class FrameSignature {
   // Whether the call just signed draws nowhere inside `damage` (a frame drawn in part), so
   // that drawing it can be left out.
   bool LastCallOutside(const std::optional<PixelRect>& damage) const;
+  // Where the call just signed can draw; none when it was not signed.
+  std::optional<PixelRect> LastCallBox() const {
+    if (!opened_ || calls_.empty()) return std::nullopt;
+    return calls_.back().box;
+  }
 
  private:
   // Starts signing a call of `kind`; false outside a frame (nothing to sign).
