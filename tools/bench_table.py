@@ -3,11 +3,17 @@
 
 Called by tools/bench.sh after the Release build; usable on its own with --build-dir. Each
 row group ("job") runs one benchmark program or script, on two cores when the machine has
-more (the targets are for two), and turns its output into rows: figure, value, unit, target,
-result. Google Benchmark programs are read from their JSON output; the programs that print
-one figure a line are read by their line patterns. A program that is not in the build shows
-"not built"; one that fails or prints nothing readable shows "error" and makes the exit code
-1. A figure that misses its target shows "fail" but is not an error: this is a measurement.
+more (the targets are for two), and turns its output into rows: figure, median, spread
+(min-max), unit, target, result. Google Benchmark programs run their benchmarks repeatedly
+and are read from their JSON output: a row is the median of the repetitions, with their
+spread, and a row whose repetitions are more than 2x apart is marked "unstable". Each target
+says the situation it holds for. The programs that print one figure a line are read by their
+line patterns; scripts that print `ROW: NAME | MEDIAN | MIN-MAX | TARGET | RESULT` lines
+(bench/render/live_cpu.sh, bench/facepaint/facepaint_fps.sh, bench/reliability/*.sh,
+bench/scale/*.sh) land in the table as they print them. A program that is not in the build
+shows "not built"; one that fails, prints nothing readable or reports an error for one of its
+repetitions (a frame benchmark that drew nothing) shows "error" and makes the exit code 1. A
+figure that misses its target shows "fail" but is not an error: this is a measurement.
 """
 
 import argparse
@@ -25,26 +31,68 @@ ROOT = Path(__file__).resolve().parent.parent
 
 
 class Row:
-    def __init__(self, figure, value=None, unit="", target=None, note=""):
+    def __init__(self, figure, value=None, unit="", target=None, note="", spread=None,
+                 result=None):
         self.figure = figure
-        self.value = value  # a number, or a text such as "not built"
+        self.value = value  # a number (the median of repetitions), or a text such as "not built"
         self.unit = unit
-        self.target = target  # (operator, number) or None
+        # (operator, number, situation) or None; a script's own row may give a text instead.
+        self.target = target
         self.note = note
+        self.spread = spread  # (min, max) of the repetitions, or None for a single run
+        self.given_result = result
 
     def target_text(self):
         if not self.target:
             return ""
-        op, limit = self.target
-        return f"{op} {fmt(limit)}"
+        if isinstance(self.target, str):
+            return self.target
+        op, limit, *where = self.target
+        return f"{op} {fmt(limit)}" + (f" ({where[0]})" if where and where[0] else "")
+
+    def spread_text(self):
+        if not self.spread:
+            return "one run" if isinstance(self.value, (int, float)) else ""
+        lo, hi = self.spread
+        return f"{fmt(lo)}-{fmt(hi)}"
+
+    def unstable(self):
+        if not self.spread:
+            return False
+        lo, hi = self.spread
+        return lo > 0 and hi > 2 * lo
 
     def result(self):
-        if not isinstance(self.value, (int, float)) or not self.target:
-            return ""
-        op, limit = self.target
-        ok = {"<": self.value < limit, "<=": self.value <= limit, ">=": self.value >= limit,
-              "=": self.value == limit}[op]
-        return "pass" if ok else "fail"
+        if self.given_result is not None:
+            text = self.given_result
+        elif not isinstance(self.value, (int, float)) or not self.target or isinstance(self.target, str):
+            text = ""
+        else:
+            op, limit = self.target[0], self.target[1]
+            ok = {"<": self.value < limit, "<=": self.value <= limit, ">=": self.value >= limit,
+                  "=": self.value == limit}[op]
+            text = "pass" if ok else "fail"
+        if self.unstable():
+            text = (text + ", " if text else "") + "unstable (>2x apart)"
+        return text
+
+
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+
+
+def summary(values):
+    """(median, (min, max)) of repetitions; no spread for a single one."""
+    values = [float(x) for x in values]
+    return median(values), ((min(values), max(values)) if len(values) > 1 else None)
+
+
+def measured(figure, values, unit, target=None):
+    """A row of a figure's repetitions: their median and spread."""
+    value, spread = summary(values)
+    return Row(figure, value, unit, target, spread=spread)
 
 
 class JobError(Exception):
@@ -69,14 +117,17 @@ class Runner:
         self.out = out
         self.cpus = cpus  # a taskset list, or None
         self.quick = quick
+        self.errors = []  # benchmarks that failed a repetition
+        self.failed_benchmarks = {}  # their names and messages
 
     def exe(self, relative):
         p = self.build / relative
         return p if p.is_file() and os.access(p, os.X_OK) else None
 
-    def run(self, name, cmd, timeout, env=None, ok_codes=(0,)):
-        """Runs cmd on the chosen cores; its output goes to OUT/NAME.log and is returned."""
-        full = (["taskset", "-c", self.cpus] if self.cpus else []) + [str(c) for c in cmd]
+    def run(self, name, cmd, timeout, env=None, ok_codes=(0,), pin=True):
+        """Runs cmd on the chosen cores (`pin`: a script that pins what it measures itself
+        runs unpinned); its output goes to OUT/NAME.log and is returned."""
+        full = (["taskset", "-c", self.cpus] if self.cpus and pin else []) + [str(c) for c in cmd]
         e = dict(os.environ)
         e.setdefault("SDL_VIDEODRIVER", "offscreen")
         e.setdefault("SDL_AUDIODRIVER", "dummy")
@@ -102,11 +153,15 @@ class Runner:
             raise JobError(f"exit code {p.returncode} (see {log.name})")
         return p.stdout
 
-    def gbench(self, name, exe, extra=(), timeout=600):
-        """Runs a Google Benchmark program; its non-aggregate entries by name."""
+    def gbench(self, name, exe, extra=(), timeout=600, repetitions=3):
+        """Runs a Google Benchmark program `repetitions` times over (interleaved); each
+        benchmark's repetitions by name, in the order they ran."""
         json_out = self.out / f"{name}.json"
         json_out.unlink(missing_ok=True)
         args = [exe, f"--benchmark_out={json_out}", "--benchmark_out_format=json"] + list(extra)
+        if repetitions > 1:
+            args += [f"--benchmark_repetitions={repetitions}",
+                     "--benchmark_enable_random_interleaving=true"]
         if self.quick:
             args.append("--benchmark_min_time=0.1")
         self.run(name, args, timeout)
@@ -114,19 +169,44 @@ class Runner:
             data = json.loads(json_out.read_text())
         except (OSError, ValueError) as e:
             raise JobError(f"no JSON output: {e}")
-        entries = {}
+        entries, failed = {}, {}
         for b in data.get("benchmarks", []):
             if b.get("run_type", "iteration") != "iteration":
                 continue
+            # A repetition that failed (drew nothing, found no data) fails its row: it is
+            # neither left out nor counted.
             if b.get("error_occurred"):
-                raise JobError(f"{b['name']}: {b.get('error_message', 'failed')}")
-            # Of repeated runs the fastest: other load on the machine only ever adds time.
-            same = entries.get(b["name"])
-            if same is None or b.get("cpu_time", 0) < same.get("cpu_time", 0):
-                entries[b["name"]] = b
+                failed.setdefault(b["name"], b.get("error_message", "failed"))
+                continue
+            entries.setdefault(b["name"], []).append(b)
+        for bench, message in failed.items():
+            entries.pop(bench, None)
+            self.errors.append(f"{name}: {bench}: {message}")
+            progress(f"{name}: {bench}: {message}")
         if not entries:
-            raise JobError("no benchmark ran")
+            raise JobError("no benchmark ran" + (f" ({', '.join(failed.values())})" if failed else ""))
+        self.failed_benchmarks.update(failed)
         return entries
+
+    def row_lines(self, name, cmd, timeout, env=None, pin=True):
+        """Runs a script that prints `ROW: NAME | MEDIAN | MIN-MAX | TARGET | RESULT` lines."""
+        out = self.run(name, cmd, timeout, env, pin=pin)
+        rows = []
+        for line in out.splitlines():
+            if not line.startswith("ROW:"):
+                continue
+            cells = [c.strip() for c in line[4:].split("|")]
+            if len(cells) < 2:
+                continue
+            cells += [""] * (5 - len(cells))
+            figure, value, spread, target, result = cells[:5]
+            m = re.match(r"^(-?[\d.]+)\s*[-\u2013]\s*(-?[\d.]+)$", spread)
+            rows.append(Row(figure, number(value) if number(value) is not None else value, "",
+                            target or None, spread=(float(m[1]), float(m[2])) if m else None,
+                            result=result))
+        if not rows:
+            raise JobError(f"no ROW: lines in the output (see {name}.log)")
+        return rows
 
 
 def count_cpus(cpus):
@@ -164,18 +244,19 @@ def number(text):
 
 
 def single(r, name, relative, extra=()):
-    """The one entry of a Google Benchmark program; None when the build has no such program."""
+    """The repetitions of the one benchmark of a program; None when the build lacks it."""
     exe = r.exe(relative)
     return next(iter(r.gbench(name, exe, extra).values())) if exe else None
 
 
 def job_poll(r):
-    b = single(r, "poll", "bench/tracker/tracker_feed_poll_bench")
-    if not b:
+    runs = single(r, "poll", "bench/tracker/tracker_feed_poll_bench")
+    if not runs:
         return [Row("poll cost: main thread per poll", "not built")]
-    return [Row("poll cost: main thread per poll (kiln-feed, last play)",
-                b["frame_share"] * 1000 / 60, "ms"),
-            Row("poll cost as a share of a 60 Hz frame", b["frame_share"] * 100, "%")]
+    shares = [b["frame_share"] for b in runs]
+    return [measured("poll cost: main thread per poll (kiln-feed, last play)",
+                     [v * 1000 / 60 for v in shares], "ms"),
+            measured("poll cost as a share of a 60 Hz frame", [v * 100 for v in shares], "%")]
 
 
 def job_core(r):
@@ -189,13 +270,14 @@ def job_core(r):
         "BM_EndlessTweens": ("tweens: {n} running", "ns/tween a frame"),
     }
     rows = []
-    for name, b in e.items():
+    for name, runs in sorted(e.items()):
         base, _, arg = name.partition("/")
         figure, unit = names.get(base, (base.removeprefix("BM_") + " {n}", "ns/object a frame"))
         n = f"{int(arg):,}" if arg.isdigit() else arg
-        target = ("<=", 40) if base == "BM_RunningTasks" and arg == "10000" else None
-        value = b.get("ns_per_object", ms(b) * 1e6)
-        rows.append(Row(figure.format(n=n).strip(), value, unit, target))
+        target = (("<=", 40, "10,000 tasks stepped in one frame, 2 cores")
+                  if base == "BM_RunningTasks" and arg == "10000" else None)
+        values = [b.get("ns_per_object", ms(b) * 1e6) for b in runs]
+        rows.append(measured(figure.format(n=n).strip(), values, unit, target))
     if not any(n == "BM_RunningTasks/10000" for n in e):
         rows.append(Row("scheduler: 10,000 running tasks", "not in core_bench", "", ("<=", 40)))
     return rows
@@ -205,36 +287,27 @@ RESOLUTION = re.compile(r"(\d{3,4})[x/_](\d{3,4})")
 
 
 def frame_figures(r, exe):
-    """Frame name -> (CPU ms a frame, ratio to the trivial frame or None)."""
-    try:
-        # Repeated, the scenes in turn, so that a slow spell of a shared machine does not
-        # fall on one of them alone.
-        e = r.gbench("frame", exe, ["--benchmark_repetitions=3",
-                                    "--benchmark_enable_random_interleaving=true"], timeout=1800)
-        return {n: (b["cpu_ms"] if "cpu_ms" in b else ms(b, "cpu_time"),
-                    next((v for k, v in b.items() if re.search(r"(^|_)ratio", k.lower())
-                          and isinstance(v, (int, float))), None))
-                for n, b in e.items()}
-    except JobError as error:
-        if "no JSON output" not in str(error):
-            raise
-    # A program that prints a frame a line: "LABEL: 12.3 ms ... 4.5x".
-    figures = {}
-    for line in (r.out / "frame.log").read_text().splitlines()[1:]:
-        m = re.match(r"^\s*([^:]+?):?\s+([\d.]+)\s*ms\b(.*)$", line)
-        if m:
-            ratio = re.search(r"([\d.]+)\s*(?:x|\u00d7)\b", m[3])
-            figures[m[1]] = (float(m[2]), float(ratio[1]) if ratio else None)
-    if not figures:
-        raise JobError("no frame figures in the output")
-    return figures
+    """Frame name -> CPU ms a frame of each repetition, in the order they ran. Repeated, the
+    scenes in turn, so that a slow spell of a shared machine does not fall on one alone."""
+    e = r.gbench("frame", exe, timeout=1800)
+    return {n: [b["cpu_ms"] if "cpu_ms" in b else ms(b, "cpu_time") for b in runs]
+            for n, runs in e.items()}
+
+
+# What each frame benchmark times, for its row.
+FRAME_SCENES = [
+    ("trivial", "trivial frame (one clearing camera, drawn whole)"),
+    ("repainted", "tracker drawn whole (full drive chart, header, banner, cards)"),
+    ("trackerfulldrive/", "tracker as drawn, settled drive (the marker's pulse, in part)"),
+    ("driveshown", "tracker as drawn, 4 s after NEXT DRIVE"),
+    ("facepaint", "face paint as drawn (camera video)"),
+]
 
 
 def job_frame(r):
-    """frame_cost_bench: one entry per scene and size ("...Trivial...1280x720", "...Tracker...",
-    "...FacePaint...720x1280"), CPU time a frame (or a "cpu_ms" counter), a "ratio" counter
-    optional; the tracker's ratio to the trivial frame of as many pixels has the target (its
-    frames as drawn; "Repainted" ones, drawn whole, are for comparison)."""
+    """frame_cost_bench: one benchmark per scene and size ("BM_Trivial/1280/720", ...), CPU time
+    a frame. The tracker drawn whole has the ratio target against the trivial frame of as
+    many pixels; the frames as the runner draws them are shown beside it."""
     exe = r.exe("bench/render/frame_cost_bench")
     if not exe:
         return [Row("frame CPU time (tracker, face paint, trivial)", "not built")]
@@ -244,52 +317,54 @@ def job_frame(r):
         m = RESOLUTION.search(name)
         return int(m[1]) * int(m[2]) if m else None
 
-    # The trivial frame of the same number of pixels, else any trivial frame.
-    trivial = {pixels(n): v[0] for n, v in figures.items() if "trivial" in n.lower()}
+    def rank(name):
+        low = name.lower()
+        return next((i for i, (s, _) in enumerate(FRAME_SCENES) if s in low), len(FRAME_SCENES))
+
+    trivial = {pixels(n): v for n, v in figures.items() if "trivial" in n.lower()}
+    # A benchmark that failed a repetition shows as an error in its place.
+    failed = {n: m for n, m in r.failed_benchmarks.items() if n.startswith("BM_") and n not in figures}
+    figures.update({n: f"error: {m}" for n, m in failed.items()})
     rows = []
-    # Scene by scene, each by size, whatever order the runs came in.
-    scenes = ["trivial", "trackerfulldrive/", "repainted", "driveshown", "facepaint"]
-
-    def order(item):
-        name = item[0].lower()
-        rank = next((i for i, s in enumerate(scenes) if s in name), len(scenes))
-        return rank, pixels(name) or 0
-
-    for name, (cpu, ratio) in sorted(figures.items(), key=order):
-        # "BM_TrackerFullDrive/1280/720/iterations:240/..." -> "TrackerFullDrive 1280x720"
+    for name, values in sorted(figures.items(), key=lambda kv: (rank(kv[0]), pixels(kv[0]) or 0)):
         size = RESOLUTION.search(name)
-        scene = name.removeprefix("BM_").split("/")[0].replace("_", " ")
-        label = f"{scene} {size[1]}x{size[2]}" if size else scene
-        rows.append(Row(f"frame CPU: {label}", cpu, "ms/frame"))
-        if "trivial" in name.lower():
+        i = rank(name)
+        what = FRAME_SCENES[i][1] if i < len(FRAME_SCENES) else name.removeprefix("BM_").split("/")[0]
+        label = f"{what}, {size[1]}x{size[2]}" if size else what
+        if isinstance(values, str):
+            rows.append(Row(f"frame CPU: {label}", values, "ms/frame"))
             continue
-        base = trivial.get(pixels(name), next(iter(trivial.values()), None))
-        if ratio is None and base:
-            ratio = cpu / base
-        if ratio is not None:
-            # The target is for frames as they are drawn; a frame repainted whole is shown
-            # for comparison.
-            tracker = "tracker" in name.lower() and "repainted" not in name.lower()
-            rows.append(Row("  ratio to the trivial frame", ratio, "x", ("<=", 3) if tracker else None))
+        rows.append(measured(f"frame CPU: {label}", values, "ms/frame"))
+        base = trivial.get(pixels(name))
+        if "trivial" in name.lower() or not base:
+            continue
+        # Repetition by repetition: the scenes ran in turn, so each pair shares its spell.
+        ratios = [v / t for v, t in zip(values, base) if t > 0]
+        whole = "repainted" in name.lower()
+        target = ("<=", 3, "drawn whole, against the trivial frame of the same size") if whole else None
+        rows.append(measured("  ratio to the trivial frame", ratios, "x", target))
     return rows
 
 
 def job_replay(r):
-    b = single(r, "replay", "bench/presentation/presentation_bench",
-               ["--benchmark_filter=BM_WholeGameReplay"])
-    if not b:
+    runs = single(r, "replay", "bench/presentation/presentation_bench",
+                  ["--benchmark_filter=BM_WholeGameReplay"])
+    if not runs:
         return [Row("whole-game replay", "not built")]
-    return [Row(f"whole-game replay ({int(b['plays'])} plays, simulation, virtual clock)",
-                b["plays_per_second"], "plays/s", (">=", 200))]
+    return [measured(f"whole-game replay ({int(runs[0]['plays'])} plays, simulation, virtual clock)",
+                     [b["plays_per_second"] for b in runs], "plays/s",
+                     (">=", 200, "simulation on the virtual clock, nothing drawn"))]
 
 
 def job_launch(r):
-    b = single(r, "launch", "bench/tracker/tracker_launch_bench")
-    if not b:
+    runs = single(r, "launch", "bench/tracker/tracker_launch_bench")
+    if not runs:
         return [Row("launch to first box score", "not built")]
-    return [Row("launch to first box score (1280x720 drawn, wall clock)", ms(b), "ms"),
-            Row("  frames on the way / main-thread CPU",
-                f"{b['frames']:.0f} / {b['main_cpu_ms']:.0f} ms", "")]
+    return [measured("launch to first box score (1280x720 drawn, wall clock)",
+                     [ms(b) for b in runs], "ms"),
+            Row("  frames on the way / main-thread CPU (median run)",
+                f"{median([b['frames'] for b in runs]):.0f} / "
+                f"{median([b['main_cpu_ms'] for b in runs]):.0f} ms", "")]
 
 
 def job_face(r):
@@ -301,7 +376,7 @@ def job_face(r):
     det = lines_matching(out, r"^detection: ([\d.]+) ms", "detection")
     trk = lines_matching(out, r"^landmark tracking: ([\d.]+) ms", "tracking")
     return [Row("face tracking: tracked fps with the mask drawn (640x480)", float(fps[1]), "fps",
-                (">=", 60)),
+                (">=", 60, "the tracker alone on the demo clip, 2 cores")),
             Row("  detection / landmark tracking", f"{float(det[1]):.2f} / {float(trk[1]):.2f}",
                 "ms/frame")]
 
@@ -319,7 +394,7 @@ def job_recorder(r):
     return [Row("recorder: encoder at 720x1280", float(enc[1]), "fps"),
             Row("  main thread extra per recorded frame", float(extra[1]), "ms"),
             Row(f"  frames dropped in {seconds} s real time ({rt[1]} encoded)",
-                int(rt[2]) + int(rt[3]), "frames", ("=", 0))]
+                int(rt[2]) + int(rt[3]), "frames", ("=", 0, "720x1280 in real time, 2 cores"))]
 
 
 def job_memory(r):
@@ -334,7 +409,7 @@ def job_memory(r):
             raise JobError(f"the tracker run against {kind} ended with exit code {code}")
         label = "plain pictures" if kind == "none" else kind.replace("huge:", "pictures of ")
         rows.append(Row(f"peak memory, tracker {seconds} s, {label}", float(mb), "MB",
-                        ("<", 300)))
+                        ("<", 300, "a hostile feed, whole run")))
     if not rows:
         raise JobError("no figures in the output")
     rows[0].figure = rows[0].figure.replace("peak memory", "peak memory (hostile feed)")
@@ -363,24 +438,6 @@ def job_reliability(r):
     return rows
 
 
-def job_cache_memory(r):
-    """bench/reliability/cache_memory.sh prints "ROW: NAME | MEDIAN (MIN-MAX) | < TARGET MB | ..."."""
-    script = ROOT / "bench/reliability/cache_memory.sh"
-    if not r.exe("host/kiln"):
-        return [Row("peak memory, damaged bundle cache", "not built")]
-    # The script pins its own runs; it is given the chosen cores.
-    cmd = ["bash", script, "--build", r.build, "--runs", 1 if r.quick else 3]
-    out = r.run("cache_memory", cmd + (["--cpus", r.cpus] if r.cpus else []), 1800)
-    rows = []
-    for name, mb, spread, limit, verdict in re.findall(
-            r"^ROW: (.+?) \| (\d+) \((\S+)\) \| < (\d+) MB \| (.*)$", out, re.MULTILINE):
-        rows.append(Row(f"peak memory, loader, {name}", int(mb), "MB", ("<", int(limit)),
-                        f"spread {spread}" + ("" if verdict == "pass" else f"; {verdict}")))
-    if not rows:
-        raise JobError("no figures in the output")
-    return rows
-
-
 def job_soak(r):
     """tools/soak.sh --hours H prints "soak: hours=H ... rss_end_mb=... growth_after_15min_mb=...
     peak_mb=..." and exits 1 when the memory grew: a figure that fails, not an error."""
@@ -395,7 +452,7 @@ def job_soak(r):
     rows = []
     for key, figure, target in (("rss_end_mb", f"soak memory at the end ({hours} h of game)", None),
                                 ("growth_after_15min_mb", "  growth after the first 15 min",
-                                 ("<", 5)),
+                                 ("<", 5, "a live game replayed for hours")),
                                 ("peak_mb", "  peak", None)):
         v = number(kv.get(key, ""))
         if v is None:
@@ -424,9 +481,48 @@ def job_idle(r):
             continue
         comparison = "every frame drawn" in m[1]
         rows.append(Row(f"idle CPU: {m[1]}" if not comparison else f"  {m[1]}", float(m[2]),
-                        "% of a core", None if comparison else ("<", 5)))
+                        "% of a core",
+                        None if comparison else ("<", 5, "nothing changing on the screen")))
     if not rows:
         raise JobError("no figures in the output")
+    return rows
+
+
+def job_live(r):
+    """bench/render/live_cpu.sh: a live game's CPU share at 1x and 10x, 1280x720 and
+    1920x1080, over 120 s (kiln-feed replaying the Super Bowl), and the tracker's CPU a frame
+    in a live minute; its ROW: lines as printed. It pins the kiln runs itself."""
+    script = ROOT / "bench/render/live_cpu.sh"
+    if not script.is_file() or not r.exe("host/kiln"):
+        return [Row("live game CPU", "not built")]
+    args = ["bash", script, "--build", r.build, "--seconds", 30 if r.quick else 120]
+    args += ["--cpus", r.cpus or ",".join(map(str, sorted(os.sched_getaffinity(0))))]
+    return r.row_lines("live", args, 1800, pin=False)
+
+
+def job_facepaint(r):
+    """bench/facepaint/facepaint_fps.sh: the face-paint scene's drawn frames per second."""
+    script = ROOT / "bench/facepaint/facepaint_fps.sh"
+    if not script.is_file():
+        return [Row("face paint: drawn fps over 60 s", "not built")]
+    return r.row_lines("facepaint", ["bash", script], 1800, {"KILN_BUILD_DIR": str(r.build)})
+
+
+def job_scale(r):
+    """bench/scale/scale.py: 20 and 50 undrawn trackers through nginx against one kiln-feed;
+    it prints "ROW: NAME | VALUE | TARGET | VERDICT" lines (origin requests per minute by kind,
+    the clients' plays)."""
+    script = ROOT / "bench/scale/scale.py"
+    if not script.is_file() or not r.exe("host/kiln"):
+        return [Row("scale: origin requests per minute", "not built")]
+    out = r.run("scale", ["python3", script, "--build", r.build], 3600, pin=False)
+    rows = []
+    for figure, value, target, verdict in re.findall(
+            r"^ROW: (.+?) \| (.+?) \| (.*?) \| (.*)$", out, re.M):
+        rows.append(Row(figure.strip(), number(value) if number(value) is not None else value.strip(),
+                        "", target.strip() or None, result=verdict.strip()))
+    if not rows:
+        raise JobError("no ROW: lines in the output (see scale.log)")
     return rows
 
 
@@ -439,10 +535,13 @@ JOBS = [
     ("face", job_face, "face tracking fps, detection and tracking ms"),
     ("recorder", job_recorder, "recorder fps, main-thread cost, drops"),
     ("memory", job_memory, "peak memory against a hostile feed"),
-    ("reliability", job_reliability, "peak memory of hostile bundles and camera pictures"),
-    ("cache_memory", job_cache_memory, "peak memory of the loader over a damaged bundle cache"),
+    ("reliability", job_reliability,
+     "peak memory of hostile bundles, camera pictures and damaged bundle caches"),
     ("soak", job_soak, "soak memory"),
     ("idle", job_idle, "idle CPU"),
+    ("live", job_live, "live game CPU at 1x and 10x, 1280x720 and 1920x1080"),
+    ("facepaint", job_facepaint, "face-paint scene drawn fps"),
+    ("scale", job_scale, "origin requests per minute for 20 and 50 clients behind nginx"),
 ]
 
 
@@ -476,9 +575,10 @@ def cpu_model():
 
 
 def table(rows):
-    head = ["figure", "value", "unit", "target", "result"]
-    body = [[r.figure, fmt(r.value), r.unit, r.target_text(), r.result()] for r in rows]
-    widths = [max(len(x[i]) for x in [head] + body) for i in range(5)]
+    head = ["figure", "median", "spread (min-max)", "unit", "target (where it holds)", "result"]
+    body = [[r.figure, fmt(r.value), r.spread_text(), r.unit, r.target_text(), r.result()]
+            for r in rows]
+    widths = [max(len(x[i]) for x in [head] + body) for i in range(len(head))]
     line = lambda cells: "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
     sep = "|" + "|".join("-" * (w + 2) for w in widths) + "|"
     return "\n".join([line(head), sep] + [line(b) for b in body])
@@ -508,6 +608,7 @@ def main():
     out = Path(a.out) if a.out else ROOT / "out" / f"bench-{now:%Y%m%d-%H%M%S}"
     out.mkdir(parents=True, exist_ok=True)
     cpus, available = choose_cpus()
+    load_start = os.getloadavg()[0]
     runner = Runner(build, out, cpus, a.quick)
 
     rows, failed = [], []
@@ -534,13 +635,18 @@ def main():
               if cpus else "not pinned (all of them)")
     header = (f"Kiln benchmarks, {now:%Y-%m-%d %H:%M} UTC, commit {commit or '?'}, "
               f"{build_type} build in {build.name}/{', quick runs' if a.quick else ''}\n"
-              f"Machine: {len(available)} cores ({cpu_model()}), {pinned}")
+              f"Machine: {len(available)} cores ({cpu_model()}), {pinned}\n"
+              f"Load average at the start / end: {load_start:.1f} / {os.getloadavg()[0]:.1f} "
+              f"(other work on the machine shows here)")
     text = header + "\n\n" + table(rows) + "\n"
     sys.stdout.write(text)
     (out / "table.md").write_text(text)
     progress(f"the table and every benchmark's output are in {out}/")
-    if failed:
-        progress(f"failed to run: {', '.join(failed)}")
+    for error in runner.errors:
+        progress(f"failed: {error}")
+    if failed or runner.errors:
+        if failed:
+            progress(f"failed to run: {', '.join(failed)}")
         return 1
     return 0
 

@@ -8,6 +8,7 @@
 //      (default 60 s; the first argument sets the seconds).
 // Run it on the cores you mean to measure, e.g. `taskset -c 2,3 recorder_bench`.
 
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -106,7 +107,13 @@ int main(int argc, char** argv) {
   const double realtime_seconds = argc > 1 ? std::atof(argv[1]) : 60;
   fs::path dir = fs::temp_directory_path() / ("kiln-recorder-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  std::printf("cores available: %u\n", std::thread::hardware_concurrency());
+  // The cores this process may run on (taskset), not the machine's.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  std::printf("cores available: %d\n", cores);
 
   std::printf("encoder, 720x1280 H.264 at 5909760 bit/s: %.1f frames/s sustained\n",
               EncoderFps(dir));

@@ -8,9 +8,9 @@
 // tracker's chart keeps a marker pulsing, so each of its frames is drawn, but only where it
 // changed; "Repainted" times the same frames drawn whole each time, as a frame where
 // everything moves would be. The trivial frame never changes, so it is always drawn whole
-// (else it would not be drawn at all). At the end a table gives each figure (the fastest
-// of repeated runs) and its ratio to the trivial frame at the same size; a PNG of every
-// benchmarked frame is saved beside the program. The last timed frame is also drawn once
+// (else it would not be drawn at all). At the end a table gives each figure (the median
+// of repeated runs, with their spread) and its ratio to the trivial frame at the same size; a PNG
+// of every benchmarked frame is saved beside the program. The last timed frame is also drawn once
 // more whole, with nothing kept from frame to frame, and the pixels that differ are
 // counted (px_vs_direct: 0 when neither the kept static layer nor drawing in part changes
 // anything).
@@ -97,7 +97,8 @@ struct Screen {
     world.onRender.Add([this, &world] { frame.Render(world); });
   }
   std::string Png(const std::string& scene) const {
-    return "frame_cost_" + scene + "_" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+    return "frame_cost_" + scene + "_" + std::to_string(width) + "x" + std::to_string(height) +
+           ".png";
   }
 };
 
@@ -117,7 +118,8 @@ int PixelsUnlikeDirectDrawing(engine::World& world, Screen& screen, const engine
   std::vector<engine::render::RendererComponent*> marked;
   for (engine::Transform* root : world.roots()) {
     if (!root) continue;
-    for (auto* r : root->gameObject()->GetComponentsInChildren<engine::render::RendererComponent>(true)) {
+    for (auto* r :
+         root->gameObject()->GetComponentsInChildren<engine::render::RendererComponent>(true)) {
       if (r->isStatic) marked.push_back(r);
     }
   }
@@ -142,7 +144,13 @@ void TimeFrames(benchmark::State& state, engine::World& world, Screen& screen,
                 const std::string& png, bool whole) {
   const auto in_part = screen.frame.frames_drawn_in_part();
   const auto skipped = screen.frame.frames_skipped();
+  const auto drawn = screen.frame.frames_drawn();
   for (auto _ : state) DrawFrame(world, screen.frame, whole);
+  // A run that drew nothing timed nothing: it fails rather than counting as fast.
+  if (screen.frame.frames_drawn() == drawn) {
+    state.SkipWithError("no frame was drawn");
+    return;
+  }
   state.counters["in_part"] = static_cast<double>(screen.frame.frames_drawn_in_part() - in_part);
   state.counters["skipped"] = static_cast<double>(screen.frame.frames_skipped() - skipped);
   const engine::render::PixelRect area = screen.frame.last_drawn_area();
@@ -151,7 +159,8 @@ void TimeFrames(benchmark::State& state, engine::World& world, Screen& screen,
   state.counters["draw_calls"] = stats.draw_calls;
   state.counters["layer_reused"] = stats.layer_reuses;
   screen.frame.Screenshot(std::string(FRAME_COST_OUTPUT) + "/" + png);
-  state.counters["px_vs_direct"] = PixelsUnlikeDirectDrawing(world, screen, screen.frame.ReadScreen());
+  state.counters["px_vs_direct"] =
+      PixelsUnlikeDirectDrawing(world, screen, screen.frame.ReadScreen());
 }
 
 // Every figure is the CPU time of the whole process per frame, over wall-clock iterations.
@@ -182,8 +191,10 @@ ChartWalk CountChart(engine::World& world, int drive, int plays) {
   ChartWalk c;
   c.drive = drive;
   c.plays = plays;
-  for (engine::GameObject* m : world.FindGameObjectsWithTag("Marker")) c.markers += m->activeInHierarchy();
-  for (engine::GameObject* l : world.FindGameObjectsWithTag("Line")) c.lines += l->activeInHierarchy();
+  for (engine::GameObject* m : world.FindGameObjectsWithTag("Marker"))
+    c.markers += m->activeInHierarchy();
+  for (engine::GameObject* l : world.FindGameObjectsWithTag("Line"))
+    c.lines += l->activeInHierarchy();
   return c;
 }
 
@@ -282,21 +293,36 @@ void TimeTracker(benchmark::State& state, TrackerFrames frames) {
   }
   const bool whole = frames == TrackerFrames::kFullDriveRepainted;
   const char* png = shown ? "tracker_drive_shown" : whole ? "tracker_repainted" : "tracker";
-  WalkDrives(screen, best.drive - (shown ? 1 : 0), [&](engine::World& world, const ChartWalk& chart) {
-    if (shown) NextDrive(kiln::GameController::Instance());
-    TimeFrames(state, world, screen, screen.Png(png), whole);
-    if (shown) return;
-    state.counters["plays"] = chart.plays;
-    state.counters["markers"] = chart.markers;
-    state.counters["lines"] = chart.lines;
-  });
+  WalkDrives(screen, best.drive - (shown ? 1 : 0),
+             [&](engine::World& world, const ChartWalk& chart) {
+               if (shown) {
+      // The timed frames start once the drive's plays are in: frames waiting for the
+      // answer would show an empty chart.
+      kiln::GameController* gc = kiln::GameController::Instance();
+      NextDrive(gc);
+      for (int f = 0; f < 600 && gc->PlaysList.empty(); ++f) {
+        DrawFrame(world, screen.frame, /*whole=*/false);
+        engine::net::AwaitAnswers(kFrame);
+      }
+    }
+               TimeFrames(state, world, screen, screen.Png(png), whole);
+               // The chart must have been on the screen: an empty field is not the frame named.
+               const ChartWalk after = CountChart(world, chart.drive, chart.plays);
+               if (after.shown() == 0) state.SkipWithError("the drive chart was empty");
+               if (shown) return;
+               state.counters["plays"] = chart.plays;
+               state.counters["markers"] = chart.markers;
+               state.counters["lines"] = chart.lines;
+             });
 }
 
 void BM_TrackerFullDrive(benchmark::State& state) { TimeTracker(state, TrackerFrames::kFullDrive); }
 void BM_TrackerFullDriveRepainted(benchmark::State& state) {
   TimeTracker(state, TrackerFrames::kFullDriveRepainted);
 }
-void BM_TrackerDriveShown(benchmark::State& state) { TimeTracker(state, TrackerFrames::kDriveShown); }
+void BM_TrackerDriveShown(benchmark::State& state) {
+  TimeTracker(state, TrackerFrames::kDriveShown);
+}
 BENCHMARK(BM_TrackerFullDrive)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
 BENCHMARK(BM_TrackerFullDriveRepainted)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
 BENCHMARK(BM_TrackerDriveShown)->Args({1280, 720})->Args({1920, 1080})->Apply(PerFrame);
@@ -307,8 +333,8 @@ void BM_FacePaint(benchmark::State& state) {
   Scratch scratch;
   kiln::BuildSettings::Set("faceBundleFolder", "");
   engine::face::FaceTracker::SetDefaultSource(FRAME_COST_CLIP);
-  auto packed = kilnbundle::PackFolder(KILN_SAMPLE_BUNDLE_SOURCE, scratch.dir / "Android",
-                                       "facepaintbundle");
+  auto packed =
+      kilnbundle::PackFolder(KILN_SAMPLE_BUNDLE_SOURCE, scratch.dir / "Android", "facepaintbundle");
   std::ifstream in(scratch.dir / "Android" / "facepaintbundle", std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   std::string error;
@@ -325,7 +351,8 @@ void BM_FacePaint(benchmark::State& state) {
     auto* loader = world.CreateGameObject("GameManager")->AddComponent<kiln::GameManager>();
     loader->asset_bundle = std::move(bundle);
     world.LoadSceneFile(engine::Resources::ScenesRoot() / "facepaint.json");
-    auto* panel = world.FindAnyByPath("Canvas/BackGroundImage")->GetComponent<engine::ui::CanvasGroup>();
+    auto* panel =
+        world.FindAnyByPath("Canvas/BackGroundImage")->GetComponent<engine::ui::CanvasGroup>();
     for (int f = 0; f < 6000 && panel->blocksRaycasts; ++f) DrawFrame(world, screen.frame);
     // A second of the clip, so that the face is found and the mask is on it.
     for (int f = 0; f < 60; ++f) DrawFrame(world, screen.frame);
@@ -340,7 +367,14 @@ class TableReporter : public benchmark::ConsoleReporter {
  public:
   struct Row {
     std::string scene, size;
-    double cpu_ms = 0, draw_calls = 0;
+    std::vector<double> cpu_ms;  // one per repetition
+    double draw_calls = 0;
+    double Median() const {
+      std::vector<double> v = cpu_ms;
+      std::sort(v.begin(), v.end());
+      const std::size_t n = v.size();
+      return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
   };
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -350,29 +384,23 @@ class TableReporter : public benchmark::ConsoleReporter {
       const auto first = name.find('/');
       const auto second = name.find('/', first + 1);
       const auto third = name.find('/', second + 1);
-      Row row;
-      row.scene = name.substr(3, first - 3);
-      row.size = name.substr(first + 1, second - first - 1) + "x" +
-                 name.substr(second + 1, third - second - 1);
-      row.cpu_ms = r.GetAdjustedCPUTime();
+      const std::string scene = name.substr(3, first - 3);
+      const std::string size = name.substr(first + 1, second - first - 1) + "x" +
+                               name.substr(second + 1, third - second - 1);
+      auto row = std::find_if(rows.begin(), rows.end(),
+                              [&](const Row& o) { return o.scene == scene && o.size == size; });
+      if (row == rows.end()) row = rows.insert(rows.end(), Row{scene, size, {}, 0});
+      row->cpu_ms.push_back(r.GetAdjustedCPUTime());
       auto calls = r.counters.find("draw_calls");
-      if (calls != r.counters.end()) row.draw_calls = calls->second.value;
-      // Repeated runs (--benchmark_repetitions) keep their fastest: on a shared machine
-      // the other load only ever adds time.
-      auto same = std::find_if(rows.begin(), rows.end(), [&](const Row& o) {
-        return o.scene == row.scene && o.size == row.size;
-      });
-      if (same == rows.end()) {
-        rows.push_back(row);
-      } else if (row.cpu_ms < same->cpu_ms) {
-        *same = row;
-      }
+      if (calls != r.counters.end()) row->draw_calls = calls->second.value;
     }
   }
+  // Each figure is the median of its repetitions (--benchmark_repetitions), with their
+  // spread.
   void PrintTable() {
     std::map<std::string, double> trivial;
     for (const Row& r : rows)
-      if (r.scene == "Trivial") trivial[r.size] = r.cpu_ms;
+      if (r.scene == "Trivial") trivial[r.size] = r.Median();
     // In the order the benchmarks are declared, whatever order they ran in.
     const std::vector<std::string> order{"Trivial", "TrackerFullDrive", "TrackerFullDriveRepainted",
                                          "TrackerDriveShown", "FacePaint"};
@@ -382,14 +410,15 @@ class TableReporter : public benchmark::ConsoleReporter {
     std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
       return rank(a) != rank(b) ? rank(a) < rank(b) : a.size < b.size;
     });
-    std::printf("\n%-26s %-10s %12s %11s %10s\n", "frame", "size", "cpu ms/frame", "draw calls",
-                "x trivial");
+    std::printf("\n%-26s %-10s %12s %15s %11s %10s\n", "frame", "size", "cpu ms/frame", "min-max",
+                "draw calls", "x trivial");
     for (const Row& r : rows) {
       auto t = trivial.find(r.size);
-      std::printf("%-26s %-10s %12.2f %11.0f ", r.scene.c_str(), r.size.c_str(), r.cpu_ms,
-                  r.draw_calls);
+      const auto [lo, hi] = std::minmax_element(r.cpu_ms.begin(), r.cpu_ms.end());
+      std::printf("%-26s %-10s %12.2f %7.2f-%-7.2f %11.0f ", r.scene.c_str(), r.size.c_str(),
+                  r.Median(), *lo, *hi, r.draw_calls);
       if (t != trivial.end() && t->second > 0) {
-        std::printf("%10.2f\n", r.cpu_ms / t->second);
+        std::printf("%10.2f\n", r.Median() / t->second);
       } else {
         std::printf("%10s\n", "-");
       }

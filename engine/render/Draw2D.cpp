@@ -97,6 +97,13 @@ bool Draw2D::Init() {
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
+  // Quads that put each texel on one pixel sample texel centres, where filtering gives the
+  // texel itself: they read one texel a pixel instead of four.
+  glGenSamplers(1, &sampler_nearest_);
+  glSamplerParameteri(sampler_nearest_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(sampler_nearest_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(sampler_nearest_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(sampler_nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return true;
 }
 
@@ -106,7 +113,8 @@ void Draw2D::Release() {
   if (ibo_ != 0) glDeleteBuffers(1, &ibo_);
   if (sampler_linear_ != 0) glDeleteSamplers(1, &sampler_linear_);
   if (sampler_mip_ != 0) glDeleteSamplers(1, &sampler_mip_);
-  vao_ = vbo_ = ibo_ = sampler_linear_ = sampler_mip_ = 0;
+  if (sampler_nearest_ != 0) glDeleteSamplers(1, &sampler_nearest_);
+  vao_ = vbo_ = ibo_ = sampler_linear_ = sampler_mip_ = sampler_nearest_ = 0;
   drawing_ = false;
 }
 
@@ -149,11 +157,18 @@ void Draw2D::PopClip() {
 }
 
 UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r,
-                    const Color& color, bool share_page) {
+                    const Color& color, bool share_page, bool texel_exact) {
   target_ = -1;
   // The pixels the quad can touch: those whose centres may fall inside it, within the clip.
   Rect2D clip{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
   if (!clips_.empty()) clip = Intersect(clip, clips_.back());
+  // A frame drawn in part draws nothing outside its damage (GL pixels, origin bottom-left).
+  if (const auto& damage = renderer_.damage(); damage && on_screen_) {
+    clip = Intersect(clip, Rect2D{static_cast<float>(damage->x),
+                                  static_cast<float>(height_ - damage->y - damage->height),
+                                  static_cast<float>(damage->width),
+                                  static_cast<float>(damage->height)});
+  }
   const float fx0 = std::max(r.x, clip.x), fy0 = std::max(r.y, clip.y);
   const float fx1 = std::min(r.x + r.width, clip.x + clip.width);
   const float fy1 = std::min(r.y + r.height, clip.y + clip.height);
@@ -204,6 +219,7 @@ UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r
       const float u = TextRenderer::kWhiteBlock * 0.5f / w;
       const float v = 1 - TextRenderer::kWhiteBlock * 0.5f / h;
       out = {u, v, u, v};
+      texel_exact = true;  // the middle of a white block: white either way
     }
   }
   if (batch < 0) batch = NewBatch(picture, see_through);
@@ -212,6 +228,7 @@ UvRect Draw2D::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r
     for (int c = c0; c <= c1; ++c) cells[c] = std::max(cells[c], batch + 1);
   }
   Batch& b = batches_[batch];
+  b.texel_exact = (b.boxes.empty() || b.texel_exact) && texel_exact;
   if (b.boxes.empty()) {
     b.bounds = box;
   } else {
@@ -309,7 +326,7 @@ void Draw2D::DrawRect(const Rect2D& rect, const Color& color) {
 
 void Draw2D::DrawImage(const Image2D& image) {
   if (auto* s = renderer_.signature(); s && s->Image(image)) return;
-  if (!drawing_) return;
+  if (!drawing_ || renderer_.OutsideDamage(on_screen_)) return;
   Rect2D r = image.rect;
   UvRect uv = image.uv;
   if (r.width <= 0 || r.height <= 0 || image.color.a <= 0) return;
@@ -468,9 +485,8 @@ int Draw2D::TextWidth(std::string_view text, const std::string& font, int size, 
   return widest;
 }
 
-void Draw2D::DrawText(const TextBlock& block) {
-  if (auto* s = renderer_.signature(); s && s->Text(block)) return;
-  if (!drawing_ || block.text.empty() || block.color.a <= 0) return;
+template <typename EachRun>
+void Draw2D::LayOut(const TextBlock& block, EachRun&& each) {
   std::vector<TextLine> lines = TextRenderer::Split(block.text, block.rich_text);
   const float skip = text_.LineHeight(block.font, block.size) * block.line_spacing;
   const float line_height = static_cast<float>(text_.FontHeight(block.font, block.size));
@@ -491,22 +507,45 @@ void Draw2D::DrawText(const TextBlock& block) {
     x = std::round(x);
     const float y = std::round(top + skip * static_cast<float>(i));
     for (const TextRun& run : line) {
-      TextImage run_image = text_.Render(run.text, block.font, block.size, run.bold);
+      const TextImage run_image = text_.Render(run.text, block.font, block.size, run.bold);
       const float advance =
           static_cast<float>(text_.MeasureWidth(run.text, block.font, block.size, run.bold));
       if (run_image.picture) {
-        const auto pw = static_cast<float>(run_image.picture->width);
-        const auto ph = static_cast<float>(run_image.picture->height);
-        // Page rows go top first; v counts from the bottom.
-        const UvRect uv{run_image.x / pw, 1 - (run_image.y + run_image.height) / ph,
-                        (run_image.x + run_image.width) / pw, 1 - run_image.y / ph};
-        const Rect2D quad{x, y, static_cast<float>(run_image.width),
-                          static_cast<float>(run_image.height)};
-        AddQuad(quad, Bind(run_image.picture, uv, quad, block.color), block.color);
+        each(Rect2D{x + static_cast<float>(run_image.left), y + static_cast<float>(run_image.top),
+                    static_cast<float>(run_image.width), static_cast<float>(run_image.height)},
+             run_image);
       }
       x += advance;
     }
   }
+}
+
+Rect2D Draw2D::TextInk(const TextBlock& block) {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  LayOut(block, [&](const Rect2D& quad, const TextImage&) {
+    x0 = any ? std::min(x0, quad.x) : quad.x;
+    y0 = any ? std::min(y0, quad.y) : quad.y;
+    x1 = any ? std::max(x1, quad.x + quad.width) : quad.x + quad.width;
+    y1 = any ? std::max(y1, quad.y + quad.height) : quad.y + quad.height;
+    any = true;
+  });
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Draw2D::DrawText(const TextBlock& block) {
+  if (auto* s = renderer_.signature(); s && s->Text(block, *this)) return;
+  if (!drawing_ || block.text.empty() || block.color.a <= 0) return;
+  if (renderer_.OutsideDamage(on_screen_)) return;
+  LayOut(block, [&](const Rect2D& quad, const TextImage& run) {
+    const auto pw = static_cast<float>(run.picture->width);
+    const auto ph = static_cast<float>(run.picture->height);
+    // Page rows go top first; v counts from the bottom.
+    const UvRect uv{run.x / pw, 1 - (run.y + run.height) / ph, (run.x + run.width) / pw,
+                    1 - run.y / ph};
+    AddQuad(quad, Bind(run.picture, uv, quad, block.color, true, /*texel_exact=*/true),
+            block.color);
+  });
 }
 
 bool Draw2D::Opaque(const Batch& b) {
@@ -583,7 +622,7 @@ void Draw2D::Flush() {
     }
     glBindTexture(GL_TEXTURE_2D, texture);
     const bool mipmaps = b.picture && b.picture->mipmaps;
-    glBindSampler(0, mipmaps ? sampler_mip_ : sampler_linear_);
+    glBindSampler(0, b.texel_exact ? sampler_nearest_ : mipmaps ? sampler_mip_ : sampler_linear_);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
     renderer_.CountDraw(static_cast<std::int64_t>(b.indices.size() / 3));

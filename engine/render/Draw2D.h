@@ -100,6 +100,10 @@ class Draw2D {
                 bool rich_text = false);
   int LineHeight(const std::string& font, int size) { return text_.LineHeight(font, size); }
 
+  // The rectangle the glyphs of `block` cover (canvas pixels): where drawing it can change
+  // the canvas. Empty when it has no ink.
+  Rect2D TextInk(const TextBlock& block);
+
   TextRenderer& text() { return text_; }
 
   // Off: every picture is drawn straight from its texture, never through its shape (what
@@ -119,13 +123,15 @@ class Draw2D {
     std::vector<std::uint32_t> indices;
     PixelBox bounds;
     std::vector<PixelBox> boxes;  // of each quad
+    bool texel_exact = true;      // every quad puts each texel on one pixel
   };
   // Picks the batch of the next quad or fan, which has `picture` and covers `bounds`, and
   // gives the texture coordinates to draw it with. Nothing is picked when none of `bounds`
   // shows. A small plain-colour quad may share the text page's batch unless `share_page`
   // is off (the pieces of a shaped picture, which are there to skip the texture).
+  // `texel_exact`: the quad puts each texel of `uv` on one whole pixel (a text run).
   UvRect Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& bounds,
-              const Color& color, bool share_page = true);
+              const Color& color, bool share_page = true, bool texel_exact = false);
   int NewBatch(const PictureRef& picture, bool see_through);
   // Whether the batch's quads cover what is under them completely.
   bool Opaque(const Batch& b);
@@ -133,6 +139,9 @@ class Draw2D {
   // up (false) after a bounded number of comparisons.
   bool NothingBetween(int batch, int barrier, const PixelBox& box) const;
   void AddQuad(const Rect2D& r, const UvRect& uv, const Color& color);
+  // Places the runs of `block`: calls `each(quad, run)` for every run with ink.
+  template <typename EachRun>
+  void LayOut(const TextBlock& block, EachRun&& each);
   // Draws a picture's quad through the picture's shape where that reads fewer texels: its
   // inside of one colour without a texture and the border from the picture, or a gradient
   // as vertex colours; false when the quad is better drawn as it is.
@@ -170,7 +179,7 @@ class Draw2D {
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
   unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
-  unsigned sampler_linear_ = 0, sampler_mip_ = 0;
+  unsigned sampler_linear_ = 0, sampler_mip_ = 0, sampler_nearest_ = 0;
 };
 
 }  // namespace engine::render

@@ -34,6 +34,7 @@ std::uint64_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 void FrameSignature::Begin(bool signing_only, int screen_width, int screen_height) {
   hash_ = 0;
   calls_.clear();
+  opened_ = false;
   whole_screen_ = false;
   screen_width_ = screen_width;
   screen_height_ = screen_height;
@@ -147,7 +148,13 @@ void FrameSignature::Mix(const MaterialData& material) {
   Mix(Bits(material.dash_period) << 32 | Bits(material.dash_fill));
 }
 
+bool FrameSignature::LastCallOutside(const std::optional<PixelRect>& damage) const {
+  if (!opened_ || !damage || calls_.empty()) return false;
+  return Empty(Intersect(calls_.back().box, *damage));
+}
+
 bool FrameSignature::Open(std::uint64_t kind) {
+  opened_ = active_;
   if (!active_) {
     // Drawn between frames: what is on the screen is no longer what the last frame drew.
     outside_ = true;
@@ -185,6 +192,7 @@ bool FrameSignature::Camera(const CameraData& c) {
 
 bool FrameSignature::Mesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
                           int sorting_order) {
+  opened_ = false;
   if (!mesh) return signing_only();
   if (!Open(kMesh)) return false;
   Hold(mesh);
@@ -240,6 +248,7 @@ bool FrameSignature::Canvas(const RenderTargetRef& target) {
 
 bool FrameSignature::Image(const Image2D& image) {
   // A fully transparent image leaves the picture as it is, wherever it moves.
+  opened_ = false;
   if (image.color.a <= 0) return signing_only();
   if (!Open(kImage)) return false;
   const Rect2D& r = image.rect;
@@ -257,7 +266,8 @@ bool FrameSignature::Image(const Image2D& image) {
   return signing_only_;
 }
 
-bool FrameSignature::Text(const TextBlock& block) {
+bool FrameSignature::Text(const TextBlock& block, Draw2D& layout) {
+  opened_ = false;
   if (block.text.empty() || block.color.a <= 0) return signing_only();
   if (!Open(kText)) return false;
   Mix(block.text);
@@ -270,6 +280,17 @@ bool FrameSignature::Text(const TextBlock& block) {
   const Rect2D& r = block.rect;
   Mix(Bits(r.x) << 32 | Bits(r.y));
   Mix(Bits(r.width) << 32 | Bits(r.height));
+  // Texts that change every frame (a running clock) would grow the ink cache without end.
+  constexpr std::size_t kInkKept = 4096;
+  auto it = text_ink_.find(calls_.back().digest);
+  if (it == text_ink_.end()) {
+    if (text_ink_.size() >= kInkKept) text_ink_.clear();
+    const Rect2D ink = layout.TextInk(block);
+    it = text_ink_.emplace(calls_.back().digest, std::array{ink.x, ink.y, ink.width, ink.height})
+             .first;
+  }
+  const auto& [x, y, width, height] = it->second;
+  Touches(width > 0 && height > 0 ? OnScreen({x, y, width, height}) : PixelRect{});
   return signing_only_;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -16,6 +18,7 @@
 
 namespace engine::render {
 
+class Draw2D;
 struct Image2D;
 struct Rect2D;
 struct TextBlock;
@@ -86,11 +89,22 @@ class FrameSignature {
   bool Polyline(const PolylineData& line, int sorting_order);
   bool Canvas(const RenderTargetRef& target);
   bool Image(const Image2D& image);
-  bool Text(const TextBlock& block);
+  // A text touches the rectangle its glyphs cover, which `layout` measures (once for each
+  // text as it is drawn: the rectangles are kept by the call's digest).
+  bool Text(const TextBlock& block, Draw2D& layout);
   bool Clip(const Rect2D& rect);
   bool Unclip();
   // A call that adds nothing to the picture by itself (ending a camera or the 2D layer).
   bool Passive() { return signing_only(); }
+
+  // Whether the call just signed draws nowhere inside `damage` (a frame drawn in part), so
+  // that drawing it can be left out.
+  bool LastCallOutside(const std::optional<PixelRect>& damage) const;
+  // Where the call just signed can draw; none when it was not signed.
+  std::optional<PixelRect> LastCallBox() const {
+    if (!opened_ || calls_.empty()) return std::nullopt;
+    return calls_.back().box;
+  }
 
  private:
   // Starts signing a call of `kind`; false outside a frame (nothing to sign).
@@ -112,11 +126,14 @@ class FrameSignature {
   const void* last_held_ = nullptr;
   std::vector<Call> calls_;
   bool whole_screen_ = false;  // a call that cannot be placed (drawing into a target)
+  bool opened_ = false;        // the last call made was signed (is calls_.back())
   int screen_width_ = 0, screen_height_ = 0;
   // The camera the meshes and lines are seen through, and the 2D layer's clips.
   Mat4 view_projection_;
   PixelRect view_;
   std::vector<PixelRect> clips_;
+  // The ink of texts drawn lately, by call digest (canvas pixels, x, y, width, height).
+  std::unordered_map<std::uint64_t, std::array<float, 4>> text_ink_;
 };
 
 }  // namespace engine::render

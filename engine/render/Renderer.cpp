@@ -280,6 +280,7 @@ void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialDa
   item.mesh = mesh;
   item.mesh_revision = e->revision;
   item.model = model;
+  if (signature_) item.box = signature_->LastCallBox();
   items_.push_back(std::move(item));
 }
 
@@ -302,6 +303,7 @@ void Renderer::DrawPolyline(const PolylineData& line, int sorting_order) {
     centre += stream_vertices_[i].position;
   centre = centre / static_cast<float>(stream_vertices_.size() - first_vertex);
   item.distance = Distance(camera_.position, centre);
+  if (signature_) item.box = signature_->LastCallBox();
   items_.push_back(item);
 }
 
@@ -351,9 +353,10 @@ void Renderer::EndCamera() {
 
 bool Renderer::LayerKey::operator==(const LayerKey& o) const {
   auto same = [](const auto& a, const auto& b) { return !a.owner_before(b) && !b.owner_before(a); };
-  return shader == o.shader && texture == o.texture && vao == o.vao &&
-         same(picture, o.picture) && same(mesh, o.mesh) && picture_revision == o.picture_revision && mesh_revision == o.mesh_revision &&
-         index_count == o.index_count && color == o.color && SameMatrix(mvp, o.mvp);
+  return shader == o.shader && texture == o.texture && vao == o.vao && same(picture, o.picture) &&
+         same(mesh, o.mesh) && picture_revision == o.picture_revision &&
+         mesh_revision == o.mesh_revision && index_count == o.index_count && color == o.color &&
+         SameMatrix(mvp, o.mvp);
 }
 
 bool Renderer::LayerSignature::operator==(const LayerSignature& o) const {
@@ -387,7 +390,7 @@ void Renderer::Flush() {
   UploadStream();
   if (layered > 0) DrawStaticLayer(layered);
   ClearPending();
-  DrawItems(layered, items_.size());
+  DrawItems(layered, items_.size(), /*in_damage=*/true);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   items_.clear();
@@ -455,6 +458,8 @@ void Renderer::BatchSmallMeshes(std::size_t first) {
       batch.mvp = view_projection_;
       batch.mesh = nullptr;
       for (std::size_t k = i; k < j; ++k) {
+        batch.box = batch.box && items_[k].box ? std::optional(Union(*batch.box, *items_[k].box))
+                                               : std::nullopt;
         const Mesh& mesh = *items_[k].mesh;
         const auto base = static_cast<std::uint32_t>(stream_vertices_.size());
         for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
@@ -489,7 +494,8 @@ void Renderer::UploadStream() {
 }
 
 PixelRect Renderer::CameraView() const {
-  if (camera_.target) return ViewportPixels(camera_, camera_.target->width(), camera_.target->height());
+  if (camera_.target)
+    return ViewportPixels(camera_, camera_.target->width(), camera_.target->height());
   return ViewportPixels(camera_, display_.width(), display_.height());
 }
 
@@ -591,11 +597,13 @@ void Renderer::BlitLayer(const StaticLayer& layer, const PixelRect& view) {
   BindTarget(camera_.target, tw, th);
 }
 
-void Renderer::DrawItems(std::size_t first, std::size_t last) {
+void Renderer::DrawItems(std::size_t first, std::size_t last, bool in_damage) {
   glActiveTexture(GL_TEXTURE0);
   unsigned program = 0;
+  const bool cut = in_damage && damage_ && !camera_.target;
   for (std::size_t i = first; i < last; ++i) {
     const DrawItem& item = items_[i];
+    if (cut && item.box && Empty(Intersect(*item.box, *damage_))) continue;
     const Shader& s = *item.shader;
     if (s.program != program) {
       glUseProgram(s.program);

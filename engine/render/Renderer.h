@@ -38,9 +38,9 @@ struct RenderStats {
 // Draws between BeginCamera and EndCamera are queued: opaque ones go first from near to far
 // (so the depth test rejects hidden pixels before they are shaded; depth-only draws lead,
 // then static ones, ties in submission order), blended ones after them from far to near
-// (ties in submission order), each group ordered first by `sorting_order`. A draw blends when its shader does,
-// when its colour's alpha is below 1, or when its texture has a pixel whose alpha is below
-// 255 (a picture without an alpha channel never has). Runs of small meshes with the same
+// (ties in submission order), each group ordered first by `sorting_order`. A draw blends when its
+// shader does, when its colour's alpha is below 1, or when its texture has a pixel whose alpha is
+// below 255 (a picture without an alpha channel never has). Runs of small meshes with the same
 // material that follow each other in that order are drawn as one batch.
 //
 // Opaque meshes drawn while SetStaticDraws is on (things that never move) go into the
@@ -82,6 +82,14 @@ class Renderer {
   void SetDamage(std::optional<PixelRect> damage) { damage_ = damage; }
   // `r` within the damage when drawing on the screen.
   PixelRect Damaged(const PixelRect& r, bool on_screen) const;
+  const std::optional<PixelRect>& damage() const { return damage_; }
+  // Whether the draw call just signed can be left out: it lies wholly outside the damage
+  // of a frame drawn in part, on the screen. (The 2D layer's calls; 3D items are left out
+  // only once batched: one left out before would change how the small meshes around it
+  // batch, and batched meshes land on their pixels a rounding apart.)
+  bool OutsideDamage(bool on_screen) const {
+    return on_screen && signature_ && signature_->LastCallOutside(damage_);
+  }
 
   // The draw calls above and Draw2D's mix their inputs into `signature` (none: off); while
   // it only signs, they do nothing else.
@@ -149,6 +157,8 @@ class Renderer {
     Mat4 model;
     PictureRef picture;
     std::uint64_t picture_revision = 0;
+    // The screen pixels the draw can touch; none when unknown (drawn whatever the damage).
+    std::optional<PixelRect> box;
   };
   // What a static layer was drawn from: the view, the clear and every item's state.
   struct LayerKey {
@@ -199,7 +209,9 @@ class Renderer {
   // Clears the camera's view as asked at BeginCamera, once.
   void ClearPending();
   void DeleteLayer(StaticLayer& layer);
-  void DrawItems(std::size_t first, std::size_t last);
+  // `in_damage`: items that lie wholly outside the damage of a frame drawn in part on the
+  // screen are left out (they are batched before, as when drawn whole).
+  void DrawItems(std::size_t first, std::size_t last, bool in_damage = false);
   PixelRect CameraView() const;
   void DeleteMesh(MeshEntry& e);
   void DeleteTarget(TargetEntry& e);

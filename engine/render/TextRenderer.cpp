@@ -39,6 +39,7 @@ TextRenderer::~TextRenderer() {
 void TextRenderer::RegisterFont(const std::string& name, const std::string& regular_path,
                                 const std::string& bold_path) {
   faces_[name] = Face{regular_path, bold_path.empty() ? regular_path : bold_path};
+  widths_.clear();  // measured in the face the name had
 }
 
 TTF_Font* TextRenderer::FontFor(const std::string& font, int size, bool bold) {
@@ -61,12 +62,30 @@ TTF_Font* TextRenderer::FontFor(const std::string& font, int size, bool bold) {
   return f;
 }
 
+std::string TextRenderer::RunKey(std::string_view text, const std::string& font, int size,
+                                 bool bold) {
+  std::string key = font + '\x1f' + std::to_string(ClampSize(size)) + (bold ? "b" : "r") + '\x1f';
+  key.append(text);
+  return key;
+}
+
 int TextRenderer::MeasureWidth(std::string_view text, const std::string& font, int size,
                                bool bold) {
   if (text.empty()) return 0;
+  // Shaping a run is the dearest part of laying text out, and a steady UI measures the same
+  // runs every frame.
+  std::string key = RunKey(text, font, size, bold);
+  if (auto it = widths_.find(key); it != widths_.end()) {
+    it->second.last_used = frame_;
+    return it->second.width;
+  }
   TTF_Font* f = FontFor(font, size, bold);
   if (f == nullptr) return 0;
-  return std::max(ShapedLineWidth(f, std::string(text)), 0);
+  const int w = std::max(ShapedLineWidth(f, std::string(text)), 0);
+  // Bounded also between drawn frames, when texts change without being drawn.
+  if (widths_.size() >= kMaxWidths) widths_.clear();
+  widths_.emplace(std::move(key), CachedWidth{w, frame_});
+  return w;
 }
 
 int TextRenderer::MeasureLine(const TextLine& line, const std::string& font, int size) {
@@ -88,8 +107,7 @@ int TextRenderer::FontHeight(const std::string& font, int size) {
 TextImage TextRenderer::Render(std::string_view text, const std::string& font, int size,
                                bool bold) {
   if (text.empty()) return {};
-  std::string key = font + '\x1f' + std::to_string(ClampSize(size)) + (bold ? "b" : "r") + '\x1f';
-  key.append(text);
+  std::string key = RunKey(text, font, size, bold);
   auto it = runs_.find(key);
   if (it != runs_.end()) {
     it->second.last_used = frame_;
@@ -104,8 +122,26 @@ TextImage TextRenderer::Render(std::string_view text, const std::string& font, i
   SDL_FreeSurface(surface);
   if (rgba == nullptr) return {};
   SDL_LockSurface(rgba);
-  TextImage image =
-      Place(static_cast<const std::uint8_t*>(rgba->pixels), rgba->pitch, rgba->w, rgba->h);
+  // Rows and columns without ink are left out: drawn, they would blend nothing.
+  const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);
+  int x0 = rgba->w, y0 = rgba->h, x1 = 0, y1 = 0;
+  for (int y = 0; y < rgba->h; ++y) {
+    const std::uint8_t* row = pixels + static_cast<size_t>(y) * rgba->pitch;
+    for (int x = 0; x < rgba->w; ++x) {
+      if (row[x * 4 + 3] == 0) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x + 1);
+      y0 = std::min(y0, y);
+      y1 = y + 1;
+    }
+  }
+  TextImage image;
+  if (x1 > x0 && y1 > y0) {
+    image = Place(pixels + static_cast<size_t>(y0) * rgba->pitch + static_cast<size_t>(x0) * 4,
+                  rgba->pitch, x1 - x0, y1 - y0);
+    image.left = x0;
+    image.top = y0;
+  }
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
   runs_[key] = CachedRun{image, frame_};
@@ -189,6 +225,12 @@ void TextRenderer::EndFrame(int keep_frames) {
   for (auto it = runs_.begin(); it != runs_.end();) {
     if (frame_ - it->second.last_used > keep)
       it = runs_.erase(it);
+    else
+      ++it;
+  }
+  for (auto it = widths_.begin(); it != widths_.end();) {
+    if (frame_ - it->second.last_used > keep)
+      it = widths_.erase(it);
     else
       ++it;
   }

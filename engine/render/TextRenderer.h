@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,10 +21,13 @@ struct TextRun {
 };
 using TextLine = std::vector<TextRun>;
 
-// Where a rendered run sits: a rectangle of pixels (origin top-left) in `picture`.
+// Where a rendered run sits: a rectangle of pixels (origin top-left) in `picture`. Only the
+// run's ink is kept: the rectangle starts `left` pixels right of and `top` pixels below the
+// top-left corner of the run as laid out (its pen position on the line's top).
 struct TextImage {
-  PictureRef picture;  // null: nothing to draw
+  PictureRef picture;  // null: nothing to draw (no ink, or no font)
   int x = 0, y = 0, width = 0, height = 0;
+  int left = 0, top = 0;
 };
 
 // Fonts through SDL_ttf. Faces are registered by name with a regular and a bold file; the
@@ -73,6 +77,8 @@ class TextRenderer {
 
  private:
   TTF_Font* FontFor(const std::string& font, int size, bool bold);
+  // What a run is kept by: its face, size, weight and text.
+  static std::string RunKey(std::string_view text, const std::string& font, int size, bool bold);
 
   struct Face {
     std::string regular;
@@ -92,6 +98,12 @@ class TextRenderer {
   std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // by file and size
   std::map<std::string, bool> failed_files_;
   std::map<std::string, CachedRun> runs_;
+  struct CachedWidth {
+    int width = 0;
+    std::uint64_t last_used = 0;
+  };
+  static constexpr std::size_t kMaxWidths = 8192;
+  std::unordered_map<std::string, CachedWidth> widths_;
   std::uint64_t frame_ = 0;
 };
 

@@ -38,6 +38,42 @@ fi
 grep -q '| error ' "$out/broken.txt" || fail "no error row: $(cat "$out/broken.txt")"
 grep -q 'core: exit code 3' "$out/broken.err" || fail "the failure is not named: $(cat "$out/broken.err")"
 
+# Repetitions: each row is their median with their spread; repetitions more than 2x apart
+# read "unstable"; a repetition that drew nothing makes its row an error and fails the run.
+mkdir -p "$out/reps/bench/render"
+cat >"$out/reps/bench/render/frame_cost_bench" <<'EOF_BENCH'
+#!/usr/bin/env python3
+import json, sys
+out = next(a.split("=", 1)[1] for a in sys.argv if a.startswith("--benchmark_out="))
+def run(name, ms, i, error=None):
+    b = {"name": name, "run_type": "iteration", "repetition_index": i, "cpu_time": ms,
+         "real_time": ms, "time_unit": "ms"}
+    if error:
+        b.update(error_occurred=True, error_message=error)
+    return b
+runs = []
+for i, (t, w) in enumerate([(1.0, 3.0), (1.2, 3.3), (3.0, 3.6)]):
+    runs.append(run("BM_Trivial/1280/720/iterations:240/process_time/real_time", t, i))
+    runs.append(run("BM_TrackerFullDriveRepainted/1280/720/iterations:240/process_time/real_time", w, i))
+    runs.append(run("BM_TrackerDriveShown/1280/720/iterations:240/process_time/real_time", 0.04, i,
+                    "no frame was drawn" if i == 1 else None))
+json.dump({"benchmarks": runs}, open(out, "w"))
+EOF_BENCH
+chmod +x "$out/reps/bench/render/frame_cost_bench"
+if KILN_BUILD_DIR="$out/reps" bash tools/bench.sh --no-build --only frame --out "$out/reps-run" \
+  >"$out/reps.txt" 2>"$out/reps.err"; then
+  fail "a benchmark that drew nothing passed"
+fi
+grep -q '| frame CPU: trivial frame.*1280x720 *| 1.20 *| 1.00-3.00 .*| unstable' "$out/reps.txt" ||
+  fail "no median, spread and unstable mark: $(cat "$out/reps.txt")"
+grep -q '| frame CPU: tracker drawn whole.*1280x720 *| 3.30 *| 3.00-3.60 ' "$out/reps.txt" ||
+  fail "no median of the tracker drawn whole: $(cat "$out/reps.txt")"
+# The ratio pairs each repetition with the trivial frame's of the same round.
+grep -q '|   ratio to the trivial frame *| 2.75 *| 1.20-3.00 .*<= 3 (drawn whole.*| pass' "$out/reps.txt" ||
+  fail "no ratio with its target: $(cat "$out/reps.txt")"
+grep -q '| frame CPU: tracker as drawn, 4 s after NEXT DRIVE, 1280x720 *| error: no frame was drawn' \
+  "$out/reps.txt" || fail "the empty repetition is not an error: $(cat "$out/reps.txt")"
+
 if bash tools/bench.sh --no-build --only nonsense >/dev/null 2>"$out/bad.err"; then
   fail "an unknown row group ran"
 fi

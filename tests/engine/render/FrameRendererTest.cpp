@@ -215,7 +215,7 @@ TEST_F(FrameRendererTest, AChangeInPartOfTheScreenIsDrawnThereAndLooksAsIfDrawnW
       {"an image colour", [&] { image_->color = {1, 0.5f, 0.5f, 1}; }, true},
       {"a moved panel", [&] { panel_->anchorMax = {0.35f, 1}; }, true},
       {"a hidden object", [&] { box_->SetActive(false); }, false},  // one call fewer
-      {"a changed text", [&] { text_->text = "Loaded"; }, false},
+      {"a changed text", [&] { text_->text = "Loaded"; }, true},
       {"a camera move", [&] { camera_->transform().SetPosition({0.5f, 0, -10}); }, false},
   };
   ASSERT_TRUE(Step());
@@ -229,6 +229,66 @@ TEST_F(FrameRendererTest, AChangeInPartOfTheScreenIsDrawnThereAndLooksAsIfDrawnW
     frame_.Invalidate();
     ASSERT_TRUE(Step());
     // No pixel left over from the frame before.
+    EXPECT_EQ(drawn.rgba, frame_.ReadScreen().rgba);
+  }
+}
+
+// A header with the score and the clock over a band, and a description bar at the foot:
+// a changed text is drawn again inside its own band only, and the screen then looks as if
+// drawn whole.
+TEST_F(FrameRendererTest, AChangedTextIsDrawnOnlyInItsBand) {
+  GameObject* canvas = world_.Find("Canvas");
+  auto add_text = [&](const char* name, Vec2 min, Vec2 max, const char* words, TextAnchor align) {
+    GameObject* go = world_.CreateGameObject(name, &canvas->transform());
+    Rect(go, min, max);
+    auto* t = go->AddComponent<ui::Text>();
+    t->text = words;
+    t->fontSize = 12;
+    t->alignment = align;
+    t->color = Color::White();
+    return t;
+  };
+  GameObject* band = world_.CreateGameObject("Band", &canvas->transform());
+  Rect(band, {0, 0.55f}, {1, 0.72f});
+  band->AddComponent<ui::Image>()->color = {0.1f, 0.1f, 0.3f, 0.8f};
+  ui::Text* score = add_text("Score", {0, 0.55f}, {0.6f, 0.72f}, "NE 24 - PHI 31", TextAnchor::kMiddleLeft);
+  ui::Text* clock = add_text("Clock", {0.7f, 0.55f}, {1, 0.72f}, "12:04", TextAnchor::kMiddleRight);
+  ui::Text* description = add_text("Description", {0, 0}, {1, 0.2f}, "T.Brady pass short left",
+                                   TextAnchor::kMiddleCenter);
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    ui::Text* text;
+  };
+  const std::vector<Change> changes = {
+      {"the score", [&] { score->text = "NE 31 - PHI 31"; }, score},
+      {"the clock", [&] { clock->text = "12:03"; }, clock},
+      {"the clock, one digit narrower", [&] { clock->text = "9:59"; }, clock},
+      {"the description", [&] { description->text = "N.Foles pass deep right TOUCHDOWN"; },
+       description},
+  };
+  ASSERT_TRUE(Step());
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const auto in_part = frame_.frames_drawn_in_part();
+    c.make();
+    ASSERT_TRUE(Step());
+    ASSERT_EQ(frame_.frames_drawn_in_part() - in_part, 1);
+    // Inside the text's own rectangle, with the pixel kept around it for filtering.
+    const auto* rt = c.text->gameObject()->GetComponent<ui::RectTransform>();
+    const int left = static_cast<int>(rt->anchorMin.x * kWidth) - 1;
+    const int right = static_cast<int>(rt->anchorMax.x * kWidth) + 1;
+    const int bottom = static_cast<int>(rt->anchorMin.y * kHeight) - 1;
+    const int top = static_cast<int>(rt->anchorMax.y * kHeight) + 1;
+    const PixelRect area = frame_.last_drawn_area();
+    EXPECT_GT(area.width * area.height, 0);
+    EXPECT_GE(area.x, left);
+    EXPECT_LE(area.x + area.width, right);
+    EXPECT_GE(area.y, bottom);
+    EXPECT_LE(area.y + area.height, top);
+    const Picture drawn = frame_.ReadScreen();
+    frame_.Invalidate();
+    ASSERT_TRUE(Step());
     EXPECT_EQ(drawn.rgba, frame_.ReadScreen().rgba);
   }
 }
