@@ -66,8 +66,7 @@ class FrameRenderer {
   // framebuffer holding the cameras' picture (video capture reads it there): every frame,
   // or with `wants` only in the frames it asks for when the frame begins (a recording that
   // takes 30 pictures a second leaves the frames between to be drawn in part or not at all).
-  int AddCameraTap(std::function<void(FrameRenderer&)> tap,
-                   std::function<bool()> wants = nullptr);
+  int AddCameraTap(std::function<void(FrameRenderer&)> tap, std::function<bool()> wants = nullptr);
   void RemoveCameraTap(int token);
   // Called every frame once the UI is drawn too, with the screen framebuffer holding the
   // whole frame as it will be shown (a recording of the screen reads it there).
