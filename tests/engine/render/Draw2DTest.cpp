@@ -541,5 +541,44 @@ TEST(TextSplit, LinesAndBoldRuns) {
   EXPECT_EQ(TextRenderer::Split("a\n\nb", true).size(), 3u);
 }
 
+// A picture that lets go of its pixels once uploaded draws from its texture from then on,
+// blending as before; a picture that keeps them keeps them.
+TEST_F(Draw2DTest, APictureThatDropsItsPixelsOnceUploadedDrawsTheSame) {
+  auto frame = [&](const PictureRef& picture) {
+    renderer_->BeginFrame();
+    renderer_->BeginCamera(OrthoCamera());
+    renderer_->EndCamera();
+    draw2d_->Begin();
+    draw2d_->DrawRect({0, 0, 200, 200}, {0, 0, 1, 1});
+    Image2D image;
+    image.rect = {20, 20, 100, 100};
+    image.picture = picture;
+    draw2d_->DrawImage(image);
+    Picture shown = Finish();
+    renderer_->EndFrame();
+    return shown;
+  };
+  for (const bool drop : {true, false}) {
+    SCOPED_TRACE(drop ? "dropping" : "keeping");
+    // A red and green checkerboard, half see-through: it blends over the blue.
+    auto picture = std::make_shared<Picture>(4, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        std::uint8_t* px = picture->Pixel(x, y);
+        px[(x + y) % 2] = 255;
+        px[3] = 128;
+      }
+    picture->drop_pixels_when_uploaded = drop;
+    const Picture first = frame(picture);
+    EXPECT_EQ(picture->rgba.empty(), drop);
+    const Picture again = frame(picture);
+    EXPECT_EQ(again.rgba, first.rgba);
+    // Blue shows through where the picture lies.
+    const Color c = Canvas(again, 45, 45);
+    EXPECT_GT(c.b, 0.3f);
+    EXPECT_GT(c.r + c.g, 0.3f);
+  }
+}
+
 }  // namespace
 }  // namespace engine::render
