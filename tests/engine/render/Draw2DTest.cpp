@@ -30,6 +30,16 @@ class Draw2DTest : public GlFixture {
     draw2d_->End();
     return Screen();
   }
+  // The picture drawn at `rect` over a blue screen.
+  Picture OverBlue(const PictureRef& picture, const Rect2D& rect) {
+    draw2d_->Begin();
+    draw2d_->DrawRect({0, 0, 200, 200}, {0, 0, 1, 1});
+    Image2D image;
+    image.rect = rect;
+    image.picture = picture;
+    draw2d_->DrawImage(image);
+    return Finish();
+  }
   // Bounding box of pixels brighter than half, in canvas coordinates.
   static Rect2D LitBox(const Picture& p) {
     int x0 = kSize, y0 = kSize, x1 = -1, y1 = -1;
@@ -88,15 +98,7 @@ TEST_F(Draw2DTest, ColourAlphaBlends) {
 TEST_F(Draw2DTest, PictureAlphaBlendsEvenAfterThePictureWasOpaque) {
   auto picture = std::make_shared<Picture>(1, 1);
   std::fill(picture->rgba.begin(), picture->rgba.end(), 255);
-  auto draw = [&] {
-    draw2d_->Begin();
-    draw2d_->DrawRect({0, 0, 200, 200}, {0, 0, 1, 1});
-    Image2D image;
-    image.rect = {50, 50, 100, 100};
-    image.picture = picture;
-    draw2d_->DrawImage(image);
-    return Finish();
-  };
+  auto draw = [&] { return OverBlue(picture, {50, 50, 100, 100}); };
   ExpectCanvas(draw(), 100, 100, {1, 1, 1, 1});
   picture->rgba = {255, 0, 0, 64};
   ++picture->revision;
@@ -548,13 +550,7 @@ TEST_F(Draw2DTest, APictureThatDropsItsPixelsOnceUploadedDrawsTheSame) {
     renderer_->BeginFrame();
     renderer_->BeginCamera(OrthoCamera());
     renderer_->EndCamera();
-    draw2d_->Begin();
-    draw2d_->DrawRect({0, 0, 200, 200}, {0, 0, 1, 1});
-    Image2D image;
-    image.rect = {20, 20, 100, 100};
-    image.picture = picture;
-    draw2d_->DrawImage(image);
-    Picture shown = Finish();
+    Picture shown = OverBlue(picture, {20, 20, 100, 100});
     renderer_->EndFrame();
     return shown;
   };
