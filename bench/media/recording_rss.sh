@@ -5,8 +5,10 @@
 # resident memory is read from /proc every second; printed are its peak and its value at
 # the start of the recording and at each minute of it (flat when nothing grows), the frames
 # recorded and dropped, and how sound and picture of the saved video agree (durations, the
-# beeps against the flashes the video caught to the frame, key frames). With --busy one of
-# the two CPUs is kept busy by a spinning process meanwhile (a loaded machine).
+# beeps against the flashes the video caught to the frame, key frames), and two ROW lines
+# (tools/bench.sh): the peak against 300 MB and the video's frames per second against 30.
+# With --busy one of the two CPUs is kept busy by a spinning process meanwhile (a loaded
+# machine).
 #
 #   bash bench/media/recording_rss.sh [--cpus 2,3] [--seconds 180] [--busy] [--build DIR]
 set -euo pipefail
