@@ -210,33 +210,13 @@ TEST_F(FrameRendererTest, AChangeInPartOfTheScreenIsDrawnThereAndLooksAsIfDrawnW
     bool in_part;  // drawn in part of the screen, or whole
   };
   const std::vector<Change> changes = {
-      {"a moved object",
-       [&] {
-         box_->transform().SetPosition({1, 0.5f, 0});
-       },
-       true},
-      {"a moved line point",
-       [&] {
-         line_->SetPosition(1, {3, 1, 0});
-       },
-       true},
-      {"an image colour",
-       [&] {
-         image_->color = {1, 0.5f, 0.5f, 1};
-       },
-       true},
-      {"a moved panel",
-       [&] {
-         panel_->anchorMax = {0.35f, 1};
-       },
-       true},
+      {"a moved object", [&] { box_->transform().SetPosition({1, 0.5f, 0}); }, true},
+      {"a moved line point", [&] { line_->SetPosition(1, {3, 1, 0}); }, true},
+      {"an image colour", [&] { image_->color = {1, 0.5f, 0.5f, 1}; }, true},
+      {"a moved panel", [&] { panel_->anchorMax = {0.35f, 1}; }, true},
       {"a hidden object", [&] { box_->SetActive(false); }, false},  // one call fewer
       {"a changed text", [&] { text_->text = "Loaded"; }, false},
-      {"a camera move",
-       [&] {
-         camera_->transform().SetPosition({0.5f, 0, -10});
-       },
-       false},
+      {"a camera move", [&] { camera_->transform().SetPosition({0.5f, 0, -10}); }, false},
   };
   ASSERT_TRUE(Step());
   for (const Change& c : changes) {
