@@ -5,8 +5,10 @@
 # resident memory is read from /proc every second; printed are its peak and its value at
 # the start of the recording and at each minute of it (flat when nothing grows), the frames
 # recorded and dropped, and how sound and picture of the saved video agree (durations, the
-# beeps against the flashes the video caught to the frame, key frames). With --busy one of
-# the two CPUs is kept busy by a spinning process meanwhile (a loaded machine).
+# beeps against the flashes the video caught to the frame, key frames), and two ROW lines
+# (tools/bench.sh): the peak against 300 MB and the video's frames per second against 30.
+# With --busy one of the two CPUs is kept busy by a spinning process meanwhile (a loaded
+# machine).
 #
 #   bash bench/media/recording_rss.sh [--cpus 2,3] [--seconds 180] [--busy] [--build DIR]
 set -euo pipefail
@@ -23,7 +25,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift ;;
     --busy) busy=1 ;;
     --build) BUILD=$2; shift ;;
-    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "recording_rss.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -92,6 +94,12 @@ video=$(ls "$work"/gallery/*.mp4 2>/dev/null | head -n 1)
 python3 "$here/tests/integration/capture/av_sync.py" "$video" | python3 -c '
 import json, sys
 r = json.load(sys.stdin)
+peak_mb = int(sys.argv[1]) / 1024
+fps = r["frames"] / max(r["video_duration"], 1e-9)
+for name, value, target, ok in (("recording peak RSS (MB)", peak_mb, "< 300", peak_mb < 300),
+                                ("recorded frames per second", fps, ">= 29.5", fps >= 29.5)):
+    print("ROW: %s | %.1f | %.1f-%.1f | %s | %s" % (name, value, value, value, target,
+                                                 "pass" if ok else "fail"))
 caught = [f for f, s in zip(r["flashes"], r["flash_steps"]) if 0 < s <= 1 / 30 + 1e-3]
 offsets = [min((b - f for b in r["beeps"]), key=abs) * 1000 for f in caught] if r["beeps"] else []
 print("video %.3f s, sound %.3f s (%d frames in the file, %.1f fps drawn)" % (
@@ -111,4 +119,4 @@ print("flashes with their beep within their step from the frame before (40 ms ei
 keys = r["key_frames"]
 steps = [round(b - a, 3) for a, b in zip(keys, keys[1:])]
 print("key frames: %d, first at %.3f s, intervals %s" % (len(keys), keys[0] if keys else -1, sorted(set(steps))))
-'
+' "$peak"

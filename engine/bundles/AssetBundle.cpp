@@ -240,6 +240,8 @@ PictureRef AssetBundle::DecodeTexture(const std::string& key) const {
     return refuse(error);
   }
   picture->name = FileStem(key);
+  // Drawing is all a bundle picture is for: its texture is what stays.
+  picture->drop_pixels_when_uploaded = true;
   return Kept(std::move(picture), need);
 }
 

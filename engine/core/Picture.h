@@ -23,6 +23,10 @@ struct Picture {
   // Pixels replaced whole many times a second (a camera): its texture keeps its storage and
   // is refilled through a pixel buffer.
   bool streamed = false;
+  // Pixels that nothing reads once they are in a texture (a bundle's pictures, which never
+  // change): the texture cache lets go of them between frames once they are uploaded, and
+  // from then on the texture stands for the picture.
+  bool drop_pixels_when_uploaded = false;
 
   // A writer that changes only part of the pixels says where (MarkChanged), so a texture
   // made at revision `changed_since` needs only that rectangle again. It counts only while

@@ -17,11 +17,11 @@ class FrameRenderer;
 namespace engine::media {
 
 // Feeds what the cameras draw to a recorder: every frame whose clock time reaches the next
-// slot of the recorder's frame rate is scaled to the video size on the GPU, read back
-// through pixel-buffer objects (a frame or two later, so drawing never waits for it) and
-// handed to the recorder. A frame that cannot be read or queued is counted and logged.
-// Works on the main thread, through the frame renderer's camera tap, or its whole-frame tap
-// to record the screen with the UI over the cameras.
+// slot of the recorder's frame rate (with a camera picture not in the video yet) is scaled to the
+// video size on the GPU, read back through pixel-buffer objects (a frame or two later, so drawing
+// never waits for it) and handed to the recorder. A frame that cannot be read or queued is counted
+// and logged. Works on the main thread, through the frame renderer's camera tap, or its whole-frame
+// tap to record the screen with the UI over the cameras.
 class CameraInput {
  public:
   enum class Source { kCameras, kWholeFrame };
@@ -44,6 +44,16 @@ class CameraInput {
   std::int64_t frames_missed() const { return missed_; }
 
  private:
+  // What a frame drawn now would give the video: nothing when its slot or its camera
+  // picture is in the video already.
+  struct Take {
+    double now = 0;
+    std::int64_t slot = 0;
+    double shown = 0;               // the moment the frame stands for
+    std::optional<double> picture;  // its camera picture's time, when known and recent
+    std::int64_t stamp = 0;
+  };
+  std::optional<Take> Next() const;
   void OnPicture(render::FrameRenderer& frame);
   void Hand(const std::uint8_t* rgba, int w, int h, double time);
 

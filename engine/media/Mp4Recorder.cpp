@@ -274,6 +274,7 @@ bool Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int width, int height, b
   frame.height = height;
   frame.bottom_up = bottom_up;
   frame.time = time;
+  frame.pending = PendingWork::Begin();
   latest_frame_time_ = std::max(latest_frame_time_, time);
   frames_.push_back(std::move(frame));
   ++stats_.frames_queued;
@@ -464,6 +465,7 @@ void Mp4Recorder::Run() {
           ++stats_.frames_encoded;
         }
       }
+      frame.pending.Release();
       std::lock_guard lock(mutex_);
       if (spare_.size() < 2) spare_.push_back(std::move(frame));
     }

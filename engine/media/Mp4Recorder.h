@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/PendingWork.h"
+
 namespace engine::media {
 
 struct RecorderSettings {
@@ -88,6 +90,9 @@ class Mp4Recorder {
     int width = 0, height = 0;
     bool bottom_up = false;
     double time = 0;
+    // Held from the hand-over until the frame is encoded: a run on a virtual clock lets the
+    // encoder's time pass, as the wall clock would, instead of overrunning its queue.
+    PendingWork::Token pending;
   };
   struct Encoder;
 

@@ -37,22 +37,28 @@ bool AsyncReadback::EnsureTarget(int w, int h) {
 
 bool AsyncReadback::Start(unsigned source, int sw, int sh, int w, int h, double time) {
   if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return false;
-  auto free_slot = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.busy; });
+  auto free_slot =
+      std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.busy; });
   if (free_slot == slots_.end()) return false;
   GLint previous = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  bool ok = EnsureTarget(w, h);
+  // A frame of the encoder's size is read where it is; another size is scaled on the GPU
+  // first, which keeps the copy small.
+  const bool scale = w != sw || h != sh;
+  bool ok = !scale || EnsureTarget(w, h);
   if (ok) {
-    // Scaling on the GPU keeps the copy small: the encoder's size, not the screen's.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    if (scale) {
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+      glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    }
     Slot& s = *free_slot;
     if (!s.pbo) glGenBuffers(1, &s.pbo);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, s.pbo);
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(w) * h * 4;
-    if (s.width != w || s.height != h) glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+    if (s.width != w || s.height != h)
+      glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);

@@ -7,9 +7,9 @@
 namespace engine::render {
 
 // Reads frames of a framebuffer back without waiting for the GPU: each Start() scales the
-// picture into a small buffer of the wanted size and queues its read into a pixel-buffer
-// object; Poll() hands over the reads that have finished, oldest first, one or more frames
-// later. Needs the GL context current on the calling (main) thread.
+// picture into a small buffer of the wanted size (unless it has that size already) and queues its
+// read into a pixel-buffer object; Poll() hands over the reads that have finished, oldest first,
+// one or more frames later. Needs the GL context current on the calling (main) thread.
 class AsyncReadback {
  public:
   // rows bottom-up, RGBA, `width` x `height` as asked in Start

@@ -27,15 +27,16 @@ FrameRenderer::~FrameRenderer() { Close(); }
 
 FrameRenderer* FrameRenderer::Current() { return g_current; }
 
-int FrameRenderer::AddCameraTap(std::function<void(FrameRenderer&)> tap) {
-  camera_taps_[next_tap_] = std::move(tap);
+int FrameRenderer::AddCameraTap(std::function<void(FrameRenderer&)> tap,
+                                std::function<bool()> wants) {
+  camera_taps_[next_tap_] = Tap{std::move(tap), std::move(wants)};
   return next_tap_++;
 }
 
 void FrameRenderer::RemoveCameraTap(int token) { camera_taps_.erase(token); }
 
 int FrameRenderer::AddFrameTap(std::function<void(FrameRenderer&)> tap) {
-  frame_taps_[next_tap_] = std::move(tap);
+  frame_taps_[next_tap_] = Tap{std::move(tap), nullptr};
   return next_tap_++;
 }
 
@@ -45,8 +46,18 @@ void FrameRenderer::RunTaps(const Taps& taps) {
   if (taps.empty()) return;
   // A tap may remove itself (a recording that ends), so walk a copy.
   auto copy = taps;
-  for (auto& [token, tap] : copy) tap(*this);
+  for (auto& [token, tap] : copy)
+    if (tap.due) tap.run(*this);
   display_.BindScreen();
+}
+
+bool FrameRenderer::TapsDue(Taps& taps) {
+  bool any = false;
+  for (auto& [token, tap] : taps) {
+    tap.due = !tap.wants || tap.wants();
+    any = any || tap.due;
+  }
+  return any;
 }
 
 bool FrameRenderer::Open(const DisplayOptions& options) {
@@ -94,11 +105,12 @@ void FrameRenderer::Close() {
   display_.Close();
 }
 
-bool FrameRenderer::MustDraw() const {
+bool FrameRenderer::MustDraw() {
   // Taps read the framebuffer in the middle of a frame, and the screen no longer holds the
   // last frame once something drew between frames.
-  return !have_last_ || settle_ || !camera_taps_.empty() || !frame_taps_.empty() ||
-         signature_.outside();
+  const bool camera_due = TapsDue(camera_taps_);
+  const bool frame_due = TapsDue(frame_taps_);
+  return !have_last_ || settle_ || camera_due || frame_due || signature_.outside();
 }
 
 void FrameRenderer::Pass(World& world, bool signing_only, bool lay_out) {

@@ -44,9 +44,9 @@ class FrameRenderer {
   // like the last one drawn is not drawn again: the screen keeps that picture (screenshots
   // and read-back see it) and this returns false. A frame that differs from the last one
   // in a part of the screen only is drawn in that part (`damage`); the rest keeps what the
-  // last frame drew there. Every frame is drawn while a camera or
-  // frame tap is registered, after a resize or Invalidate(), and after anything was drawn
-  // on the renderer between frames.
+  // last frame drew there. Every frame is drawn whole while a camera or frame tap wants it,
+  // after a resize or Invalidate(), and after anything was drawn on the renderer between
+  // frames.
   bool Render(World& world);
   // Whether the last Render drew.
   bool drew() const { return drew_; }
@@ -62,9 +62,11 @@ class FrameRenderer {
   // Shows a drawn frame and releases what the frame no longer uses.
   void Present();
 
-  // Called every frame after the cameras have drawn and before the UI goes over them, with
-  // the screen framebuffer holding the cameras' picture (video capture reads it there).
-  int AddCameraTap(std::function<void(FrameRenderer&)> tap);
+  // Called after the cameras have drawn and before the UI goes over them, with the screen
+  // framebuffer holding the cameras' picture (video capture reads it there): every frame,
+  // or with `wants` only in the frames it asks for when the frame begins (a recording that
+  // takes 30 pictures a second leaves the frames between to be drawn in part or not at all).
+  int AddCameraTap(std::function<void(FrameRenderer&)> tap, std::function<bool()> wants = nullptr);
   void RemoveCameraTap(int token);
   // Called every frame once the UI is drawn too, with the screen framebuffer holding the
   // whole frame as it will be shown (a recording of the screen reads it there).
@@ -92,13 +94,20 @@ class FrameRenderer {
   UiRenderer ui_;
   int resize_token_ = 0;
   bool watching_ = false;  // window events that lose the picture
-  using Taps = std::map<int, std::function<void(FrameRenderer&)>>;
-  // Runs each tap of `taps` and binds the screen again for what is drawn next.
+  struct Tap {
+    std::function<void(FrameRenderer&)> run;
+    std::function<bool()> wants;  // null: every frame
+    bool due = false;             // wants this frame, as asked when it began
+  };
+  using Taps = std::map<int, Tap>;
+  // Runs each tap of `taps` due this frame and binds the screen again for what is drawn next.
   void RunTaps(const Taps& taps);
+  // Asks each tap whether it wants this frame; true when one does.
+  static bool TapsDue(Taps& taps);
   // The world and UI passes with the signature open; with `signing_only` nothing is drawn.
   void Pass(World& world, bool signing_only, bool lay_out = true);
-  // Whether this frame must be drawn without asking the signature first.
-  bool MustDraw() const;
+  // Whether this frame must be drawn without asking the signature first; asks the taps.
+  bool MustDraw();
   // After a drawn frame: keeps the 2D layer as a picture once it has stayed the same over
   // frames whose scene changed all over the screen (a camera picture).
   void KeepUiLayer(World& world, bool scene_changed_whole);

@@ -57,6 +57,8 @@ unsigned TextureCache::Get(const PictureRef& picture) {
   if (!picture) return white_;
   Entry* e = Lookup(picture);
   if (e != nullptr && e->external) return e->texture;
+  // A picture whose pixels went once they were uploaded is drawn from its texture.
+  if (e != nullptr && e->dropped && e->revision == picture->revision) return e->texture;
   if (!HasPixels(*picture)) return white_;
   if (picture->width > max_size_ || picture->height > max_size_) {
     if (e == nullptr) {
@@ -201,10 +203,21 @@ int TextureCache::ReleaseUnused() {
       it = entries_.erase(it);
       ++released;
     } else {
+      DropUploadedPixels(it->second);
       ++it;
     }
   }
   return released;
+}
+
+void TextureCache::DropUploadedPixels(Entry& e) {
+  if (e.dropped || e.external || e.texture == 0) return;
+  PictureRef picture = e.picture.lock();
+  if (!picture || !picture->drop_pixels_when_uploaded || e.revision != picture->revision) return;
+  // Between frames: what read the pixels while the picture was first drawn (its opacity,
+  // its shape) has kept what it read.
+  std::vector<std::uint8_t>().swap(picture->rgba);
+  e.dropped = true;
 }
 
 bool TextureCache::IsCompressed(const PictureRef& picture) const {

@@ -16,7 +16,8 @@ namespace engine::render {
 // keeps its textures' storage and is refilled through StreamedTexture, into two textures in
 // turn so that a refill never waits for the frame still drawn from the other. Textures of pictures
 // that are gone are deleted only in ReleaseUnused(), which the renderer calls between frames, never
-// during a draw.
+// during a draw; there too a picture that says its pixels are not needed once uploaded
+// (`drop_pixels_when_uploaded`) loses them, and its texture stands for it.
 class TextureCache {
  public:
   TextureCache() = default;
@@ -59,6 +60,7 @@ class TextureCache {
     std::uint64_t revision = 0;
     bool external = false;
     bool compressed = false;
+    bool dropped = false;  // the picture's pixels went once they were in the texture
     // A streamed picture's two textures, filled in turn, and the sizes of their storage.
     unsigned spare = 0;
     int stream_width = 0, stream_height = 0, spare_width = 0, spare_height = 0;
@@ -68,6 +70,8 @@ class TextureCache {
   // Only the picture's changed rectangle; false when that cannot stand for the whole.
   bool UploadChanged(Entry& entry, Picture& picture);
   void UploadStreamed(Entry& entry, Picture& picture);
+  // Lets go of the pixels of a picture that asks for it once its texture holds them.
+  void DropUploadedPixels(Entry& entry);
   Entry* Lookup(const PictureRef& picture);
 
   std::map<const Picture*, Entry> entries_;

@@ -30,6 +30,16 @@ class Draw2DTest : public GlFixture {
     draw2d_->End();
     return Screen();
   }
+  // The picture drawn at `rect` over a blue screen.
+  Picture OverBlue(const PictureRef& picture, const Rect2D& rect) {
+    draw2d_->Begin();
+    draw2d_->DrawRect({0, 0, 200, 200}, {0, 0, 1, 1});
+    Image2D image;
+    image.rect = rect;
+    image.picture = picture;
+    draw2d_->DrawImage(image);
+    return Finish();
+  }
   // Bounding box of pixels brighter than half, in canvas coordinates.
   static Rect2D LitBox(const Picture& p) {
     int x0 = kSize, y0 = kSize, x1 = -1, y1 = -1;
@@ -88,15 +98,7 @@ TEST_F(Draw2DTest, ColourAlphaBlends) {
 TEST_F(Draw2DTest, PictureAlphaBlendsEvenAfterThePictureWasOpaque) {
   auto picture = std::make_shared<Picture>(1, 1);
   std::fill(picture->rgba.begin(), picture->rgba.end(), 255);
-  auto draw = [&] {
-    draw2d_->Begin();
-    draw2d_->DrawRect({0, 0, 200, 200}, {0, 0, 1, 1});
-    Image2D image;
-    image.rect = {50, 50, 100, 100};
-    image.picture = picture;
-    draw2d_->DrawImage(image);
-    return Finish();
-  };
+  auto draw = [&] { return OverBlue(picture, {50, 50, 100, 100}); };
   ExpectCanvas(draw(), 100, 100, {1, 1, 1, 1});
   picture->rgba = {255, 0, 0, 64};
   ++picture->revision;
@@ -539,6 +541,39 @@ TEST(TextSplit, LinesAndBoldRuns) {
   auto open = TextRenderer::Split("<b>a\nb", true);  // bold carries over the break
   EXPECT_TRUE(open[1][0].bold);
   EXPECT_EQ(TextRenderer::Split("a\n\nb", true).size(), 3u);
+}
+
+// A picture that lets go of its pixels once uploaded draws from its texture from then on,
+// blending as before; a picture that keeps them keeps them.
+TEST_F(Draw2DTest, APictureThatDropsItsPixelsOnceUploadedDrawsTheSame) {
+  auto frame = [&](const PictureRef& picture) {
+    renderer_->BeginFrame();
+    renderer_->BeginCamera(OrthoCamera());
+    renderer_->EndCamera();
+    Picture shown = OverBlue(picture, {20, 20, 100, 100});
+    renderer_->EndFrame();
+    return shown;
+  };
+  for (const bool drop : {true, false}) {
+    SCOPED_TRACE(drop ? "dropping" : "keeping");
+    // A red and green checkerboard, half see-through: it blends over the blue.
+    auto picture = std::make_shared<Picture>(4, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        std::uint8_t* px = picture->Pixel(x, y);
+        px[(x + y) % 2] = 255;
+        px[3] = 128;
+      }
+    picture->drop_pixels_when_uploaded = drop;
+    const Picture first = frame(picture);
+    EXPECT_EQ(picture->rgba.empty(), drop);
+    const Picture again = frame(picture);
+    EXPECT_EQ(again.rgba, first.rgba);
+    // Blue shows through where the picture lies.
+    const Color c = Canvas(again, 45, 45);
+    EXPECT_GT(c.b, 0.3f);
+    EXPECT_GT(c.r + c.g, 0.3f);
+  }
 }
 
 }  // namespace

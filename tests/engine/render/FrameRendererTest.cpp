@@ -318,6 +318,24 @@ TEST_F(FrameRendererTest, TapsResizesExposuresAndDrawsBetweenFramesForceTheFrame
   frame_.RemoveCameraTap(camera_token);
   EXPECT_FALSE(Step());
 
+  // A tap that wants some frames only forces those and runs in those alone; the frames
+  // between are left as they were.
+  bool wanted = false;
+  taps = 0;
+  const int some_token =
+      frame_.AddCameraTap([&](FrameRenderer&) { ++taps; }, [&] { return wanted; });
+  EXPECT_FALSE(Step());
+  wanted = true;
+  EXPECT_TRUE(Step());
+  wanted = false;
+  EXPECT_FALSE(Step());
+  EXPECT_EQ(taps, 1);
+  // A frame that changes without the tap wanting it is drawn, without the tap.
+  text_->text = "changed";
+  EXPECT_TRUE(Step());
+  EXPECT_EQ(taps, 1);
+  frame_.RemoveCameraTap(some_token);
+
   app::Screen::SetOrientation(app::ScreenOrientation::kPortrait);
   EXPECT_TRUE(Step());
   EXPECT_EQ(frame_.ReadScreen().width, kHeight);
