@@ -93,14 +93,16 @@ TEST_F(KilnCameraTest, MissingCameraIsLoggedAndTheRunGoesOn) {
 }
 
 // A camera picture is read only when its bytes are a PNG or JPEG the picture decoder can
-// take: a file of another kind (here a medical-image header) is not handed to a reader of
-// that kind, and a JPEG whose scan uses a table it never defined is refused; either is
-// logged and the run goes on.
+// take: a file of another kind is not handed to a reader of that kind (one that would
+// abort the process), and a JPEG whose scan uses a table it never defined is refused;
+// either is logged and the run goes on.
 TEST_F(KilnCameraTest, CameraPicturesOtherThanSoundPngOrJpegAreRefused) {
   const fs::path other = dir_ / "other.jpg";
   {
-    std::string bytes(128, '\0');
-    bytes += "DICM";
+    // A header that reads as an uncompressed 16x16 TGA, and the medical-image marker at
+    // byte 128, which sends the general image reader to its reader of that kind.
+    std::string bytes("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18);
+    bytes += std::string(128 - bytes.size(), '\0') + "DICM";
     bytes += std::string("\x02\x00\x10\x00UL\x04\x00\x00\x00\x00\x00", 12);
     std::ofstream(other, std::ios::binary) << bytes;
   }
