@@ -46,7 +46,7 @@ bool IsPng(std::string_view bytes) { return bytes.starts_with("\x89PNG\r\n\x1a\n
 
 // The size a PNG or JPEG's header announces. A PNG's is read here, since the decoder
 // refuses to say it for one too large to decode.
-bool HeaderSize(std::string_view bytes, int* width, int* height) {
+bool HeaderSize(std::string_view bytes, int* width, int* height, std::string* why) {
   if (IsPng(bytes) && bytes.size() >= 24 && bytes.substr(12, 4) == "IHDR") {
     const auto be32 = [&](std::size_t at) {
       long long v = 0;
@@ -57,7 +57,7 @@ bool HeaderSize(std::string_view bytes, int* width, int* height) {
     *height = be32(20);
     return true;
   }
-  return net::PictureSize(bytes, width, height);
+  return net::PictureSize(bytes, width, height, why);
 }
 
 bool AllDigits(const std::string& s) {
@@ -139,8 +139,8 @@ bool CameraSource::Open(const std::string& spec) {
       }
       // The size from the header first: decoding a huge picture is what must not happen.
       int width = 0, height = 0;
-      if (!HeaderSize(*bytes, &width, &height)) {
-        error_ = "camera picture " + spec + " cannot be read: its header is damaged";
+      if (!HeaderSize(*bytes, &width, &height, &why)) {
+        error_ = "camera picture " + spec + ": " + why;
         return false;
       }
       if (error_ = CheckSize("camera picture " + spec, width, height); !error_.empty()) {

@@ -41,13 +41,20 @@ bool PngChunksFit(std::string_view body, std::string* why) {
 
 }  // namespace
 
-bool PictureSize(std::string_view body, int* width, int* height) {
-  if (!PngOrJpeg(body) || body.size() > static_cast<std::size_t>(INT_MAX)) return false;
+bool PictureSize(std::string_view body, int* width, int* height, std::string* why) {
+  std::string reason = "neither PNG nor JPEG";
   // Reading a JPEG's header builds the Huffman tables that come before its frame.
-  if (std::string reason; !JpegTablesFit(body, &reason)) return false;
-  int channels = 0;
-  return stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(body.data()),
-                               static_cast<int>(body.size()), width, height, &channels) != 0;
+  if (PngOrJpeg(body) && body.size() <= static_cast<std::size_t>(INT_MAX) &&
+      JpegTablesFit(body, &reason)) {
+    int channels = 0;
+    if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(body.data()),
+                              static_cast<int>(body.size()), width, height, &channels)) {
+      return true;
+    }
+    reason = std::string("its header cannot be read: ") + stbi_failure_reason();
+  }
+  if (why) *why = reason;
+  return false;
 }
 
 PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::string* error) {
