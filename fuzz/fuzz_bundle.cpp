@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/bundles/AssetBundle.h"
+#include "engine/bundles/BundleLimits.h"
 #include "engine/bundles/BundleManifest.h"
 #include "engine/core/Log.h"
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!AssetBundle::IsSafeName(name)) std::abort();  // refused names never show
     if (++read > 16) break;
     const auto bytes = bundle->LoadBytes(name);
-    if (bytes && bytes->size() > AssetBundle::kMaxEntryBytes) std::abort();
+    if (bytes && bytes->size() > engine::bundles::BundleLimits::kMaxEntryBytes) std::abort();
     bundle->LoadText(name);
     const std::string stem_ext =
         name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));

@@ -147,9 +147,12 @@ std::optional<std::string> AssetBundle::LoadBytes(std::string_view path,
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  // A short read or a checksum mismatch shows up as an error on the last read or the close.
+  // The checksum is compared when the reader reaches the entry's end, which reading exactly
+  // the announced size does not: one more read must find that end (and no byte more).
+  char past_end = 0;
+  const bool ended = got == out.size() && zip_fread(file, &past_end, 1) == 0;
   const bool closed = zip_fclose(file) == 0;
-  if (got != out.size() || !closed) {
+  if (!ended || !closed) {
     Log("Bundle " + name_ + ": \"" + it->first + "\" is damaged");
     return std::nullopt;
   }

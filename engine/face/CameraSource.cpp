@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+#include <string_view>
 
-#include <opencv2/imgcodecs.hpp>
-#include <stb_image.h>
+#include "engine/net/PictureDecoder.h"
 
 namespace engine::face {
 namespace {
@@ -17,29 +19,45 @@ std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
-// The size a picture file's header announces. A PNG's is read here, since the decoder
-// library refuses to say it for one too large to decode; other kinds ask the library.
-bool HeaderSize(const std::string& path, int* width, int* height, std::string* error) {
-  unsigned char head[24] = {};
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    const std::size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (got == sizeof head && std::equal(kPng, kPng + 8, head) &&
-        std::equal(head + 12, head + 16, "IHDR")) {
-      const auto be32 = [&](int at) {
-        return static_cast<long long>(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 |
-               head[at + 3];
-      };
-      *width = static_cast<int>(std::min(be32(16), 0x7fffffffll));
-      *height = static_cast<int>(std::min(be32(20), 0x7fffffffll));
-      return true;
-    }
+// The whole of a picture file, if it is at most `max_bytes`; nothing with `error` set
+// otherwise (the size is judged before anything is read).
+std::optional<std::string> ReadPictureFile(const std::string& path, std::uintmax_t max_bytes,
+                                           std::string* error) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    *error = ec.message();
+    return std::nullopt;
   }
-  int channels = 0;
-  if (stbi_info(path.c_str(), width, height, &channels)) return true;
-  *error = stbi_failure_reason();
-  return false;
+  if (size > max_bytes) {
+    *error = "it has " + std::to_string(size) + " bytes, more than " + std::to_string(max_bytes);
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size)) || in.peek() != EOF) {
+    *error = "it changed while it was read";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool IsPng(std::string_view bytes) { return bytes.starts_with("\x89PNG\r\n\x1a\n"); }
+
+// The size a PNG or JPEG's header announces. A PNG's is read here, since the decoder
+// refuses to say it for one too large to decode.
+bool HeaderSize(std::string_view bytes, int* width, int* height, std::string* why) {
+  if (IsPng(bytes) && bytes.size() >= 24 && bytes.substr(12, 4) == "IHDR") {
+    const auto be32 = [&](std::size_t at) {
+      long long v = 0;
+      for (std::size_t i = at; i < at + 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[i]);
+      return static_cast<int>(std::min(v, 0x7fffffffll));
+    };
+    *width = be32(16);
+    *height = be32(20);
+    return true;
+  }
+  return net::PictureSize(bytes, width, height, why);
 }
 
 bool AllDigits(const std::string& s) {
@@ -83,8 +101,8 @@ bool CameraSource::Open(const std::string& spec) {
   try {
     if (AllDigits(spec) || spec.rfind("/dev/video", 0) == 0) {
       const int index = AllDigits(spec) ? std::stoi(spec) : -1;
-      const bool ok = index >= 0 ? capture_.open(index, cv::CAP_V4L2)
-                                 : capture_.open(spec, cv::CAP_V4L2);
+      const bool ok =
+          index >= 0 ? capture_.open(index, cv::CAP_V4L2) : capture_.open(spec, cv::CAP_V4L2);
       if (!ok || !capture_.isOpened()) {
         error_ = "camera " + spec + " cannot be opened";
         return false;
@@ -107,20 +125,35 @@ bool CameraSource::Open(const std::string& spec) {
       return false;
     }
     if (IsPictureFile(spec)) {
+      // Only PNG and JPEG, by their bytes, and through the decoder that checks what it
+      // trusts: the general image reader would hand a file of another kind, whatever its
+      // name, to a reader of that kind.
+      std::string why;
+      const std::optional<std::string> bytes = ReadPictureFile(spec, kMaxFileBytes, &why);
+      if (!bytes) {
+        error_ = "camera picture " + spec + " cannot be read: " + why;
+        return false;
+      }
+      if (!IsPng(*bytes) && !bytes->starts_with("\xff\xd8\xff")) {
+        error_ = "camera picture " + spec + " is neither PNG nor JPEG";
+        return false;
+      }
       // The size from the header first: decoding a huge picture is what must not happen.
       int width = 0, height = 0;
-      if (std::string why; !HeaderSize(spec, &width, &height, &why)) {
-        error_ = "camera picture " + spec + " cannot be read: " + why;
+      if (!HeaderSize(*bytes, &width, &height, &why)) {
+        error_ = "camera picture " + spec + ": " + why;
         return false;
       }
       if (error_ = CheckSize("camera picture " + spec, width, height); !error_.empty()) {
         return false;
       }
-      picture_ = cv::imread(spec, cv::IMREAD_COLOR);
-      if (picture_.empty()) {
-        error_ = "camera picture " + spec + " cannot be decoded";
+      const PictureRef rgba = net::DecodePicture(*bytes, kMaxPixels, &why);
+      if (!rgba) {
+        error_ = "camera picture " + spec + ": " + why;
         return false;
       }
+      const cv::Mat wrapped(rgba->height, rgba->width, CV_8UC4, rgba->rgba.data());
+      cv::cvtColor(wrapped, picture_, cv::COLOR_RGBA2BGR);
       kind_ = Kind::kPicture;
       return true;
     }

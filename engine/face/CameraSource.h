@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
-#include <string>
-
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
+#include <string>
 
 namespace engine::face {
 
@@ -17,6 +17,8 @@ class CameraSource {
   // before any of its pixels is decoded, since each picture is copied several times on
   // its way to the screen.
   static constexpr long long kMaxPixels = 3840ll * 2160;
+  // The largest picture file read: more than such a picture takes even unpacked.
+  static constexpr std::uintmax_t kMaxFileBytes = 64ull << 20;
 
   // Opens the source; false with the reason in `error()`.
   bool Open(const std::string& spec);

@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/JpegCheck.h"
@@ -17,13 +18,43 @@ bool PngOrJpeg(std::string_view body) {
   return body.starts_with(kPng) || body.starts_with(kJpeg);
 }
 
+// A PNG's chunks up to its end chunk, each within the body: the decoder makes room for a
+// chunk's announced length before it finds the bytes missing, so a few bytes announcing a
+// chunk of gigabytes would cost as much memory.
+bool PngChunksFit(std::string_view body, std::string* why) {
+  std::size_t at = 8;
+  while (at + 8 <= body.size()) {
+    std::uint64_t length = 0;
+    for (std::size_t i = at; i < at + 4; ++i)
+      length = length << 8 | static_cast<unsigned char>(body[i]);
+    const std::string_view type = body.substr(at + 4, 4);
+    if (length + 12 > body.size() - at) {
+      *why = "a PNG chunk announces " + std::to_string(length) + " bytes, more than the " +
+             std::to_string(body.size() - at) + " left";
+      return false;
+    }
+    if (type == "IEND") break;
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
 }  // namespace
 
-bool PictureSize(std::string_view body, int* width, int* height) {
-  if (!PngOrJpeg(body) || body.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  int channels = 0;
-  return stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(body.data()),
-                               static_cast<int>(body.size()), width, height, &channels) != 0;
+bool PictureSize(std::string_view body, int* width, int* height, std::string* why) {
+  std::string reason = "neither PNG nor JPEG";
+  // Reading a JPEG's header builds the Huffman tables that come before its frame.
+  if (PngOrJpeg(body) && body.size() <= static_cast<std::size_t>(INT_MAX) &&
+      JpegTablesFit(body, &reason)) {
+    int channels = 0;
+    if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(body.data()),
+                              static_cast<int>(body.size()), width, height, &channels)) {
+      return true;
+    }
+    reason = std::string("its header cannot be read: ") + stbi_failure_reason();
+  }
+  if (why) *why = reason;
+  return false;
 }
 
 PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::string* error) {
@@ -36,7 +67,8 @@ PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::str
     *error = "picture could not be decoded: neither PNG nor JPEG";
     return nullptr;
   }
-  if (std::string reason; !JpegTablesFit(body, &reason)) {
+  if (std::string reason;
+      !JpegTablesFit(body, &reason) || (body.starts_with('\x89') && !PngChunksFit(body, &reason))) {
     *error = "picture could not be decoded: " + reason;
     return nullptr;
   }

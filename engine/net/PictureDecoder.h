@@ -16,7 +16,9 @@ namespace engine::net {
 PictureRef DecodePicture(std::string_view body, std::size_t max_pixels, std::string* error);
 
 // The size a PNG or JPEG body's header announces, read without decoding any pixel; false
-// when the body is neither or its header cannot be read.
-bool PictureSize(std::string_view body, int* width, int* height);
+// when the body is neither, its header cannot be read, or it is a JPEG whose tables the
+// decoder could not take.
+// `why`, when given, says which.
+bool PictureSize(std::string_view body, int* width, int* height, std::string* why = nullptr);
 
 }  // namespace engine::net

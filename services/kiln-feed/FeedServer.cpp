@@ -426,7 +426,7 @@ void FeedServer::Route() {
            {"/admin/seek", seek},
            {"/admin/faults/add", add_fault},
            {"/admin/faults/clear", clear_faults}}) {
-    const auto uncached = [handler](const httplib::Request& req, httplib::Response& res) {
+    const auto uncached = [handler = handler](const httplib::Request& req, httplib::Response& res) {
       res.set_header("Cache-Control", CacheHeaders::Admin());
       handler(req, res);
     };

@@ -104,6 +104,18 @@ TEST(AssetBundleTest, DamagedBytesAreNotABundle) {
   if (bundle) {
     EXPECT_FALSE(bundle->LoadText("assets/a.txt"));
   }
+  // A stored entry with one byte changed: sizes and structure hold, only its checksum
+  // tells, and it must be refused like any other damage.
+  engine::LogCapture log;
+  const std::string text = "a line of text kept as it is";
+  std::string stored = RawZip({{"assets/b.txt", text}}, /*stored=*/true);
+  const std::size_t at = stored.find(text);
+  ASSERT_NE(at, std::string::npos);
+  stored[at] = 'A';
+  bundle = AssetBundle::FromBytes(stored, "x", &error);
+  ASSERT_TRUE(bundle) << error;
+  EXPECT_FALSE(bundle->LoadText("assets/b.txt"));
+  EXPECT_TRUE(log.Contains("\"assets/b.txt\" is damaged"));
 }
 
 TEST(AssetBundleTest, PackingIsDeterministicAndTheHashIsTheBytesSha256) {

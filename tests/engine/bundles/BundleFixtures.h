@@ -27,8 +27,10 @@ inline std::string Pack(const std::map<std::string, std::string>& entries) {
   return bytes.value_or("");
 }
 
-// A zip whose entry names are taken as they are, in this order.
-inline std::string RawZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+// A zip whose entry names are taken as they are, in this order; `stored` keeps the bytes
+// as they are rather than deflated.
+inline std::string RawZip(const std::vector<std::pair<std::string, std::string>>& entries,
+                          bool stored = false) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &err);
@@ -36,7 +38,9 @@ inline std::string RawZip(const std::vector<std::pair<std::string, std::string>>
   zip_source_keep(target);
   for (const auto& [name, bytes] : entries) {
     zip_source_t* data = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-    zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_RAW);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_RAW);
+    if (stored)
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
   }
   zip_close(archive);
   zip_source_open(target);

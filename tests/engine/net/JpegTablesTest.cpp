@@ -53,6 +53,9 @@ TEST(JpegTablesTest, TableListingMoreCodesThanItHoldsIsRefused) {
     std::string error;
     EXPECT_FALSE(engine::net::DecodePicture(jpeg, kMaxPixels, &error));
     EXPECT_NE(error.find("Huffman table lists 512 codes"), std::string::npos) << error;
+    // Reading the size alone builds those tables too.
+    int width = 0, height = 0;
+    EXPECT_FALSE(engine::net::PictureSize(jpeg, &width, &height));
   }
   // Fill bytes before the start marker: the decoder would skip them; a download does not
   // even start as a JPEG then.
@@ -112,6 +115,36 @@ TEST(JpegTablesTest, ScansMayOnlyUseTablesDefinedBeforeThem) {
       std::string error;
       EXPECT_FALSE(engine::net::DecodePicture(c.jpeg, kMaxPixels, &error)) << c.what;
       EXPECT_NE(error.find(c.refusal), std::string::npos) << c.what << ": " << error;
+    }
+  }
+}
+
+// A PNG chunk announcing more bytes than the body has is refused before the decoder makes
+// room for them; one that fits, and bytes after the end chunk, are fine.
+TEST(JpegTablesTest, PngChunksMustFitInTheBody) {
+  std::ifstream in(std::string(KILN_PICTURE_SEEDS) + "/rgb8.png", std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(png.size(), 33u);
+  const std::size_t after_header = 33;  // signature and IHDR chunk
+  const struct {
+    const char* what;
+    std::string body;
+    bool decodes;
+  } cases[] = {
+      {"as it is", png, true},
+      {"bytes after the end chunk", png + "trailing", true},
+      {"an IDAT chunk announcing 1 GiB",
+       png.substr(0, after_header) + std::string("\x40\x00\x00\x00IDAT\x78\x9c", 10) +
+           png.substr(after_header),
+       false},
+      {"cut inside its last chunk", png.substr(0, png.size() - 20), false},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(engine::net::DecodePicture(c.body, kMaxPixels, &error) != nullptr, c.decodes)
+        << c.what << ": " << error;
+    if (!c.decodes) {
+      EXPECT_NE(error.find("a PNG chunk announces"), std::string::npos) << c.what << ": " << error;
     }
   }
 }

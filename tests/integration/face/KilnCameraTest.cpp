@@ -1,18 +1,18 @@
 // `kiln run --camera` with the demo scene: the mask is drawn on the tracked face of the
 // clip, and a camera that is not there is reported without stopping the run.
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
-
-#include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -66,9 +66,9 @@ int YellowPixels(const cv::Mat& bgr) {
 
 TEST_F(KilnCameraTest, DemoSceneDrawsTheMaskOnTheClipsFace) {
   const fs::path shot = dir_ / "face.png";
-  const Result r = Kiln("--scene-file face_demo.json --camera '" + std::string(FACE_DEMO_CLIP) +
-                        "' --screen 640x480 --realtime --seconds 1.7 --screenshot '" +
-                        shot.string() + "@1.5'");
+  const Result r =
+      Kiln("--scene-file face_demo.json --camera '" + std::string(FACE_DEMO_CLIP) +
+           "' --screen 640x480 --realtime --seconds 1.7 --screenshot '" + shot.string() + "@1.5'");
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("open, tracking"), std::string::npos) << r.output;
   const cv::Mat picture = cv::imread(shot.string(), cv::IMREAD_COLOR);
@@ -83,12 +83,52 @@ TEST_F(KilnCameraTest, DemoSceneDrawsTheMaskOnTheClipsFace) {
 TEST_F(KilnCameraTest, MissingCameraIsLoggedAndTheRunGoesOn) {
   // On the wall clock: the camera's own thread finds the file missing, and on the virtual
   // clock the frames of a still screen, which are not drawn, may all pass before it looks.
-  const Result r = Kiln("--scene-file face_demo.json --camera /nonexistent/clip.avi "
-                        "--screen 320x240 --seconds 0.5 --realtime");
+  const Result r = Kiln(
+      "--scene-file face_demo.json --camera /nonexistent/clip.avi "
+      "--screen 320x240 --seconds 0.5 --realtime");
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("face: camera file /nonexistent/clip.avi is not there"),
             std::string::npos)
       << r.output;
+}
+
+// A camera picture is read only when its bytes are a PNG or JPEG the picture decoder can
+// take: a file of another kind is not handed to a reader of that kind (one that would
+// abort the process), and a JPEG whose scan uses a table it never defined is refused;
+// either is logged and the run goes on.
+TEST_F(KilnCameraTest, CameraPicturesOtherThanSoundPngOrJpegAreRefused) {
+  const fs::path other = dir_ / "other.jpg";
+  {
+    // A header that reads as an uncompressed 16x16 TGA, and the medical-image marker at
+    // byte 128, which sends the general image reader to its reader of that kind.
+    std::string bytes("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18);
+    bytes += std::string(128 - bytes.size(), '\0') + "DICM";
+    bytes += std::string("\x02\x00\x10\x00UL\x04\x00\x00\x00\x00\x00", 12);
+    std::ofstream(other, std::ios::binary) << bytes;
+  }
+  const fs::path undefined = dir_ / "undefined.jpg";
+  {
+    std::vector<unsigned char> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(16, 16, CV_8UC1, cv::Scalar(90)), jpeg));
+    std::string bytes(jpeg.begin(), jpeg.end());
+    const std::size_t scan = bytes.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    bytes[scan + 6] = '\x03';  // the one component: DC table 0, AC table 3
+    std::ofstream(undefined, std::ios::binary) << bytes;
+  }
+  const struct {
+    fs::path camera;
+    std::string logged;
+  } cases[] = {
+      {other, "face: camera picture " + other.string() + " is neither PNG nor JPEG"},
+      {undefined, "with AC Huffman table 3, which was never defined"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Kiln("--scene-file face_demo.json --camera '" + c.camera.string() +
+                          "' --screen 320x240 --seconds 0.5 --realtime");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find(c.logged), std::string::npos) << r.output;
+  }
 }
 
 // A PNG whose header announces `width` x `height`; its pixel data is left out, since only
