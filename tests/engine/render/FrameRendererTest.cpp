@@ -23,6 +23,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTweens.h"
+#include "tests/engine/render/UiRect.h"
 
 namespace engine::render {
 namespace {
@@ -40,14 +41,6 @@ PictureRef Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   p->alpha = false;
   p->revision = 1;
   return p;
-}
-
-ui::RectTransform* Rect(GameObject* go, Vec2 min, Vec2 max) {
-  auto* rt = go->AddComponent<ui::RectTransform>();
-  rt->anchorMin = min;
-  rt->anchorMax = max;
-  rt->sizeDelta = {0, 0};
-  return rt;
 }
 
 // A small scene with something of every kind the frame draws: a camera, a box, a line, and

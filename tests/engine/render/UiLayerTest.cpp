@@ -14,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "tests/engine/render/UiRect.h"
 
 namespace engine::render {
 namespace {
@@ -77,14 +78,6 @@ TEST(UiLayerTiles, ClearPartlyAndOpaqueTilesMergeInRunsAlongEachRow) {
 }
 
 constexpr int kWidth = 64, kHeight = 96;
-
-ui::RectTransform* Rect(GameObject* go, Vec2 min, Vec2 max) {
-  auto* rt = go->AddComponent<ui::RectTransform>();
-  rt->anchorMin = min;
-  rt->anchorMax = max;
-  rt->sizeDelta = {0, 0};
-  return rt;
-}
 
 // A camera whose picture changes every frame (its clear colour) under a styled screen: an
 // opaque bar over the top quarter and a half-transparent panel in the middle.
