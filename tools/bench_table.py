@@ -427,12 +427,13 @@ def job_reliability(r):
                     {"KILN_BUILD_DIR": str(r.build)})
         for figure, value, target, verdict in re.findall(
                 r"^ROW: (.+?) \| (.+?) \| (.+?) \| (.*)$", out, re.M):
-            number = re.match(r"([\d.]+)\s*(\(.*\))?", value)
+            number = re.match(r"([\d.]+)\s*(?:\(([\d.]+)-([\d.]+)\))?", value)
             limit = re.match(r"(<=|>=|<|=)\s*([\d.]+)\s*(\S*)", target)
             unit = limit.group(3) if limit else target.replace("-", "").strip()
-            rows.append(Row(f"{figure} {number.group(2) or ''}".strip() if number else figure,
-                            float(number.group(1)) if number else verdict.strip(), unit,
-                            (limit.group(1), float(limit.group(2))) if limit else None))
+            spread = (float(number.group(2)), float(number.group(3))) if number and number.group(2) else None
+            rows.append(Row(figure, float(number.group(1)) if number else verdict.strip(), unit,
+                            (limit.group(1), float(limit.group(2))) if limit else None,
+                            spread=spread))
     if not rows:
         raise JobError("no figures in the output")
     return rows
