@@ -392,7 +392,6 @@ int Run(const RunOptions& o) {
     // In a window and in real-time runs the scene lives on the wall clock; headless frames
     // are fixed steps of a virtual clock.
     const bool paced = !o.headless || o.realtime;
-    world.SetOnWallClock(paced);
     // A window follows the frame rate the module asks for; the virtual clock keeps its own.
     auto interval = [&] {
       const int rate = engine::app::Application::targetFrameRate();

@@ -45,13 +45,6 @@ class World {
   // Runs one frame `dt` seconds after the last.
   void Step(double dt);
 
-  // Whether the runner steps this world by the wall clock (a window, a real-time run) or by
-  // a virtual clock of fixed frames (headless). Work timed by the platform's own clock, such
-  // as the samples of a recording, uses the monotonic clock in the first case and the
-  // world's time in the second.
-  bool onWallClock() const { return on_wall_clock_; }
-  void SetOnWallClock(bool on) { on_wall_clock_ = on; }
-
   // Hooks the runner and the platform pieces attach to.
   Notification<> onFrameStart;  // input, clicks and network completion
   Notification<> onRender;
@@ -172,7 +165,6 @@ class World {
   int pending_scene_ = -1;
   int scene_loads_ = 0;
   bool paused_ = false;
-  bool on_wall_clock_ = false;
   bool quit_ = false;
   int release_count_ = 0;
   int collect_count_ = 0;

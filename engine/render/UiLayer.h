@@ -65,10 +65,6 @@ class UiLayer {
   // Deletes the GL objects; the context must be current.
   void Release();
 
-  // Of the last build: the tiles' rectangles merged in runs along each row.
-  const std::vector<PixelRect>& opaque_runs() const { return opaque_; }
-  const std::vector<PixelRect>& blended_runs() const { return blended_; }
-
   // Cuts a layer's alpha (rows bottom-up, `width` x `height`, one byte a pixel) into runs of
   // opaque and of partly covered tiles, and gives the bounds of the tiles not opaque.
   static void Classify(const std::vector<std::uint8_t>& alpha, int width, int height,
