@@ -81,16 +81,6 @@ struct RunOptions {
   std::string frame_times_file;
 };
 
-// "1080x1920" -> 1080, 1920; false when malformed or not positive.
-bool ParseScreen(const std::string& text, int* width, int* height);
-// "shot.png@1.5" -> {file, at}.
-bool ParseScreenshot(const std::string& text, RunOptions::Screenshot* out);
-// "640,360@2" -> {x, y, at}.
-bool ParseTap(const std::string& text, RunOptions::Tap* out);
-
-// "Canvas/BackButton@1.5" -> {target, at}; false when malformed.
-bool ParsePress(const std::string& text, RunOptions::Press* out);
-
 // Runs the module from its launch scene until it quits, the host takes over, or the limit
 // is reached. Returns the process exit code.
 int Run(const RunOptions& options);

@@ -8,6 +8,7 @@
 #endif
 
 #include "engine/core/Log.h"
+#include "host/RunArguments.h"
 #include "host/RunChecks.h"
 #include "host/Runner.h"
 #include "host/SettingsCommand.h"
