@@ -327,9 +327,17 @@ TEST_F(KilnRunTest, HostWriteDuringARealtimeRunOpensTheFeature) {
           .c_str(),
       "r");
   ASSERT_NE(run, nullptr);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Result set = Settings("set scene_id 1");
+  // The host writes once the run has written its own launch settings, which would
+  // otherwise replace the host's value.
+  bool launched = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!launched && std::chrono::steady_clock::now() < until) {
+    launched = Settings("get scene_id").output == "-2\n";
+    if (!launched) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Result set = launched ? Settings("set scene_id 1") : Result{};
   Result r = Finish(run);
+  ASSERT_TRUE(launched) << "the run never wrote its scene_id\n" << r.output;
   ASSERT_EQ(set.code, 0) << set.output;
   ASSERT_EQ(r.code, 0) << r.output;
   json d = Dump();
