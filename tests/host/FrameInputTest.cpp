@@ -34,14 +34,7 @@ TEST(TapPlayerTest, ATapIsDownOnTheFrameItIsDueInAndUpOnTheNext) {
   // so a hair short of it); pixels counted from the top of a 720-pixel screen.
   TapPlayer taps({{10, 10, 2 * kFrame}, {20, 700, 2 * kFrame}, {30, 0, 4 * kFrame}});
   const std::vector<std::string> expected = {
-      "",
-      "",
-      "down 10,710 down 20,20",
-      "up 10,710 up 20,20",
-      "down 30,720",
-      "up 30,720",
-      "",
-      "",
+      "", "", "down 10,710 down 20,20", "up 10,710 up 20,20", "down 30,720", "up 30,720", "", "",
   };
   double now = 0;
   for (std::size_t frame = 0; frame < expected.size(); ++frame) {
@@ -74,9 +67,9 @@ class PressPlayerTest : public ::testing::Test {
     std::string seen;
     world.onFrameStart.Add([&] {
       presses.Apply(world);
-      seen += world.input().GetKeyDown(engine::Key::kBack)  ? 'D'
-              : world.input().GetKey(engine::Key::kBack)    ? 'H'
-                                                            : '.';
+      seen += world.input().GetKeyDown(engine::Key::kBack) ? 'D'
+              : world.input().GetKey(engine::Key::kBack)   ? 'H'
+                                                           : '.';
     });
     for (int i = 0; i < frames; ++i) world.Step(kFrame);
     return seen;
