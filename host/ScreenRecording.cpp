@@ -52,19 +52,17 @@ ScreenRecording::ScreenRecording(RecordRequest request, engine::media::Recording
 ScreenRecording::~ScreenRecording() { Finish(); }
 
 void ScreenRecording::Update(double now) {
-  if (!started_ && now + 1e-9 >= request_.start) Start();
-  if (started_ && !stopped_ && request_.seconds >= 0 &&
+  if (state_ == State::kWaiting && now + 1e-9 >= request_.start) Start();
+  if (state_ == State::kRecording && request_.seconds >= 0 &&
       now + 1e-9 >= request_.start + request_.seconds) {
     Stop();
   }
 }
 
 void ScreenRecording::Start() {
-  started_ = true;
   if (!engine::render::FrameRenderer::Current()) {
     engine::Log("--record: nothing is drawn, so " + request_.file + " is not recorded");
-    failed_ = true;
-    stopped_ = true;
+    state_ = State::kFailed;
     return;
   }
   engine::media::RecorderSettings s;
@@ -75,10 +73,10 @@ void ScreenRecording::Start() {
   recorder_ = std::make_shared<engine::media::Mp4Recorder>(s, nullptr);
   if (!recorder_->ok()) {
     engine::Log("--record: " + request_.file + " cannot be recorded: " + recorder_->error());
-    failed_ = true;
-    stopped_ = true;
+    state_ = State::kFailed;
     return;
   }
+  state_ = State::kRecording;
   // The video's time 0 is the request's start (this runs just before that frame is drawn).
   auto clock = [source = source_, start = request_.start] {
     return std::max(0.0, source() - start);
@@ -91,31 +89,31 @@ void ScreenRecording::Start() {
 }
 
 void ScreenRecording::Stop() {
-  stopped_ = true;
+  state_ = State::kStopped;
   if (input_) input_->Dispose();
   if (recorder_) recorder_->Dispose();
 }
 
 bool ScreenRecording::Finish() {
-  if (!started_) {
-    started_ = stopped_ = failed_ = true;
+  if (state_ == State::kWaiting) {
+    state_ = State::kFailed;
     engine::Log("--record: the run ended before " + request_.file + " was to start");
     return false;
   }
-  if (!stopped_) Stop();
-  if (!recorder_) return !failed_;
+  if (state_ == State::kRecording) Stop();
+  if (!recorder_) return state_ != State::kFailed;
   recorder_->Wait();
   const auto stats = recorder_->stats();
   recorder_.reset();
   input_.reset();
   if (stats.frames_encoded == 0) {
     engine::Log("--record: " + request_.file + " got no frame");
-    failed_ = true;
+    state_ = State::kFailed;
     return false;
   }
   engine::Log("Recorded " + request_.file + ": " + std::to_string(stats.frames_encoded) +
               " frames (" + std::to_string(stats.frames_dropped) + " dropped)");
-  return !failed_;
+  return state_ != State::kFailed;
 }
 
 }  // namespace kiln::host

@@ -45,9 +45,9 @@ class ScreenRecording {
   engine::media::RecordingClock::Source source_;
   std::shared_ptr<engine::media::Mp4Recorder> recorder_;
   std::unique_ptr<engine::media::CameraInput> input_;
-  bool started_ = false;
-  bool stopped_ = false;
-  bool failed_ = false;
+  // Waiting for its start, recording, stopped (its file finishing or finished), or failed.
+  enum class State { kWaiting, kRecording, kStopped, kFailed };
+  State state_ = State::kWaiting;
 };
 
 }  // namespace kiln::host
