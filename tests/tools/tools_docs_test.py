@@ -113,17 +113,16 @@ def link_problems(root, documents):
         path = os.path.join(root, doc)
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        for line in prose_lines(text):
-            for target in LINK.findall(line):
-                if re.match(r"^[a-z][a-z0-9+.-]*:", target):
-                    continue  # http:, https:, mailto:
-                file_part, _, anchor = target.partition("#")
-                dest = os.path.normpath(os.path.join(os.path.dirname(path), file_part)) \
-                    if file_part else path
-                if not os.path.exists(dest):
-                    problems.append(f"{doc}: {target} (no such file)")
-                elif anchor and dest.endswith(".md") and anchor not in anchors(dest):
-                    problems.append(f"{doc}: {target} (no such heading)")
+        for target in LINK.findall("\n".join(prose_lines(text))):
+            if re.match(r"^[a-z][a-z0-9+.-]*:", target):
+                continue  # http:, https:, mailto:
+            file_part, _, anchor = target.partition("#")
+            dest = os.path.normpath(os.path.join(os.path.dirname(path), file_part)) \
+                if file_part else path
+            if not os.path.exists(dest):
+                problems.append(f"{doc}: {target} (no such file)")
+            elif anchor and dest.endswith(".md") and anchor not in anchors(dest):
+                problems.append(f"{doc}: {target} (no such heading)")
     return problems
 
 
@@ -167,7 +166,7 @@ class DocumentsTest(unittest.TestCase):
                 f.write("# Running `kiln-feed`\n\n```sh\n[not](a link.md)\n```\n")
             with open(os.path.join(root, "README.md"), "w", encoding="utf-8") as f:
                 f.write("[ok](docs/a.md#running-kiln-feed) [gone](docs/b.md) "
-                        "![pic](docs/none.png) [no heading](docs/a.md#testing) "
+                        "![pic](docs/none.png) [no\nheading](docs/a.md#testing) "
                         "[web](https://example.org/x)\n")
             self.assertEqual(link_problems(root, documents(root)),
                              ["README.md: docs/b.md (no such file)",
