@@ -5,8 +5,9 @@ Every tools/*.sh and bench/*/*.sh, given -h or --help, prints its usage and exit
 and does nothing else: each runs from a copy of the scripts alone, with an empty HOME and
 stand-ins for the installers, the build tools and the programs the scripts start, and must
 call none of them, create no file and leave HOME empty. Every relative link of README.md
-and docs/*.md leads to a file that is there (and to a heading of it, when it names one), and
-the README stays short enough to read in five minutes."""
+and docs/*.md leads to a file that is there (and to a heading of it, when it names one), the
+README's folder table names every folder of the tree, and the README stays short enough to
+read in five minutes."""
 
 import glob
 import os
@@ -126,6 +127,39 @@ def link_problems(root, documents):
     return problems
 
 
+def tracked_folders(root):
+    """The folders the README's table must name: every top-level folder git tracks, each
+    folder of engine/ and services/, and each folder of module/ that holds sources."""
+    listed = subprocess.run(["git", "-C", root, "ls-files"], capture_output=True, text=True)
+    if listed.returncode != 0:
+        raise unittest.SkipTest("not a git checkout: " + listed.stderr.strip())
+    files = listed.stdout.splitlines()
+    folders = set()
+    for rel in files:
+        parts = rel.split("/")
+        if len(parts) < 2:
+            continue  # a file at the top
+        if parts[0] in ("engine", "services"):
+            if len(parts) > 2:
+                folders.add("/".join(parts[:2]))
+        elif parts[0] == "module":
+            if rel.endswith((".h", ".cpp")):
+                folders.add("/".join(parts[:-1]))
+        else:
+            folders.add(parts[0] + "/")
+    return sorted(folders)
+
+
+def table_folders(readme_text):
+    """The folders named in the first column of the README's tables."""
+    named = set()
+    for line in readme_text.splitlines():
+        m = re.match(r"^\|\s*([^|]+?)\s*\|", line)
+        if m:
+            named.update(re.findall(r"`([^`]+)`", m.group(1)))
+    return {n if n.endswith("/") or "/" in n else n + "/" for n in named}
+
+
 def documents(root):
     return ["README.md"] + sorted(os.path.relpath(p, root)
                                   for p in glob.glob(os.path.join(root, "docs", "*.md")))
@@ -172,6 +206,13 @@ class DocumentsTest(unittest.TestCase):
                              ["README.md: docs/b.md (no such file)",
                               "README.md: docs/none.png (no such file)",
                               "README.md: docs/a.md#testing (no such heading)"])
+
+    def test_readme_folder_table_names_every_folder(self):
+        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+            named = table_folders(f.read())
+        missing = [f for f in tracked_folders(ROOT)
+                   if f not in named and f.rstrip("/") not in named]
+        self.assertEqual(missing, [], "folders the README's table leaves out")
 
     def test_readme_reads_in_five_minutes(self):
         with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
