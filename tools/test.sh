@@ -3,7 +3,10 @@
 # ends the output. `tools/test.sh --sanitize` does the same in an address and
 # undefined-behaviour sanitizer build (build-asan/). With KILN_TEST_TIMES=FILE it appends
 # one line "build_seconds=N suite_seconds=M status=S" to FILE (what .ci/run plans with).
+#
+# Usage: bash tools/test.sh [--sanitize]   (-h, --help: this text)
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 times="${KILN_TEST_TIMES:+$(realpath -m "$KILN_TEST_TIMES")}"
 cd "$(dirname "$0")/.."
 start=$SECONDS
