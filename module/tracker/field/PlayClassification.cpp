@@ -64,9 +64,9 @@ class Classifier {
 
   // A gain of `yards` from the spot, kept within the field's reach.
   float Gain(double yards) const {
-    return WithinReach(static_cast<double>(actual_) +
-                           static_cast<double>(s_.offset) * left_right_ * yards,
-                       "A play's end");
+    return WithinReach(
+        static_cast<double>(actual_) + static_cast<double>(s_.offset) * left_right_ * yards,
+        "A play's end");
   }
 
   std::string SideColor() const {
@@ -75,9 +75,7 @@ class Classifier {
     return kWhite;
   }
 
-  std::string TeamColor() const {
-    return left_right_ == -1 ? s_.HomeTeamColor : s_.AwayTeamColor;
-  }
+  std::string TeamColor() const { return left_right_ == -1 ? s_.HomeTeamColor : s_.AwayTeamColor; }
 
   bool Matches(const std::string& text, const std::string& team) const {
     static const std::map<std::string, std::string> kNone;
@@ -132,10 +130,10 @@ class Classifier {
   void StartThePlay() {
     if (!play_.Down.empty()) {
       const std::int64_t d = PC::YardsToGo(play_.Down);
-      Add(step::DownLine{WithinReach(static_cast<double>(actual_) + static_cast<double>(s_.offset) *
-                                                                         static_cast<double>(d) *
-                                                                         left_right_,
-                                     "The first-down line")});
+      Add(step::DownLine{
+          WithinReach(static_cast<double>(actual_) +
+                          static_cast<double>(s_.offset) * static_cast<double>(d) * left_right_,
+                      "The first-down line")});
     }
     PlaceAt(FieldPiece::kPointA, actual_);
     Add(step::ResetStart{});

@@ -76,9 +76,9 @@ struct Marker {
 
 }  // namespace step
 
-using FieldStep = std::variant<step::Prune, step::ClearChart, step::DownLine, step::ScrimmageLine,
-                               step::Place, step::Show, step::ResetStart, step::ColorStart,
-                               step::Line, step::Marker>;
+using FieldStep =
+    std::variant<step::Prune, step::ClearChart, step::DownLine, step::ScrimmageLine, step::Place,
+                 step::Show, step::ResetStart, step::ColorStart, step::Line, step::Marker>;
 
 struct PlayDrawing {
   PlayKind kind = PlayKind::kUnknown;
