@@ -8,6 +8,7 @@
 #endif
 
 #include "engine/core/Log.h"
+#include "engine/core/ProcessExit.h"
 #include "host/RunArguments.h"
 #include "host/RunChecks.h"
 #include "host/Runner.h"
@@ -15,7 +16,9 @@
 #include "host/StopSignals.h"
 #include "module/common/BuildSettings.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
 #ifdef __GLIBC__
   // Decoded pictures, text pages and the driver's texture copies are large blocks that come
   // and go all session. Past the first one freed, glibc's sliding threshold puts such blocks
@@ -107,12 +110,13 @@ int main(int argc, char** argv) {
 
   run->add_option("--samples", o.samples_file,
                   "Write a CSV line of memory and object counts every --sample-every seconds");
-  auto* o_sample_every = run->add_option(
-      "--sample-every", o.sample_every, "With --samples: seconds of the run's clock (default 60)");
+  auto* o_sample_every = run->add_option("--sample-every", o.sample_every,
+                                         "With --samples: seconds of the run's clock (default 60)");
   run->add_option("--frame-times", o.frame_times_file,
                   "Write a CSV line of each frame's wall milliseconds (benchmarks)");
-  run->add_option("--clock-file", o.clock_file,
-                  "Publish the run's clock in FILE every frame (kiln-feed --clock-file follows it)");
+  run->add_option(
+      "--clock-file", o.clock_file,
+      "Publish the run's clock in FILE every frame (kiln-feed --clock-file follows it)");
 
   std::string record;
   run->add_option("--record", record,
@@ -141,7 +145,8 @@ int main(int argc, char** argv) {
     }
   }
   if (*o_sample_every) {
-    if (std::string why = kiln::host::CheckTime(o.sample_every); !why.empty() || o.sample_every <= 0) {
+    if (std::string why = kiln::host::CheckTime(o.sample_every);
+        !why.empty() || o.sample_every <= 0) {
       return refuse("--sample-every", why.empty() ? "must be above 0" : why);
     }
   }
@@ -205,3 +210,7 @@ int main(int argc, char** argv) {
   kiln::host::InstallStopSignals();
   return kiln::host::Run(o);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return kiln::core::FinishProcess(Main(argc, argv)); }

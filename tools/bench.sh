@@ -4,16 +4,23 @@
 # the benchmarks on two cores and prints the table, which it also writes with each
 # benchmark's own output into out/bench-DATE-TIME/ (or --out DIR).
 #
-#   bash tools/bench.sh [--quick] [--only ROW[,ROW...]] [--out DIR] [--no-build] [--list]
+# Usage: bash tools/bench.sh [--quick] [--only ROW[,ROW...]] [--out DIR] [--no-build] [--list]
+#   --quick      shorter runs (a few minutes in all)
+#   --only ROWS  row groups to run, comma-separated (--list names them)
+#   --out DIR    the folder for the table and the outputs (default out/bench-DATE-TIME/)
+#   --no-build   use the build that is there ($KILN_BUILD_DIR, default build-release/)
+#   --list       list the row groups
+#   -h, --help   this text
 #
 # KILN_BENCH_CPUS chooses the cores (a taskset list such as 4,5, or "all" for no pinning).
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 cd "$(dirname "$0")/.."
 export KILN_BUILD_DIR="${KILN_BUILD_DIR:-build-release}"
 build=1
 for a in "$@"; do
   case "$a" in
-    --no-build | --list | --help | -h) build=0 ;;
+    --no-build | --list) build=0 ;;
   esac
 done
 if [ "$build" = 1 ]; then

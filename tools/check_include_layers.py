@@ -11,7 +11,14 @@ files and lines, on:
     folder that has no place in the table;
   - engine/ including module/, host/ or services/, and module/ including host/ or services/.
 
-Usage: check_include_layers.py [--root DIR]; exit status 0 when the layers hold, 1 when not.
+With --graph FILE it also writes the folder graph of the tree (every folder of engine/,
+module/, host/ and services/ and which of them include which, drawn as Mermaid text ranked
+from engine/core at the bottom up to host/ and services/) into FILE between the lines
+GRAPH_BEGIN and GRAPH_END below; with --check-graph FILE it fails when the graph in FILE is
+not the tree's current one.
+
+Usage: check_include_layers.py [--root DIR] [--graph FILE | --check-graph FILE]
+Exit status 0 when the layers hold (and the graph is current), 1 when not.
 """
 
 import argparse
@@ -91,9 +98,9 @@ def resolve(root, including_rel, target):
     return None
 
 
-def scan(root):
-    """Yields (file, line number, included file) for every include of ours in engine/, module/."""
-    for top in ("engine", "module"):
+def scan(root, tops=("engine", "module")):
+    """Yields (file, line number, included file) for every include of ours in the tops."""
+    for top in tops:
         base = os.path.join(root, top)
         for dirpath, dirnames, filenames in os.walk(base):
             dirnames.sort()
@@ -211,18 +218,103 @@ def check(root):
     return problems
 
 
+GRAPH_BEGIN = "<!-- include graph: written by tools/check_include_layers.py --graph -->"
+GRAPH_END = "<!-- end of the include graph -->"
+
+
+def drawing_layer(folder):
+    """(height, layer title) of a folder in the drawing: engine/core lowest, host/ highest."""
+    top = folder.split("/")[0]
+    if top == "engine":
+        rank = ENGINE_RANKS.get(folder.split("/")[1], len(ENGINE_RANKS))
+        return rank, f"engine, rank {rank}"
+    if top == "module":
+        feature, rank = MODULE_FOLDERS.get(folder[len("module/"):], ("unplaced", 9))
+        height = 10 + rank
+        if feature in (COMMON, LAUNCH):
+            return height, f"module/{feature}"
+        return height, f"module features, rank {rank - 1}"
+    return 20, "host and services"
+
+
+def folder_edges(root):
+    """The sorted (including folder, included folder) pairs of the whole tree."""
+    edges = set()
+    for rel, _, target in scan(root, TOP_FOLDERS):
+        src, dst = folder_of(rel), folder_of(target)
+        if src and dst and src != dst:
+            edges.add((src, dst))
+    return sorted(edges)
+
+
+def mermaid_graph(root):
+    """The folder graph as a Mermaid block: one box per layer, lowest last, arrows downwards."""
+    edges = folder_edges(root)
+    folders = sorted({f for edge in edges for f in edge})
+    node = {f: "n_" + re.sub(r"[^A-Za-z0-9]", "_", f) for f in folders}
+    layers = defaultdict(list)
+    for f in folders:
+        layers[drawing_layer(f)].append(f)
+    lines = ["```mermaid", "flowchart TB"]
+    for i, (height, title) in enumerate(sorted(layers, reverse=True)):
+        lines.append(f'  subgraph L{i}["{title}"]')
+        lines.extend(f'    {node[f]}["{f}"]' for f in layers[(height, title)])
+        lines.append("  end")
+    lines.extend(f"  {node[src]} --> {node[dst]}" for src, dst in edges)
+    lines.append("```")
+    upward = [f"{src} -> {dst}" for src, dst in edges
+              if drawing_layer(dst)[0] > drawing_layer(src)[0]]
+    return "\n".join(lines) + "\n", upward
+
+
+def graph_section(text, path):
+    """(before, graph, after) of a document holding the graph markers."""
+    start, end = text.find(GRAPH_BEGIN), text.find(GRAPH_END)
+    if start < 0 or end < start:
+        raise SystemExit(f"{path} has no lines {GRAPH_BEGIN!r} ... {GRAPH_END!r}")
+    start += len(GRAPH_BEGIN) + 1
+    return text[:start], text[start:end], text[end:]
+
+
+def write_or_check_graph(root, path, write):
+    """Writes the graph into path, or says whether the one there is current; True when fine."""
+    graph, upward = mermaid_graph(root)
+    for edge in upward:
+        print(f"include graph: {edge} points up the drawing")
+    with open(path, encoding="utf-8") as f:
+        before, old, after = graph_section(f.read(), path)
+    if write:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(before + graph + after)
+        print(f"include graph written into {path}")
+        return not upward
+    if old != graph:
+        print(f"the include graph in {path} is not the tree's: "
+              f"run python3 tools/check_include_layers.py --graph {path}")
+        return False
+    return not upward
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--root", default=os.path.dirname(here), help="the repository's root")
+    drawing = parser.add_mutually_exclusive_group()
+    drawing.add_argument("--graph", metavar="FILE", help="write the folder graph into FILE")
+    drawing.add_argument("--check-graph", metavar="FILE",
+                         help="fail when the folder graph in FILE is not the tree's")
     args = parser.parse_args()
+    status = 0
+    if args.graph or args.check_graph:
+        if not write_or_check_graph(args.root, args.graph or args.check_graph, bool(args.graph)):
+            status = 1
     problems = check(args.root)
     if problems:
         print("\n".join(problems))
         print("include layers broken: see the lines above")
         return 1
     print("include layers hold: no loops, nothing includes what stands above it")
-    return 0
+    return status
 
 
 if __name__ == "__main__":

@@ -1,6 +1,11 @@
 # Sourced by the scripts that record in the face-paint scene (tests/integration/capture,
 # bench/media): a camera clip that flashes, and `kiln run` in the scene against kiln-feed.
 # Needs BUILD and ROOT, and tools/feed.sh sourced with the feed started (port set).
+# Usage: source tools/facepaint_run.sh (from bash; run on its own it only prints this text)
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"
+  case "${1:-}" in -h | --help) exit 0 ;; *) exit 2 ;; esac
+fi
 
 # make_flash_clip FILE: a dark clip that turns white for 0.1 s at every whole second
 # (360x640, 30 fps, 12 s; the camera loops it).

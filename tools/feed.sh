@@ -1,5 +1,10 @@
 # Sourced by the scripts that run the module against a replayed game (tools/run.sh,
 # tools/soak.sh): starting kiln-feed on a free port, and reading a recorded game's length.
+# Usage: source tools/feed.sh (from bash; run on its own it only prints this text)
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"
+  case "${1:-}" in -h | --help) exit 0 ;; *) exit 2 ;; esac
+fi
 
 # start_feed OUT ARGS...: starts "$BUILD/services/kiln-feed/kiln-feed" ARGS --port 0 with its
 # first line in OUT/feed.out and its log in OUT/feed.log; sets feed_pid and port. Returns 1,

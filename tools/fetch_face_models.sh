@@ -3,8 +3,11 @@
 # SHA-512 checked against tools/face/face_models.lock), converts the landmark model to
 # ONNX and extracts the canonical face mesh, into the folder given (default: the build
 # tree's face-models/, else $XDG_CACHE_HOME/kiln/face-models). Safe to run again: a
-# folder that is complete for these versions is left as it is.
+# folder that is complete for these versions is left as it is (tools/build.sh runs it).
+#
+# Usage: bash tools/fetch_face_models.sh [FOLDER]   (-h, --help: this text)
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
 DEST="${1:-${KILN_FACE_MODELS:-${KILN_BUILD_DIR:-build}/face-models}}"

@@ -3,14 +3,20 @@
 # on seeds taken from the project's own files and from a running kiln-feed, past every
 # finding: each target runs as forked workers, a worker that crashes, runs out of memory or
 # hangs is replaced and its input kept, and undefined behaviour is reported without ending
-# the worker. At the end every finding of every target is listed.
-#   tools/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 30 s, every target)
+# the worker. At the end every finding of every target is listed. Each target runs
+# SECONDS_PER_TARGET (default 30); every target runs unless some are named.
 # KILN_FUZZ_PARALLEL targets run side by side (default 4), each with KILN_FUZZ_FORKS
 # workers (default 1); pin the whole run with taskset to keep it on some cores.
 # Findings are kept under build-fuzz/findings/TARGET/: crash-*, oom-*, timeout-*, leak-*
 # as libFuzzer writes them, and ub-* for the first input of each distinct undefined-
 # behaviour report (its report beside it as ub-*.txt). Exit code 1 when anything was found.
+# KILN_JOBS sets the compile jobs (default: every core). Targets: layout feed_documents
+# game_id_file picture play_by_play presentation settings bundle manifest obj_mesh
+# camera_picture camera_video bundle_cache.
+#
+# Usage: bash tools/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (-h, --help: this text)
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-30}"
 shift || true

@@ -10,8 +10,11 @@
 #   manifest.
 # - camera_video/: a few frames of video in the containers and codecs a camera file has.
 # A rerun gives the same files (the videos when the same ffmpeg makes them).
-#   tools/make_fuzz_seeds.sh [CORPUS_FOLDER]
+# Installs libjpeg-turbo-progs when cjpeg is missing.
+#
+# Usage: bash tools/make_fuzz_seeds.sh [CORPUS_FOLDER]   (default fuzz/corpus; -h, --help: this text)
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 CORPUS="${1:-$(cd "$(dirname "$0")/.." && pwd)/fuzz/corpus}"
 OUT="$CORPUS/picture"
 if ! command -v cjpeg > /dev/null; then

@@ -3,7 +3,10 @@
 # Effects are short one-shots; the background themes are seamless loops.
 # Clips are 22050 Hz mono 16-bit WAV to keep the package small; the mixer
 # converts them on load. Noise is seeded (-R), so a rerun gives the same files.
+#
+# Usage: bash tools/make_sounds.sh [FOLDER]   (default assets/resources/Sound; -h, --help: this text)
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 
 OUT="${1:-$(cd "$(dirname "$0")/.." && pwd)/assets/resources/Sound}"
 mkdir -p "$OUT"

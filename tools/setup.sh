@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the services need.
-# Safe to run again: apt skips what is already there.
+# Safe to run again: apt skips what is already there. Non-interactive; waits up to 300 s
+# for another apt holding the dpkg lock; uses sudo when not run as root.
+#
+# Usage: bash tools/setup.sh   (-h, --help: this text)
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libsqlite3-dev

@@ -3,7 +3,10 @@
 # ends the output. `tools/test.sh --sanitize` does the same in an address and
 # undefined-behaviour sanitizer build (build-asan/). With KILN_TEST_TIMES=FILE it appends
 # one line "build_seconds=N suite_seconds=M status=S" to FILE (what .ci/run plans with).
+#
+# Usage: bash tools/test.sh [--sanitize]   (-h, --help: this text)
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 times="${KILN_TEST_TIMES:+$(realpath -m "$KILN_TEST_TIMES")}"
 cd "$(dirname "$0")/.."
 start=$SECONDS
@@ -22,8 +25,9 @@ mkdir -p test-home/data test-home/cache test-home/pictures
 status=0
 repeat=()
 # Under the sanitizers the leak checker's own thread tracer now and then crashes as a busy
-# process exits ("Tracer caught signal 11", about once in thirty loaded runs of the face
-# demo): a test gets a second run there, and fails when that fails too.
+# process exits ("Tracer caught signal 11"). The programs the tests start (kiln, kiln-feed,
+# kiln-bundle) run their leak check themselves and keep their exit code when only the checker
+# failed (engine/core/ProcessExit); a test binary's own check gets a second run here.
 [ "${KILN_BUILD_DIR:-build}" = build-asan ] && repeat=(--repeat until-pass:2)
 XDG_DATA_HOME="$PWD/test-home/data" XDG_CACHE_HOME="$PWD/test-home/cache" \
   XDG_PICTURES_DIR="$PWD/test-home/pictures" \

@@ -14,7 +14,7 @@
 # Printed: one line per figure, "ROW: <name> | <median> | <min>-<max> | <target> | pass/fail",
 # the median of the repetitions and their spread (tools/bench.sh takes these lines).
 #
-#   bash bench/facepaint/facepaint_fps.sh [--cpus 2,3] [--seconds 60] [--settle 8] [--reps 3]
+# Usage: bash bench/facepaint/facepaint_fps.sh [--cpus 2,3] [--seconds 60] [--settle 8] [--reps 3]
 #                                         [--build DIR]
 set -euo pipefail
 

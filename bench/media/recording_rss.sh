@@ -10,7 +10,7 @@
 # With --busy one of the two CPUs is kept busy by a spinning process meanwhile (a loaded
 # machine).
 #
-#   bash bench/media/recording_rss.sh [--cpus 2,3] [--seconds 180] [--busy] [--build DIR]
+# Usage: bash bench/media/recording_rss.sh [--cpus 2,3] [--seconds 180] [--busy] [--build DIR]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)

@@ -6,10 +6,11 @@
 # 3 GiB sparse file; the endless body is a server that never stops sending the bundle.
 # Prints one line per case:
 #   ROW: <name> | <peak MB> | <target> | pass/fail
-#   bench/reliability/cache_memory.sh [--build DIR] [--runs N] [--cpus LIST]
+# Usage: bash bench/reliability/cache_memory.sh [--build DIR] [--runs N] [--cpus LIST]
 # With --runs N (default 3) each case is measured N times and the median is printed, with
 # the spread (min-max) after it. Runs go on CPUs 2 and 3 unless --cpus names others.
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 cd "$(dirname "$0")/../.."
 BUILD=build RUNS=3 CPUS=2,3
 while [ $# -gt 0 ]; do

@@ -10,8 +10,9 @@
 #   ROW: <name> | <median peak MB> (<low>-<high>) | <target> | pass/fail
 # On a shared machine pin the runs to two cores, e.g. `taskset -c 2,3 bash ...`.
 #
-#   bash bench/reliability/hostile_memory.sh [SECONDS [RUNS]]   (default 10 s of the run's clock, 3 runs)
+# Usage: bash bench/reliability/hostile_memory.sh [SECONDS [RUNS]]   (default 10 s of the run's clock, 3 runs)
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 cd "$(dirname "$0")/../.."
 build="${KILN_BUILD_DIR:-build}"
 seconds="${1:-10}"

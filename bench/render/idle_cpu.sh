@@ -8,7 +8,7 @@
 # used as % of one core over those last S seconds ("idle") and over the whole run, start-up
 # included ("whole"), with the frames drawn and left as they were.
 #
-#   bash bench/render/idle_cpu.sh [--cpus 2,3] [--seconds 10] [--settle 4] [--build DIR]
+# Usage: bash bench/render/idle_cpu.sh [--cpus 2,3] [--seconds 10] [--settle 4] [--build DIR]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)

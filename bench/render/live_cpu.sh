@@ -11,7 +11,7 @@
 # then the share over the whole measured time and the frames drawn, in part and unchanged.
 # The runs go on CPUs 2 and 3 (taskset) unless --cpus names others.
 #
-#   bash bench/render/live_cpu.sh [--cpus 2,3] [--seconds 120] [--settle 10] [--windows 4]
+# Usage: bash bench/render/live_cpu.sh [--cpus 2,3] [--seconds 120] [--settle 10] [--windows 4]
 #                                 [--speeds "1 10"] [--screens "1280x720 1920x1080"] [--build DIR]
 set -euo pipefail
 

@@ -5,8 +5,9 @@
 # for advertisements (2048x1024) or for logos, helmets and head shots (1024x1024), or left
 # alone. The run draws its frames off-screen as `kiln run` does.
 #
-#   bash bench/tracker/hostile_feed_memory.sh [SECONDS]      (default 120 s of game clock)
+# Usage: bash bench/tracker/hostile_feed_memory.sh [SECONDS]      (default 120 s of game clock)
 set -euo pipefail
+for a in "$@"; do case "$a" in -h | --help) sed -n '1,/^[^#]\|^$/{/^#!/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac; done
 cd "$(dirname "$0")/../.."
 build="${KILN_BUILD_DIR:-build}"
 seconds="${1:-120}"

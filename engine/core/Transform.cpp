@@ -37,16 +37,6 @@ int Transform::GetSiblingIndex() const {
   return it == list.end() ? 0 : static_cast<int>(it - list.begin());
 }
 
-void Transform::SetSiblingIndex(int index) {
-  auto& list = parent_ ? parent_->children_ : World::Current().RootTransforms(owner_);
-  auto it = std::find(list.begin(), list.end(), this);
-  if (it == list.end()) return;
-  list.erase(it);
-  index = std::clamp(index, 0, static_cast<int>(list.size()));
-  list.insert(list.begin() + index, this);
-  if (!parent_) World::Current().RootsReordered();
-}
-
 void Transform::DetachFromParent() {
   if (parent_) {
     auto& c = parent_->children_;

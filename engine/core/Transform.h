@@ -24,7 +24,6 @@ class Transform {
   // The first direct child with this name, or nested with a '/'-separated path.
   Transform* Find(const std::string& path) const;
   int GetSiblingIndex() const;
-  void SetSiblingIndex(int index);
 
   // With world_position_stays the object keeps its place in the world; otherwise its
   // local values are kept and it moves with the new parent.

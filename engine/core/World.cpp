@@ -244,12 +244,6 @@ std::vector<Transform*>& World::RootTransforms(GameObject*) {
   return roots_;
 }
 
-void World::RootsReordered() {
-  for (size_t i = 0; i < roots_.size(); ++i) {
-    if (roots_[i]) roots_[i]->root_index_ = i;
-  }
-}
-
 void World::AddRoot(Transform* t) {
   if (IsRoot(t)) return;
   t->root_index_ = roots_.size();

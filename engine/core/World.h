@@ -111,8 +111,6 @@ class World {
   void AddRoot(Transform* t);
   void RemoveRoot(Transform* t);
   bool IsRoot(const Transform* t) const;
-  // After the order of the roots changed in place.
-  void RootsReordered();
   void OnShownMaybeChanged(GameObject* object, bool was_shown);
   void RefreshLive(GameObject* object);
   void Register(Component* c);

@@ -232,8 +232,6 @@ void Microphone::SetDefaultDevice(const std::string& device) {
   g_default_device = device;
 }
 
-std::string Microphone::DefaultDevice() { return Resolve(""); }
-
 audio::AudioClipPtr Microphone::Start(const std::string& device, bool loop, int seconds,
                                       int frequency) {
   End(device);

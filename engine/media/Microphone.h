@@ -27,7 +27,6 @@ class Microphone {
   static constexpr std::int64_t kMaxPlayLagFrames = 24000;
 
   static void SetDefaultDevice(const std::string& device);
-  static std::string DefaultDevice();
 
   // Starts recording into a new clip of `seconds` (in the mixer's format), written from
   // its start and, with `loop`, round again. An empty `device` is the default one. The clip

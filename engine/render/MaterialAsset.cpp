@@ -93,12 +93,6 @@ void MaterialAsset::SetColor(const std::string& property, Color c) {
   }
 }
 
-Color MaterialAsset::GetColor(const std::string& property) const {
-  if (property == "_Color") return color;
-  Log("Material has no colour property " + property);
-  return Color::White();
-}
-
 void MaterialAsset::SetTexture(const std::string& property, PictureRef picture) {
   if (property == "_MainTex") {
     mainTexture = std::move(picture);

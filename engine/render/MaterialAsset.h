@@ -32,9 +32,8 @@ class MaterialAsset {
   static std::shared_ptr<MaterialAsset> Load(const std::string& resource_name);
   nlohmann::json ToJson() const;
 
-  // Properties by name; unknown names are logged and ignored (colour reads as white).
+  // Properties by name; unknown names are logged and ignored.
   void SetColor(const std::string& property, Color c);
-  Color GetColor(const std::string& property) const;
   void SetTexture(const std::string& property, PictureRef picture);
   PictureRef GetTexture(const std::string& property) const;
 

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include "engine/core/ProcessExit.h"
 #include "services/kiln-bundle/BundlePacker.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   CLI::App app{
       "kiln-bundle: packs every file below --source into the bundle --out/NAME (asset names are "
       "the paths below --source in lower case) and writes or updates the manifest bundle "
@@ -45,3 +48,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(r.bytes), r.hash.c_str());
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return kiln::core::FinishProcess(Main(argc, argv)); }

@@ -14,10 +14,13 @@
 
 #include "engine/core/ClockFile.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProcessExit.h"
 #include "services/kiln-feed/FeedServer.h"
 #include "services/kiln-feed/PlayByPlay.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   CLI::App app{
       "kiln-feed: the development game-data service and resource store. Replays one game of "
       "a recorded play-by-play CSV on 127.0.0.1, on the wall clock times --speed or one row "
@@ -146,3 +149,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return kiln::core::FinishProcess(Main(argc, argv)); }

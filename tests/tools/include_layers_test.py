@@ -77,16 +77,31 @@ BROKEN = [
 ]
 
 
+def write_tree(root, files):
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+def run_script(root, *args):
+    done = subprocess.run([sys.executable, SCRIPT, "--root", root, *args], capture_output=True,
+                          text=True, timeout=60)
+    return done.returncode, done.stdout + done.stderr
+
+
 def run_check(files):
     with tempfile.TemporaryDirectory() as root:
-        for rel, text in files.items():
-            path = os.path.join(root, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-        done = subprocess.run([sys.executable, SCRIPT, "--root", root], capture_output=True,
-                              text=True, timeout=60)
-        return done.returncode, done.stdout + done.stderr
+        write_tree(root, files)
+        return run_script(root)
+
+
+GRAPH_PAGE = """# Architecture
+<!-- include graph: written by tools/check_include_layers.py --graph -->
+<!-- end of the include graph -->
+The text after the graph.
+"""
 
 
 class IncludeLayersTest(unittest.TestCase):
@@ -102,6 +117,42 @@ class IncludeLayersTest(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 for text in expected:
                     self.assertIn(text, out)
+
+
+class IncludeGraphTest(unittest.TestCase):
+    def test_written_graph_is_checked_against_the_tree(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {**SOUND_TREE, "docs/architecture.md": GRAPH_PAGE})
+            page = os.path.join(root, "docs", "architecture.md")
+            code, out = run_script(root, "--check-graph", page)
+            self.assertEqual(code, 1, out)  # the page holds no graph yet
+            self.assertIn("is not the tree's", out)
+
+            code, out = run_script(root, "--graph", page)
+            self.assertEqual(code, 0, out)
+            with open(page, encoding="utf-8") as f:
+                text = f.read()
+            self.assertTrue(text.startswith("# Architecture\n"), text)
+            self.assertTrue(text.endswith("The text after the graph.\n"), text)
+            for line in ('n_module_tracker_panels --> n_module_tracker_field',
+                         'n_host --> n_module_launch', 'n_engine_app --> n_engine_render',
+                         'subgraph L0["host and services"]'):
+                self.assertIn(line, text)
+            # The lowest layer is drawn last, and engine/core sits alone in it.
+            self.assertRegex(text, r'subgraph L\d+\["engine, rank 0"\]\n    n_engine_core\["engine/core"\]\n  end\n  n_')
+            self.assertEqual(run_script(root, "--check-graph", page)[0], 0)
+
+            write_tree(root, {"module/sound/Sound.cpp": '#include "module/common/Helper.h"\n'})
+            code, out = run_script(root, "--check-graph", page)
+            self.assertEqual(code, 1, out)
+            self.assertIn("--graph " + page, out)
+
+    def test_page_without_the_markers_is_refused(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {**SOUND_TREE, "docs/architecture.md": "# Architecture\n"})
+            code, out = run_script(root, "--graph", os.path.join(root, "docs", "architecture.md"))
+            self.assertNotEqual(code, 0, out)
+            self.assertIn("has no lines", out)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -17,17 +15,21 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "module/tracker/feeds/MarlGamePlayTracker.h"
+#include "module/tracker/field/PlayClassification.h"
 #include "module/tracker/field/PlayLine.h"
+#include "module/tracker/field/PlayObserver.h"
 #include "module/tracker/field/PlayerCardView.h"
 #include "module/tracker/field/YardLine.h"
 
 namespace kiln {
 
 class GameController;
+class PlayTraceObserver;
 
-// Turns each play that the controller hands over into what the user sees: the description
-// line, the down sign, the special-situation banners, the classified and drawn play on the
-// field, the head shots of the team in possession and the two logos on the field.
+// Turns each play that the controller hands over into what the user sees, in order: the
+// description line, the down sign, the special-situation banners, the classified and drawn
+// play on the field, the head shots of the team in possession; and the two logos on the
+// field. The deciding and the drawing are done by the pieces it calls on.
 class GameView : public engine::Component {
  public:
   using PlayRef = std::shared_ptr<MarlGamePlayTracker::Play>;
@@ -87,67 +89,26 @@ class GameView : public engine::Component {
   }
 
  private:
-  // The working values of one classification.
-  struct Classification {
-    GameController* controller = nullptr;
-    ::kiln::PlayLine* lines = nullptr;
-    std::string description;
-    float actualYardValue = 0;
-  };
-
   // The field pieces the layout did not name are found by their tags and names, so the
   // presentation works with the field laid out in the same scene or added later.
   void FindFieldPieces();
   void ShowPresentation();
   void SetText(const engine::Ref<engine::ui::Text>& text, const std::string& value);
-  std::string TextOf(const engine::Ref<engine::ui::Text>& text) const;
-
-  // Steps of the classification; each works on `c`.
-  void Spot(Classification& c, const MarlGamePlayTracker::Play& play, std::int64_t* yard,
-            std::string* team);
-  void PruneChart(Classification& c);
-  void Turnover(Classification& c);
-  void Kick(Classification& c, const MarlGamePlayTracker::Play& play, std::int64_t yard,
-            const std::string& team);
-  void Pass(Classification& c, const MarlGamePlayTracker::Play& play);
-  void Run(Classification& c, const MarlGamePlayTracker::Play& play);
-
-  void StartThePlay(Classification& c, const MarlGamePlayTracker::Play& play);
-  void TouchdownCheck(Classification& c);
-  void ShortSegment(Classification& c, const std::string& banner);
-  void MoveLineOfScrimmage(Classification& c);
-  void DropMarker(Classification& c, const engine::Ref<engine::GameObject>& at, bool show);
-  // A gain of `yards` from the spot, kept within the field's reach.
-  float Gain(const Classification& c, double yards) const;
-  // A field x kept within the field's reach: a field's length beyond either goal line
-  // (150 yards from midfield). Farther places come only from hostile feed numbers; they are
-  // logged, naming `what`, and put at the edge of the reach.
-  float WithinReach(double x, const char* what) const;
-  std::string SideColor(const Classification& c) const;
-  std::string TeamColor(const Classification& c) const;
-
-  // The play-line calls, recorded in the trace.
-  void DrawCurved(Classification& c, const std::string& color, bool isPass, bool dotted);
-  void DrawStraight(Classification& c, const std::string& color, bool deletelater);
-  void DeleteChart(Classification& c, bool all, float x, int direction);
-
-  void Banner(const std::string& text);
-
-  nlohmann::json TraceRecord(const MarlGamePlayTracker::Play& play) const;
+  // What the classification reads off the blackboard and this view.
+  PlaySituation Situation(const GameController& controller) const;
+  // Writes the trace line of the presentation on screen now, once: at its end, or when a
+  // newer play takes the screen first (the texts and lines are still that play's then).
+  void FlushTrace();
 
   int plays_token_ = 0;
   int reset_token_ = 0;
   int logo_token_ = 0;
   bool subscribed_ = false;
-  // The trace record of the classification running now, when the trace is open; the
-  // classification does all its work in its first step.
-  nlohmann::json* trace_ = nullptr;
-  // Writes the trace line of the presentation on screen now, once: at its end, or when a
-  // newer play takes the screen first (the texts and lines are still that play's then).
-  std::function<void()> flush_trace_;
-  int trace_owner_ = 0;  // the presentation flush_trace_ belongs to
-  int presentations_ = 0;
-  void FlushTrace();
+  // The trace line of the presentation on screen, while the trace is open and the line is
+  // not written yet.
+  std::shared_ptr<PlayTraceObserver> shown_trace_;
+  // Told what the classification running now draws; it does all its work in its first step.
+  PlayObserver* observer_ = nullptr;
 };
 
 }  // namespace kiln

@@ -288,9 +288,15 @@ TEST_F(GameViewTest, ResetClearsTheTextsLinesAndMarkers) {
 TEST_F(GameViewTest, TraceLineOfACompletedPass) {
   OpenTrace();
   controller->TeamPossesionTriCode = "TEN";
-  HandOver(MakePlay("PASS", "TEN 25", "1-10", "TEN",
-                    "M.Mariota pass short left to D.Murray to TEN 37 for 12 yards."));
+  auto play = MakePlay("PASS", "TEN 25", "1-10", "TEN",
+                       "M.Mariota pass short left to D.Murray to TEN 37 for 12 yards.");
+  for (const char* name : {"M.Peters", "D.Murray"}) {
+    play->PlayersinThePlay.PlayerCardXmls.push_back(
+        {"", name, "http://127.0.0.1:1/a.png", "", "", name[0] == 'M' ? "KC" : "TEN"});
+  }
+  HandOver(play);
   Run(2);
+  ASSERT_TRUE(RunUntil([] { return engine::net::RunningRequests() == 0; }));
   ASSERT_EQ(PlayTrace::Count(), 1);
   auto j = TraceLines().at(0);
   EXPECT_EQ(j["type"], "PASS");
@@ -315,6 +321,7 @@ TEST_F(GameViewTest, TraceLineOfACompletedPass) {
   ASSERT_EQ(j["markers"].size(), 1u);
   EXPECT_EQ(j["markers"][0]["shown"], true);
   EXPECT_EQ(j["touchdown"], "");
+  EXPECT_EQ(j["headShots"], nlohmann::json::array({"D.Murray"}));
 }
 
 }  // namespace
