@@ -10,7 +10,7 @@ class RunOutput {
   virtual ~RunOutput() = default;
 
   // Before the first frame: creates what it writes; false (with a log line where there is
-  // something to say) when it cannot, and the run does not start.
+  // something to say) when it cannot, and no frame runs.
   virtual bool Open() { return true; }
   // Before a frame steps the run's clock on to `next` seconds.
   virtual void BeforeStep(double /*next*/) {}
