@@ -213,6 +213,7 @@ TEST(Mp4RecorderQueue, AFileThatCannotBeWrittenEndsWithAnEmptyPath) {
   std::vector<std::uint8_t> px(4 * 4 * 4, 0);
   EXPECT_FALSE(recorder.CommitFrame(px.data(), 4, 4, false, 0));
   recorder.Dispose();
+  recorder.Wait();  // the recorder's own thread posts the ending
   engine::MainThreadQueue::Drain();
   EXPECT_EQ(done, "");
 }
