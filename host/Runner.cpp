@@ -283,6 +283,7 @@ int Run(const RunOptions& o) {
       display.mode = o.headless ? engine::render::DisplayOptions::Mode::kOffscreen
                                 : engine::render::DisplayOptions::Mode::kAuto;
       display.resizable = true;
+      display.api = o.gl_api;
       display.icon = (engine::Resources::ResourcesRoot() / "UI" / "app_icon.png").string();
       if (!frame.Open(display)) engine::Log("Running without drawing: no display could be opened");
     }
