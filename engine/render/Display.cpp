@@ -120,8 +120,8 @@ bool Display::Open(const DisplayOptions& options) {
   if (!offscreen_ && !options.icon.empty()) SetIcon(options.icon);
   context_ = SDL_GL_CreateContext(window_);
   if (context_ == nullptr) {
-    LogError(std::string("render: cannot create ") +
-             (gles ? "an OpenGL ES 3.0" : "a GL 3.3 core") + " context: " + SDL_GetError());
+    LogError(std::string("render: cannot create ") + (gles ? "an OpenGL ES 3.0" : "a GL 3.3 core") +
+             " context: " + SDL_GetError());
     Close();
     return false;
   }

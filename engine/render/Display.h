@@ -43,9 +43,9 @@ struct DisplayOptions {
   }
 };
 
-// The window (or its off-screen stand-in) and the GL context (3.3 core or ES 3.0). Everything is drawn
-// into an own framebuffer of the screen size; Swap() copies it to the window. That keeps
-// read-back, resizing and the off-screen case on one path.
+// The window (or its off-screen stand-in) and the GL context (3.3 core or ES 3.0).
+// Everything is drawn into an own framebuffer of the screen size; Swap() copies it to the
+// window. That keeps read-back, resizing and the off-screen case on one path.
 class Display {
  public:
   Display() = default;

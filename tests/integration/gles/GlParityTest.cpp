@@ -78,9 +78,8 @@ class GlParityTest : public ::testing::Test {
     fs::create_directories(out);
     const std::string command = "KILN_GL=" + api + " KILN_PARITY_OUT=" + out.string() +
                                 (api == "gles" ? " MESA_GLES_VERSION_OVERRIDE=3.0" : "") + " " +
-                                fs::read_symlink("/proc/self/exe").string() +
-                                " --gtest_filter='" + kDrawFilter + "' > " +
-                                (out / "run.log").string() + " 2>&1";
+                                fs::read_symlink("/proc/self/exe").string() + " --gtest_filter='" +
+                                kDrawFilter + "' > " + (out / "run.log").string() + " 2>&1";
     const int status = std::system(command.c_str());
     const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     EXPECT_TRUE(ok) << api << ":\n" << ReadText(out / "run.log");

@@ -22,8 +22,7 @@ class GlParityTrackerScreen : public PanelsTest {
     if (!ParityFolder()) return;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     frame_ = std::make_unique<engine::render::FrameRenderer>();
-    if (!frame_->Open(engine::render::DisplayOptions::Offscreen(kWidth, kHeight)))
-      frame_.reset();
+    if (!frame_->Open(engine::render::DisplayOptions::Offscreen(kWidth, kHeight))) frame_.reset();
   }
   static void TearDownTestSuite() { frame_.reset(); }
   void SetUp() override {
