@@ -98,6 +98,7 @@ void OpenScreen(const RunOptions& o, engine::render::FrameRenderer& frame, Deskt
     display.mode = o.headless ? engine::render::DisplayOptions::Mode::kOffscreen
                               : engine::render::DisplayOptions::Mode::kAuto;
     display.resizable = true;
+    display.api = o.gl_api;
     display.icon = (engine::Resources::ResourcesRoot() / "UI" / "app_icon.png").string();
     if (!frame.Open(display)) engine::Log("Running without drawing: no display could be opened");
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Display.h"
 #include "host/ScreenRecording.h"
 
 namespace kiln::host {
@@ -44,6 +45,8 @@ struct RunOptions {
   int screen_width = 1280;
   int screen_height = 720;
   bool no_render = false;        // headless runs that need no pictures skip the GL work
+  // --gles / --desktop-gl; neither: KILN_GL, else the build's choice.
+  engine::render::GlApi gl_api = engine::render::GlApi::kDefault;
   bool redraw_idle = false;      // draw frames that look like the last one too
   std::string scene_file;        // a layout opened instead of the launch scene
   std::string trace_plays_file;  // empty: no play trace

@@ -94,6 +94,10 @@ int Main(int argc, char** argv) {
       "--scene-file", o.scene_file,
       "Open this layout (a path, or a file under assets/scenes) instead of the launch scene");
   run->add_flag("--no-render", o.no_render, "Draw nothing (headless runs that need no pictures)");
+  bool gles = false, desktop_gl = false;
+  auto* o_gles = run->add_flag("--gles", gles, "Draw through OpenGL ES 3.0, as a phone does");
+  run->add_flag("--desktop-gl", desktop_gl, "Draw through desktop OpenGL 3.3 core")
+      ->excludes(o_gles);
   run->add_flag("--redraw-idle", o.redraw_idle,
                 "Draw every frame, also those that look like the last one (to compare costs)");
   run->add_option("--gallery", o.gallery_dir,
@@ -161,6 +165,8 @@ int Main(int argc, char** argv) {
   if (*o_sim) o.enable_sim = sim;
   if (*o_ads) o.enable_ad = ads;
   if (*o_face) o.facepaint_url = facepaint_url;
+  if (gles) o.gl_api = engine::render::GlApi::kGles;
+  if (desktop_gl) o.gl_api = engine::render::GlApi::kDesktop;
   for (const auto& p : presses) {
     kiln::host::RunOptions::Press press;
     if (!kiln::host::ParsePress(p, &press)) {

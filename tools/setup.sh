@@ -13,7 +13,7 @@ PACKAGES=(
   nlohmann-json3-dev libcli11-dev
   libsqlite3-dev
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev libstb-dev libpng-dev
-  fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
+  fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev libgles-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   curl
   libzip-dev

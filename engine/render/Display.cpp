@@ -27,6 +27,39 @@ bool EnvSet(const char* name) {
 
 }  // namespace
 
+GlApi BuildGlApi() {
+#if KILN_GL_DEFAULT_GLES
+  return GlApi::kGles;
+#else
+  return GlApi::kDesktop;
+#endif
+}
+
+const char* GlApiName(GlApi api) {
+  switch (api) {
+    case GlApi::kDesktop:
+      return "desktop";
+    case GlApi::kGles:
+      return "gles";
+    case GlApi::kDefault:
+      break;
+  }
+  return "default";
+}
+
+GlApi ChooseGlApi(GlApi asked, const char* environment) {
+  if (asked != GlApi::kDefault) return asked;
+  if (environment == nullptr || *environment == '\0') return BuildGlApi();
+  const std::string value(environment);
+  if (value == "desktop") return GlApi::kDesktop;
+  if (value == "gles") return GlApi::kGles;
+  const GlApi fallback = BuildGlApi();
+  // The value is printed bounded: it comes from outside.
+  Log("render: KILN_GL=" + value.substr(0, 32) + " is neither desktop nor gles; using " +
+      GlApiName(fallback));
+  return fallback;
+}
+
 Display::~Display() { Close(); }
 
 bool Display::NoDisplayAvailable() { return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY"); }
@@ -68,9 +101,12 @@ bool Display::Open(const DisplayOptions& options) {
     Log(std::string("render: off-screen asked for, but SDL video already runs on ") +
         (driver ? driver : "?"));
 
+  api_ = ChooseGlApi(options.api, std::getenv("KILN_GL"));
+  const bool gles = api_ == GlApi::kGles;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   Uint32 flags = SDL_WINDOW_OPENGL | (offscreen_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   if (!offscreen_ && options.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -84,7 +120,8 @@ bool Display::Open(const DisplayOptions& options) {
   if (!offscreen_ && !options.icon.empty()) SetIcon(options.icon);
   context_ = SDL_GL_CreateContext(window_);
   if (context_ == nullptr) {
-    LogError(std::string("render: cannot create a GL 3.3 core context: ") + SDL_GetError());
+    LogError(std::string("render: cannot create ") + (gles ? "an OpenGL ES 3.0" : "a GL 3.3 core") +
+             " context: " + SDL_GetError());
     Close();
     return false;
   }

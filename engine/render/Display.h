@@ -6,6 +6,18 @@ struct SDL_Window;
 
 namespace engine::render {
 
+// Which OpenGL the screen draws through: desktop 3.3 core, or OpenGL ES 3.0 as a phone has.
+// kDefault takes the environment's KILN_GL ("desktop" or "gles") when set, else the build's
+// choice (KILN_GL_API).
+enum class GlApi { kDefault, kDesktop, kGles };
+
+// The API a display asking for `asked` opens with, given KILN_GL's value (null when unset).
+// An unknown value gets one log line and the build's choice.
+GlApi ChooseGlApi(GlApi asked, const char* environment);
+// The build's choice, and the API's name as KILN_GL spells it.
+GlApi BuildGlApi();
+const char* GlApiName(GlApi api);
+
 struct DisplayOptions {
   int width = 1280;
   int height = 720;
@@ -19,6 +31,7 @@ struct DisplayOptions {
   // file; empty or unreadable: the window system's own).
   bool resizable = false;
   std::string icon;
+  GlApi api = GlApi::kDefault;
 
   // An off-screen screen of that size (benchmarks and tests).
   static DisplayOptions Offscreen(int width, int height) {
@@ -30,9 +43,9 @@ struct DisplayOptions {
   }
 };
 
-// The window (or its off-screen stand-in) and the GL 3.3 core context. Everything is drawn
-// into an own framebuffer of the screen size; Swap() copies it to the window. That keeps
-// read-back, resizing and the off-screen case on one path.
+// The window (or its off-screen stand-in) and the GL context (3.3 core or ES 3.0).
+// Everything is drawn into an own framebuffer of the screen size; Swap() copies it to the
+// window. That keeps read-back, resizing and the off-screen case on one path.
 class Display {
  public:
   Display() = default;
@@ -45,6 +58,8 @@ class Display {
   void Close();
   bool is_open() const { return context_ != nullptr; }
   bool offscreen() const { return offscreen_; }
+  // The API of the open context (kDesktop or kGles).
+  GlApi api() const { return api_; }
 
   // Screen size in pixels (the framebuffer everything is drawn into).
   int width() const { return width_; }
@@ -77,6 +92,7 @@ class Display {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool offscreen_ = false;
+  GlApi api_ = GlApi::kDesktop;
   bool sdl_video_started_ = false;
   int width_ = 0;
   int height_ = 0;

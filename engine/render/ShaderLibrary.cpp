@@ -13,7 +13,17 @@ namespace engine::render {
 
 namespace {
 
-constexpr const char* kVertexSource = R"(#version 330 core
+// Every source is written once, in the language both dialects share; the context's dialect
+// comes first. On ES, all arithmetic and texture reads are at full precision so that the
+// pictures match those of the desktop.
+constexpr const char* kDesktopPrelude = "#version 330 core\n";
+constexpr const char* kEsPrelude =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "precision highp int;\n"
+    "precision highp sampler2D;\n";
+
+constexpr const char* kVertexSource = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -27,7 +37,7 @@ void main() {
 }
 )";
 
-constexpr const char* kBasicFragmentSource = R"(#version 330 core
+constexpr const char* kBasicFragmentSource = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_tex;
@@ -38,7 +48,7 @@ void main() {
 }
 )";
 
-constexpr const char* kPlainFragmentSource = R"(#version 330 core
+constexpr const char* kPlainFragmentSource = R"(
 in vec4 v_color;
 uniform vec4 u_color;
 out vec4 frag;
@@ -48,7 +58,7 @@ void main() {
 )";
 
 // u is the length along the line; each period holds one dash at its start.
-constexpr const char* kDottedFragmentSource = R"(#version 330 core
+constexpr const char* kDottedFragmentSource = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_tex;
@@ -75,7 +85,8 @@ std::string InfoLog(GLuint object, GetIv get_iv, GetLog get_log) {
 
 unsigned CompileStage(GLenum stage, const char* source, const char* what) {
   GLuint s = glCreateShader(stage);
-  glShaderSource(s, 1, &source, nullptr);
+  const char* parts[2] = {epoxy_is_desktop_gl() ? kDesktopPrelude : kEsPrelude, source};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

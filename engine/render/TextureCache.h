@@ -40,7 +40,10 @@ class TextureCache {
   void RemoveExternal(const Picture* picture);
 
   // Replaces the picture's texture with DXT blocks. False (texture unchanged) where GL
-  // has no S3TC support or the picture has no pixels.
+  // has no S3TC support or the picture has no pixels. Desktop GL has S3TC; on OpenGL ES it
+  // is an extension (Mesa's ES contexts offer it, most phones' do not), and there the
+  // picture stays as it was: ES's own ETC2 would need the blocks made at load time, and
+  // nothing arrives as ETC2.
   bool Compress(const PictureRef& picture, bool high_quality);
   bool dxt_supported() const { return dxt_supported_; }
   // Whether the picture's texture holds DXT blocks rather than its pixels.

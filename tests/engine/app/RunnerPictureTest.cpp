@@ -9,6 +9,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/ImageCodec.h"
+#include "tests/support/TestOutput.h"
 
 namespace engine::app {
 namespace {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 class RunnerPictureTest : public ::testing::Test {
  protected:
   PictureRef Run(const std::string& name, const std::string& args, bool shot = true) {
-    fs::path dir = fs::path(APP_TEST_OUTPUT) / "runs";
+    fs::path dir = fs::path(kiln::test::TestOutputFolder(APP_TEST_OUTPUT)) / "runs";
     fs::create_directories(dir);
     fs::path png = dir / (name + ".png");
     fs::path settings = dir / (name + ".db");

@@ -29,6 +29,7 @@
 #include "engine/render/SceneCamera.h"
 #include "tests/engine/face/FaceTestSupport.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/TestOutput.h"
 
 namespace engine::face {
 namespace {
@@ -364,7 +365,7 @@ TEST_F(FaceTrackerScene, FaceHidesWhatIsBehindTheHead) {
   ASSERT_TRUE(t->faceVisible());
   frame->Render(world);
   const Picture screen = frame->ReadScreen();
-  frame->Screenshot(std::string(FACE_TEST_OUTPUT) + "/face_hides_board.png");
+  frame->Screenshot(kiln::test::TestOutputFolder(FACE_TEST_OUTPUT) + "/face_hides_board.png");
   auto red_at = [&](Vec3 world_point) {
     const Vec2 s = ScreenOf(world_point);
     const std::uint8_t* p = screen.Pixel(static_cast<int>(s.x), static_cast<int>(s.y));

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Display.h"
+#include "engine/render/Renderer.h"
 
 namespace engine::render {
 namespace {
@@ -60,6 +61,57 @@ TEST(Display, RefusesAnEmptyScreen) {
   EXPECT_TRUE(log.Contains("screen size must be positive"));
   display.Swap();  // harmless on a closed display
   EXPECT_EQ(display.gl_renderer(), "");
+}
+
+TEST(Display, TheApiAskedForBeatsKilnGlWhichBeatsTheBuildsChoice) {
+  const GlApi built = BuildGlApi();
+  struct Case {
+    GlApi asked;
+    const char* environment;
+    GlApi opened;
+    bool logged;  // a value that names no API
+  };
+  const Case cases[] = {{GlApi::kGles, "desktop", GlApi::kGles, false},
+                        {GlApi::kDesktop, "gles", GlApi::kDesktop, false},
+                        {GlApi::kDefault, "gles", GlApi::kGles, false},
+                        {GlApi::kDefault, "desktop", GlApi::kDesktop, false},
+                        {GlApi::kDefault, nullptr, built, false},
+                        {GlApi::kDefault, "", built, false},
+                        {GlApi::kDefault, "GLES", built, true},
+                        {GlApi::kDefault, "vulkan", built, true}};
+  for (const Case& c : cases) {
+    const char* env = c.environment ? c.environment : "(unset)";
+    LogCapture log;
+    EXPECT_EQ(ChooseGlApi(c.asked, c.environment), c.opened) << env;
+    EXPECT_EQ(log.Contains("is neither desktop nor gles"), c.logged) << env;
+  }
+}
+
+// Each API opens a context of its kind, one after the other in one process, and draws.
+TEST(Display, OpensTheContextOfEitherApi) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  for (GlApi api : {GlApi::kGles, GlApi::kDesktop, GlApi::kGles}) {
+    SCOPED_TRACE(GlApiName(api));
+    Display display;
+    DisplayOptions options = DisplayOptions::Offscreen(16, 16);
+    options.api = api;
+    ASSERT_TRUE(display.Open(options));
+    EXPECT_EQ(display.api(), api);
+    EXPECT_EQ(display.gl_renderer().find("OpenGL ES") != std::string::npos, api == GlApi::kGles)
+        << display.gl_renderer();
+    Renderer renderer(display);
+    ASSERT_TRUE(renderer.Init());
+    renderer.BeginFrame();
+    CameraData camera;
+    camera.clear_color = {0, 1, 0, 1};
+    renderer.BeginCamera(camera);
+    renderer.EndCamera();
+    renderer.EndFrame();
+    const Picture screen = renderer.ReadPixels({0, 0, 16, 16});
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(screen.Pixel(8, 8)[1], 255);
+    EXPECT_EQ(screen.Pixel(8, 8)[0], 0);
+  }
 }
 
 }  // namespace

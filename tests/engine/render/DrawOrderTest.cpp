@@ -108,17 +108,25 @@ class DrawOrderTest : public GlFixture {
   }
 };
 
-// The screen's depth and stencil, as stored.
+// The screen's depth and stencil, as stored; empty where GL cannot read them back (OpenGL ES
+// without NV_read_depth_stencil).
 std::vector<std::uint32_t> DepthNow() {
+  if (!epoxy_is_desktop_gl() && !epoxy_has_gl_extension("GL_NV_read_depth_stencil")) return {};
   std::vector<std::uint32_t> d(GlFixture::kSize * GlFixture::kSize);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, GlFixture::kSize, GlFixture::kSize, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
                d.data());
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   return d;
 }
 
-// Samples that passed the depth test while `draw` ran.
-GLuint SamplesPassed(const std::function<void()>& draw) {
+// Samples that passed the depth test while `draw` ran; OpenGL ES counts none (its queries
+// only say whether any passed), and gives -1.
+long long SamplesPassed(const std::function<void()>& draw) {
+  if (!epoxy_is_desktop_gl()) {
+    draw();
+    return -1;
+  }
   GLuint query = 0;
   glGenQueries(1, &query);
   glBeginQuery(GL_SAMPLES_PASSED, query);
@@ -140,13 +148,16 @@ bool SamePixels(const Picture& a, const Picture& b, int* differing = nullptr) {
 
 TEST_F(DrawOrderTest, OpaqueNearFirstSoHiddenPixelsAreNotShaded) {
   // Submitted far first; drawn near first, the far quad's hidden pixels fail the depth test.
-  const GLuint samples = SamplesPassed([] {
+  const long long samples = SamplesPassed([] {
     renderer_->BeginCamera(OrthoCamera());
     renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 5}, 8), Material(kUnlitColor, kBlue));
     renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 0}, 4), Material(kUnlitColor, kRed));
     renderer_->EndCamera();
   });
-  EXPECT_EQ(samples, 160u * 160u);  // the big quad's pixels, each shaded once
+  // The big quad's pixels, each shaded once.
+  if (samples >= 0) {
+    EXPECT_EQ(samples, 160 * 160);
+  }
   Picture p = Screen();
   ExpectColor(p, 100, 100, kRed);
   ExpectColor(p, 30, 30, kBlue);
@@ -221,7 +232,9 @@ TEST_F(DrawOrderTest, StaticLayerIsBuiltOnceStillThenReusedWithTheSamePixels) {
   const std::vector<std::uint32_t> kept_depth = DepthNow();
   int differing = 0;
   EXPECT_TRUE(SamePixels(kept, scene.Direct(), &differing)) << differing << " bytes differ";
-  EXPECT_TRUE(kept_depth == DepthNow());
+  if (!kept_depth.empty()) {
+    EXPECT_TRUE(kept_depth == DepthNow());
+  }
   ExpectColor(kept, 100, 100, kRed);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/render/Draw2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextRenderer.h"
+#include "tests/support/TestOutput.h"
 
 namespace engine::render {
 
@@ -86,7 +87,7 @@ class GlFixture : public ::testing::Test {
   }
 
   static std::string OutputPath(const std::string& name) {
-    return std::string(RENDER_TEST_OUTPUT) + "/" + name;
+    return kiln::test::TestOutputFolder(RENDER_TEST_OUTPUT) + "/" + name;
   }
 
  protected:

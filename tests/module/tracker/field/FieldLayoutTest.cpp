@@ -15,6 +15,7 @@
 #include "module/launch/DisplayTypes.h"
 #include "module/tracker/field/HexToColor.h"
 #include "module/tracker/field/TouchDown.h"
+#include "tests/support/TestOutput.h"
 
 namespace kiln::test {
 namespace {
@@ -162,7 +163,7 @@ class FieldPictureTest : public FieldLayoutTest {
   engine::Picture Draw(const std::string& file) {
     frame_->Render(world);
     engine::Picture shot = frame_->ReadScreen();
-    EXPECT_TRUE(frame_->Screenshot(std::string(FIELD_TEST_OUTPUT) + "/" + file));
+    EXPECT_TRUE(frame_->Screenshot(TestOutputFolder(FIELD_TEST_OUTPUT) + "/" + file));
     return shot;
   }
 

@@ -18,6 +18,7 @@
 #include "module/tracker/panels/LoadingPanel.h"
 #include "tests/module/tracker/panels/PanelsTestSupport.h"
 #include "tests/support/ScreenGeometry.h"
+#include "tests/support/TestOutput.h"
 
 namespace kiln::test {
 namespace {
@@ -237,7 +238,7 @@ class TrackerPictureTest : public TrackerLayoutTest {
     frame_->Invalidate();
     frame_->Render(W());
     frame_->Present();
-    EXPECT_TRUE(frame_->Screenshot(std::string(PANELS_TEST_OUTPUT) + "/" + file));
+    EXPECT_TRUE(frame_->Screenshot(TestOutputFolder(PANELS_TEST_OUTPUT) + "/" + file));
     return frame_->ReadScreen();
   }
   // Pixels of `e` that differ between two frames.
