@@ -1,7 +1,6 @@
 #include "engine/face/KnownMotionClip.h"
 
 #include <cmath>
-
 #include <opencv2/imgproc.hpp>
 
 namespace engine::face {

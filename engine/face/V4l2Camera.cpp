@@ -54,7 +54,8 @@ bool V4l2Camera::Open(const std::string& device, long long max_pixels, std::stri
   if (fd_ < 0) return fail(std::strerror(errno));
   v4l2_capability cap{};
   if (Ioctl(fd_, VIDIOC_QUERYCAP, &cap) < 0) return fail("it is not a video device");
-  const unsigned caps = cap.capabilities & V4L2_CAP_DEVICE_CAPS ? cap.device_caps : cap.capabilities;
+  const unsigned caps =
+      cap.capabilities & V4L2_CAP_DEVICE_CAPS ? cap.device_caps : cap.capabilities;
   if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING))
     return fail("it does not stream pictures");
   v4l2_format format{};
@@ -129,15 +130,16 @@ bool V4l2Camera::Read(cv::Mat& out) {
     ok = false;
   } else if (pixel_format_ == V4L2_PIX_FMT_YUYV) {
     if (used >= static_cast<std::size_t>(bytes_per_line_) * height_) {
-      const cv::Mat yuyv(height_, width_, CV_8UC2, b.start, static_cast<std::size_t>(bytes_per_line_));
+      const cv::Mat yuyv(height_, width_, CV_8UC2, b.start,
+                         static_cast<std::size_t>(bytes_per_line_));
       cv::cvtColor(yuyv, out, cv::COLOR_YUV2BGR_YUYV);
       ok = true;
     }
   } else {
     std::string why;
-    const PictureRef rgba = net::DecodePicture(
-        std::string_view(static_cast<const char*>(b.start), used),
-        static_cast<std::size_t>(max_pixels_), &why);
+    const PictureRef rgba =
+        net::DecodePicture(std::string_view(static_cast<const char*>(b.start), used),
+                           static_cast<std::size_t>(max_pixels_), &why);
     if (rgba && rgba->width == width_ && rgba->height == height_) {
       const cv::Mat wrapped(rgba->height, rgba->width, CV_8UC4,
                             const_cast<std::uint8_t*>(rgba->rgba.data()));

@@ -22,12 +22,23 @@ constexpr int kDecoderLogOffset = 64;
 // The full-range ("JPEG") pixel formats as the plain format and its range.
 AVPixelFormat PlainFormat(AVPixelFormat f, bool* full_range) {
   switch (f) {
-    case AV_PIX_FMT_YUVJ420P: *full_range = true; return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: *full_range = true; return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: *full_range = true; return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: *full_range = true; return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: *full_range = true; return AV_PIX_FMT_YUV411P;
-    default: return f;
+    case AV_PIX_FMT_YUVJ420P:
+      *full_range = true;
+      return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+      *full_range = true;
+      return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+      *full_range = true;
+      return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+      *full_range = true;
+      return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+      *full_range = true;
+      return AV_PIX_FMT_YUV411P;
+    default:
+      return f;
   }
 }
 
@@ -98,7 +109,8 @@ bool VideoFileReader::Open(const std::string& path, long long max_pixels, std::s
   // Every stream's decoder refuses pictures over the bound, the probing ones too.
   std::vector<AVDictionary*> probe_options(streams, nullptr);
   const std::string max = std::to_string(max_pixels);
-  for (unsigned i = 0; i < streams; ++i) av_dict_set(&probe_options[i], "max_pixels", max.c_str(), 0);
+  for (unsigned i = 0; i < streams; ++i)
+    av_dict_set(&probe_options[i], "max_pixels", max.c_str(), 0);
   r = avformat_find_stream_info(s->format, probe_options.data());
   for (AVDictionary*& d : probe_options) av_dict_free(&d);
   if (r < 0) {
@@ -109,7 +121,7 @@ bool VideoFileReader::Open(const std::string& path, long long max_pixels, std::s
   s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (s->stream < 0 || !codec) {
     *error = s->stream == AVERROR_DECODER_NOT_FOUND ? "its pictures are in a form not read here"
-                                                     : "it holds no pictures";
+                                                    : "it holds no pictures";
     return false;
   }
   const AVStream* st = s->format->streams[s->stream];

@@ -20,9 +20,10 @@ bool KnownMotionClip::Write(const cv::Mat& photo, const std::string& video_path,
   for (int i = 0; i < frames; ++i) {
     writer.write(Frame(photo, i));
     const cv::Matx23f m = PhotoToFrame(i);
-    nlohmann::json line = {{"frame", i},
-                           {"t", i / fps},
-                           {"photo_to_frame", {m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2)}}};
+    nlohmann::json line = {
+        {"frame", i},
+        {"t", i / fps},
+        {"photo_to_frame", {m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2)}}};
     motion << line.dump() << "\n";
   }
   return static_cast<bool>(motion);
