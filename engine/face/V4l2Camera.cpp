@@ -85,7 +85,8 @@ bool V4l2Camera::Open(const std::string& device, long long max_pixels, std::stri
   request.memory = V4L2_MEMORY_MMAP;
   if (Ioctl(fd_, VIDIOC_REQBUFS, &request) < 0 || request.count < 1)
     return fail("it gives no picture buffers");
-  for (unsigned i = 0; i < request.count && i < kBuffers; ++i) {
+  // A driver may need more than asked for to stream at all; each is queued.
+  for (unsigned i = 0; i < request.count; ++i) {
     v4l2_buffer buf{};
     buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buf.memory = V4L2_MEMORY_MMAP;

@@ -7,9 +7,9 @@
 
 namespace engine::face {
 
-// A V4L2 camera streaming into two memory-mapped buffers, so at most one picture waits
-// behind the one being read: a reader slower than the camera gets the newest picture,
-// never a queue of old ones. Pictures come as YUYV or Motion-JPEG, whichever the device
+// A V4L2 camera streaming into two memory-mapped buffers (more only when its driver needs
+// them): a reader slower than the camera gets the newest picture, and the older ones go
+// straight back to the device, never into a queue. Pictures come as YUYV or Motion-JPEG, whichever the device
 // gives, and are read as BGR.
 class V4l2Camera {
  public:
