@@ -169,14 +169,13 @@ void Mixer::AdvanceVoice(Voice& voice, int64_t frames, float* out) {
       voice.position = 0;
     }
     int64_t n = std::min(frames, voice.frames - voice.position);
-    const float* src = voice.samples + voice.position * AudioClip::kChannels;
+    const float* src = voice.samples + voice.position * voice.channels;
     // A mono clip is played on both sides, a piece at a time.
     std::array<float, kMonoPiece * AudioClip::kChannels> both;
     if (voice.channels == 1) {
       n = std::min<int64_t>(n, kMonoPiece);
-      const float* mono = voice.samples + voice.position;
       for (int64_t i = 0; i < n; ++i) {
-        for (int c = 0; c < AudioClip::kChannels; ++c) both[i * AudioClip::kChannels + c] = mono[i];
+        for (int c = 0; c < AudioClip::kChannels; ++c) both[i * AudioClip::kChannels + c] = src[i];
       }
       src = both.data();
     }
