@@ -80,4 +80,8 @@ AudioClipPtr AudioClip::FromSamples(std::string name, std::vector<float> stereo)
   return AudioClipPtr(new AudioClip(std::move(name), std::move(stereo)));
 }
 
+AudioClipPtr AudioClip::FromMonoSamples(std::string name, std::vector<float> mono) {
+  return AudioClipPtr(new AudioClip(std::move(name), std::move(mono), 1));
+}
+
 }  // namespace engine::audio

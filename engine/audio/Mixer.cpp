@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -13,6 +14,8 @@ namespace engine::audio {
 namespace {
 
 constexpr int kDeviceBufferFrames = 1024;
+// Frames of a mono clip widened to stereo at a time.
+constexpr int kMonoPiece = 256;
 
 float ClampVolume(float volume) {
   if (!(volume >= 0.0f)) return 0.0f;  // also NaN
@@ -165,8 +168,17 @@ void Mixer::AdvanceVoice(Voice& voice, int64_t frames, float* out) {
       if (!voice.loop || voice.frames == 0) break;
       voice.position = 0;
     }
-    const int64_t n = std::min(frames, voice.frames - voice.position);
-    const float* src = voice.samples + voice.position * AudioClip::kChannels;
+    int64_t n = std::min(frames, voice.frames - voice.position);
+    const float* src = voice.samples + voice.position * voice.channels;
+    // A mono clip is played on both sides, a piece at a time.
+    std::array<float, kMonoPiece * AudioClip::kChannels> both;
+    if (voice.channels == 1) {
+      n = std::min<int64_t>(n, kMonoPiece);
+      for (int64_t i = 0; i < n; ++i) {
+        for (int c = 0; c < AudioClip::kChannels; ++c) both[i * AudioClip::kChannels + c] = src[i];
+      }
+      src = both.data();
+    }
     if (voice.tap != nullptr) voice.tap->Push(src, n, voice.volume, voice.position);
     if (out != nullptr) {
       const int64_t count = n * AudioClip::kChannels;
@@ -205,6 +217,7 @@ VoiceId Mixer::Play(AudioClipPtr clip, bool loop, float volume, bool mute) {
     if (voice.playing) continue;
     next_slot_ = (index + 1) % kMaxVoices;
     voice.samples = clip->samples();
+    voice.channels = clip->channels();
     voice.frames = clip->frame_count();
     voice.clip = std::move(clip);
     voice.position = 0;
@@ -313,11 +326,17 @@ void Mixer::WriteClip(const AudioClipPtr& clip, int64_t at, const float* stereo,
   auto* samples = const_cast<float*>(clip->samples());
   std::lock_guard<std::mutex> lock(mutex_);
   AdvanceClockLocked();
+  const bool mono = clip->channels() == 1;
   for (int64_t i = 0; i < frames; ++i) {
     const int64_t f = ((at + i) % length + length) % length;
-    for (int c = 0; c < AudioClip::kChannels; ++c) {
-      samples[f * AudioClip::kChannels + c] = stereo[i * AudioClip::kChannels + c];
+    const float* in = stereo + i * AudioClip::kChannels;
+    if (mono) {
+      float sum = 0;
+      for (int c = 0; c < AudioClip::kChannels; ++c) sum += in[c];
+      samples[f] = sum / AudioClip::kChannels;
+      continue;
     }
+    for (int c = 0; c < AudioClip::kChannels; ++c) samples[f * AudioClip::kChannels + c] = in[c];
   }
 }
 

@@ -68,8 +68,8 @@ class Mixer {
   // Brings a silent mixer's voices (and their taps) up to the clock's present.
   void Advance();
   // Writes interleaved stereo frames into a live clip (a microphone's) from frame `at`,
-  // wrapping at its end. The only way a clip changes after it is made: the lock keeps the
-  // device callback from reading the frames meanwhile.
+  // wrapping at its end; a mono clip gets the mean of the two sides. The only way a clip changes
+  // after it is made: the lock keeps the device callback from reading the frames meanwhile.
   void WriteClip(const AudioClipPtr& clip, int64_t at, const float* stereo, int64_t frames);
   // While paused nothing advances and the output is silent.
   void SetPaused(bool paused);
@@ -87,6 +87,7 @@ class Mixer {
   struct Voice {
     AudioClipPtr clip;
     const float* samples = nullptr;  // read by the callback instead of touching clip
+    int channels = AudioClip::kChannels;
     int64_t frames = 0;
     int64_t position = 0;
     float volume = 1.0f;

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 #include <string_view>
@@ -64,13 +62,6 @@ bool AllDigits(const std::string& s) {
   return !s.empty() && s.size() < 4 &&
          std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
-// The video decoder writes a line to stderr for every damaged part of a broken file, many a
-// frame; what matters to a run reaches its log as reads that fail. OpenCV reads the level
-// once, when it first opens a video, and a level the user set is kept.
-void QuietVideoDecoderLog() {
-  static std::once_flag once;
-  std::call_once(once, [] { setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", /*overwrite=*/0); });
-}
 }  // namespace
 
 bool CameraSource::IsPictureFile(const std::string& path) {
@@ -86,7 +77,8 @@ std::string CameraSource::CheckSize(const std::string& what, long long width, lo
 
 bool CameraSource::Open(const std::string& spec) {
   kind_ = Kind::kNone;
-  capture_.release();
+  device_.Close();
+  video_.Close();
   picture_.release();
   spec_ = spec;
   error_.clear();
@@ -100,22 +92,12 @@ bool CameraSource::Open(const std::string& spec) {
   }
   try {
     if (AllDigits(spec) || spec.rfind("/dev/video", 0) == 0) {
-      const int index = AllDigits(spec) ? std::stoi(spec) : -1;
-      const bool ok =
-          index >= 0 ? capture_.open(index, cv::CAP_V4L2) : capture_.open(spec, cv::CAP_V4L2);
-      if (!ok || !capture_.isOpened()) {
-        error_ = "camera " + spec + " cannot be opened";
+      const std::string device = AllDigits(spec) ? "/dev/video" + spec : spec;
+      std::string why;
+      if (!device_.Open(device, kMaxPixels, &why)) {
+        error_ = "camera " + spec + " cannot be opened: " + why;
         return false;
       }
-      error_ = CheckSize("camera " + spec,
-                         static_cast<long long>(capture_.get(cv::CAP_PROP_FRAME_WIDTH)),
-                         static_cast<long long>(capture_.get(cv::CAP_PROP_FRAME_HEIGHT)));
-      if (!error_.empty()) {
-        capture_.release();
-        return false;
-      }
-      // Only the newest picture matters: a deep queue would show the past.
-      capture_.set(cv::CAP_PROP_BUFFERSIZE, 1);
       kind_ = Kind::kDevice;
       return true;
     }
@@ -157,21 +139,19 @@ bool CameraSource::Open(const std::string& spec) {
       kind_ = Kind::kPicture;
       return true;
     }
-    QuietVideoDecoderLog();
-    if (!capture_.open(spec, cv::CAP_ANY) || !capture_.isOpened()) {
-      error_ = "camera video " + spec + " cannot be opened";
+    std::string why;
+    if (!video_.Open(spec, kMaxPixels, &why)) {
+      error_ = "camera video " + spec + " cannot be opened: " + why;
       return false;
     }
-    error_ = CheckSize("camera video " + spec,
-                       static_cast<long long>(capture_.get(cv::CAP_PROP_FRAME_WIDTH)),
-                       static_cast<long long>(capture_.get(cv::CAP_PROP_FRAME_HEIGHT)));
+    error_ = CheckSize("camera video " + spec, video_.width(), video_.height());
     if (!error_.empty()) {
-      capture_.release();
+      video_.Close();
       return false;
     }
-    fps_ = capture_.get(cv::CAP_PROP_FPS);
+    fps_ = video_.fps();
     if (!(fps_ > 0 && fps_ < 1000)) fps_ = 30;
-    frame_count_ = static_cast<long long>(capture_.get(cv::CAP_PROP_FRAME_COUNT));
+    frame_count_ = video_.frame_count();
     kind_ = Kind::kVideo;
     return true;
   } catch (const cv::Exception& e) {
@@ -199,7 +179,7 @@ bool CameraSource::Read(double t, cv::Mat& out) {
         picture_given_ = true;
         return true;
       case Kind::kDevice:
-        return capture_.read(out) && !out.empty() && fits();
+        return device_.Read(out) && !out.empty() && fits();
       case Kind::kVideo: {
         // A clock that adds up frame lengths lands a hair short of a frame's start.
         long long want = static_cast<long long>(std::floor(std::max(0.0, t) * fps_ + 1e-6));
@@ -211,20 +191,20 @@ bool CameraSource::Read(double t, cv::Mat& out) {
         }
         if (want < next_frame_) {
           // Looped (or asked for an earlier time): start over.
-          capture_.set(cv::CAP_PROP_POS_FRAMES, 0);
+          video_.Rewind();
           next_frame_ = 0;
         }
-        // Skip the frames between; grabbing without decoding is cheap.
+        // Skip the frames between, decoded but not converted.
         while (next_frame_ < want) {
-          if (!capture_.grab()) break;
+          if (!video_.Skip()) break;
           ++next_frame_;
         }
         want = next_frame_;
-        if (!capture_.read(out) || out.empty()) {
+        if (!video_.Read(out) || out.empty()) {
           // The count may overstate the frames; the end loops to the start.
-          capture_.set(cv::CAP_PROP_POS_FRAMES, 0);
+          video_.Rewind();
           next_frame_ = 0;
-          if (!capture_.read(out) || out.empty()) return false;
+          if (!video_.Read(out) || out.empty()) return false;
           want = 0;
         }
         if (!fits()) return false;

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 #include <string>
+
+#include "engine/face/V4l2Camera.h"
+#include "engine/face/VideoFileReader.h"
 
 namespace engine::face {
 
@@ -44,11 +46,12 @@ class CameraSource {
  private:
   enum class Kind { kNone, kDevice, kVideo, kPicture };
   Kind kind_ = Kind::kNone;
-  cv::VideoCapture capture_;
+  V4l2Camera device_;
+  VideoFileReader video_;
   cv::Mat picture_;
   double fps_ = 30;
   long long frame_count_ = 0;
-  long long next_frame_ = 0;  // index of the frame the capture reads next
+  long long next_frame_ = 0;  // index of the frame the video reads next
   long long last_index_ = -1;
   cv::Mat last_;
   bool last_read_new_ = false;

@@ -32,7 +32,8 @@ struct KnownMotionClip {
   cv::Mat Frame(const cv::Mat& photo, int i) const;
 
   // Writes the clip as Motion-JPEG AVI and the motion as JSON lines (frame, time, the
-  // 2x3 photo-to-frame matrix). False when either cannot be written.
+  // 2x3 photo-to-frame matrix). False when either cannot be written. In the library
+  // kiln_face_clip.
   bool Write(const cv::Mat& photo, const std::string& video_path,
              const std::string& motion_path) const;
 };

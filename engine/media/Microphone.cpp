@@ -238,10 +238,10 @@ audio::AudioClipPtr Microphone::Start(const std::string& device, bool loop, int 
   const std::string name = Resolve(device);
   auto r = std::make_shared<Recording>();
   seconds = std::max(1, seconds);
-  r->clip = audio::AudioClip::FromSamples(
+  // A microphone has one channel: its clip keeps one (a minute of it is 11 MB).
+  r->clip = audio::AudioClip::FromMonoSamples(
       "Microphone",
-      std::vector<float>(static_cast<std::size_t>(seconds) * audio::AudioClip::kSampleRate *
-                         audio::AudioClip::kChannels));
+      std::vector<float>(static_cast<std::size_t>(seconds) * audio::AudioClip::kSampleRate));
   r->loop = loop;
   r->device_rate = frequency > 0 ? frequency : 44100;
   // Enough for the largest device buffer at the lowest rate ratio.

@@ -186,11 +186,12 @@ void Mp4Recorder::Open(Encoder& e, bool with_sound) {
   av_opt_set(e.video->priv_data, "preset", "veryfast", 0);
   // Key frames only at the interval (no scene-cut ones), and a constant bit rate that holds
   // even for a still picture. The two threads share each picture (slices) rather than hold
-  // a picture each, with a short look-ahead: at 720x1280 that keeps about 60 MB fewer
-  // pictures in the encoder at the same speed. No pictures out of order (B-frames): the file
-  // then ends with its last picture also after a gap in the frames.
+  // a picture each, and nothing is looked ahead: at 720x1280 each picture held costs the
+  // encoder about 5.5 MB, and a look-ahead of 5 (about 17 MB) gained 0.16 dB at this bit
+  // rate. No pictures out of order (B-frames): the file then ends with its last picture
+  // also after a gap in the frames.
   av_opt_set(e.video->priv_data, "x264-params",
-             "scenecut=0:nal-hrd=cbr:force-cfr=1:sliced-threads=1:rc-lookahead=5:sync-lookahead=0:"
+             "scenecut=0:nal-hrd=cbr:force-cfr=1:sliced-threads=1:rc-lookahead=0:sync-lookahead=0:"
              "bframes=0",
              0);
   av_opt_set(e.video->priv_data, "forced-idr", "1", 0);

@@ -86,6 +86,29 @@ TEST_F(MixerTest, AOneShotEndsWhereItsClipEndsAndALoopGoesOn) {
   EXPECT_FALSE(mixer_.IsPlaying(loop));
 }
 
+// A mono clip (a microphone's, written as stereo) is heard on both sides, frame for frame,
+// across the pieces it is widened in and across its loop.
+TEST_F(MixerTest, AMonoClipIsWrittenAsTheMeanOfBothSidesAndPlaysOnBoth) {
+  const AudioClipPtr clip = AudioClip::FromMonoSamples("mic", std::vector<float>(300));
+  ASSERT_EQ(clip->frame_count(), 300);
+  std::vector<float> stereo;
+  for (int i = 0; i < 300; ++i) {
+    // The sides differ by as much either way: their mean is i / 1000.
+    stereo.push_back(i / 1000.0f + 0.25f);
+    stereo.push_back(i / 1000.0f - 0.25f);
+  }
+  // Written from frame 100 on, wrapping at the clip's end.
+  mixer_.WriteClip(clip, 100, stereo.data() + 100 * kCh, 200);
+  mixer_.WriteClip(clip, 300, stereo.data(), 100);
+  ASSERT_TRUE(mixer_.Play(clip, true));
+  const std::vector<float> out = Render(mixer_, 700);
+  for (int f = 0; f < 700; ++f) {
+    for (int c = 0; c < kCh; ++c) {
+      ASSERT_NEAR(out[f * kCh + c], (f % 300) / 1000.0f, 1e-6) << "frame " << f << " side " << c;
+    }
+  }
+}
+
 TEST_F(MixerTest, RestartPlaysFromTheBeginningUntilTheVoiceIsStopped) {
   const VoiceId id = mixer_.Play(Ramp(100), false);
   Render(mixer_, 30);
