@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The face-paint scene recorded through `kiln run` as a user would: a camera clip that
 # flashes and a microphone that beeps at every whole second of the run, REC pressed, and the
-# run ended each way a run ends. Usage: recording_runs.sh CASE (sync, limit, back, sigterm,
-# sigint, sigkill). Needs KILN_BUILD_DIR and KILN_ROOT; uses ffmpeg, ffprobe and python3.
+# run ended each way a run ends. Usage: recording_runs.sh CASE (sync, sync_loaded, limit,
+# back, sigterm, sigint, sigkill). Needs KILN_BUILD_DIR and KILN_ROOT; uses ffmpeg, ffprobe,
+# python3 and taskset.
 set -euo pipefail
 case_name=$1
 BUILD=${KILN_BUILD_DIR:?}
@@ -11,9 +12,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d /tmp/kiln-recording-XXXXXX)
 feed_pid=""
 kiln_pid=""
+busy_pid=""
 cleanup() {
   [ -n "$kiln_pid" ] && kill -KILL "$kiln_pid" 2>/dev/null || true
   [ -n "$feed_pid" ] && kill -TERM "$feed_pid" 2>/dev/null || true
+  [ -n "$busy_pid" ] && kill -TERM "$busy_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   if [ -n "${KILN_KEEP_OUT:-}" ]; then echo "output kept in $out" >&2; else rm -rf "$out"; fi
 }
@@ -64,41 +67,50 @@ EOF_PY
   [ "$perms" = "$(printf '%o' $((0666 & ~$(umask))))" ] || fail "the video's mode is $perms"
 }
 
-case "$case_name" in
-  sync)
-    # REC for 6 s of the run: sound and picture agree (durations within a frame, each flash
-    # with its beep within 40 ms), 30 fps, a key frame every 3 s.
-    start_kiln --seconds 11 --press "$rec@3.5" --press "$rec@9.5"
-    finish_kiln || fail "kiln failed"
-    check_gallery_video
-    # A screen that draws far fewer frames than the video's rate cannot show where a flash
-    # starts; that is the drawing's speed, measured by bench/media/recording_rss.sh.
-    drawn=$(python3 -c 'import json, sys; r = json.loads(sys.argv[1]); print(int(r["frames"] / max(r["video_duration"], 1e-9)))' "$report")
-    if [ "$drawn" -lt 20 ]; then
-      echo "SKIP ($case_name): the scene drew $drawn frames a second on this machine; report: $report"
-      exit 77
-    fi
-    python3 - "$report" <<'EOF_PY' || fail "report: $report"
+# REC for 6 s of the run: sound and picture agree (durations within a frame, each flash
+# with its beep within 40 ms), 30 fps with a picture in every slot, a key frame every 3 s.
+record_in_sync() {
+  start_kiln --seconds 11 --press "$rec@3.5" --press "$rec@9.5"
+  finish_kiln || fail "kiln failed"
+  check_gallery_video
+  python3 - "$report" <<'EOF_PY' || fail "report: $report"
 import json, sys
 r = json.loads(sys.argv[1])
 assert r["fps"] == 30.0, "not 30 fps"
-flashes, steps, beeps = r["flashes"], r["flash_steps"], r["beeps"]
-assert len(beeps) >= 5, "too few beeps in the sound"
-# A flash whose start the video caught to the frame (the frame before it one slot earlier):
-# a slower screen only says that the flash started somewhere in its step.
-caught = [f for f, s in zip(flashes, steps) if 0 < s <= 1 / 30 + 1e-3]
-assert caught, "no flash caught to the frame: the scene drew too few frames (%d in %.1f s)" % (
+# Every 1/30 s slot has a picture (one the screen did not redraw in time repeats the last).
+assert abs(r["frames"] - 30 * r["video_duration"]) <= 1, "%d frames in %.3f s" % (
     r["frames"], r["video_duration"])
-for f in caught:
+flashes, beeps = r["flashes"], r["beeps"]
+assert len(beeps) >= 5, "too few beeps in the sound"
+assert len(flashes) >= 5, "too few flashes in the picture"
+for f in flashes:
     nearest = min((abs(b - f) for b in beeps), default=1)
     assert nearest <= 0.040, "flash at %.3f s: nearest beep %.3f s away" % (f, nearest)
 keys = r["key_frames"]
 assert keys and keys[0] == 0, "the video does not start with a key frame"
 for i, k in enumerate(keys):
-    # The first frame drawn at or after each multiple of 3 s.
-    assert 3 * i <= k + 1e-6 <= 3 * i + 0.1, "key frame %d at %.3f s" % (i, k)
+    assert abs(k - 3 * i) <= 1e-3, "key frame %d at %.3f s" % (i, k)
 assert len(keys) == int(r["video_duration"] // 3) + 1, "key frames: %s" % keys
 EOF_PY
+  grep "Recorder: stopped after" "$out/kiln.log" || true
+}
+
+case "$case_name" in
+  sync)
+    record_in_sync
+    ;;
+  sync_loaded)
+    # The same on two cores of which one is kept busy by another process. Two CPUs of the
+    # ones this test may use (KILN_TEST_CPUS=A,B to choose them); a machine that gives it
+    # fewer cannot run the case at all.
+    cpus=${KILN_TEST_CPUS:-$(python3 -c 'import os; c = sorted(os.sched_getaffinity(0)); print(",".join(map(str, c[-2:])) if len(c) >= 2 else "")')}
+    if [ -z "$cpus" ] || [ "${cpus#*,}" = "$cpus" ]; then
+      echo "SKIP ($case_name): this test may use fewer than two CPUs"
+      exit 77
+    fi
+    taskset -c "${cpus%%,*}" sh -c 'while :; do :; done' &
+    busy_pid=$!
+    KILN_TASKSET="taskset -c $cpus" record_in_sync
     ;;
   limit)
     start_kiln --seconds 6 --press "$rec@3"
