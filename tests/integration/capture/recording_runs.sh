@@ -34,7 +34,13 @@ rec=Canvas/BottomPanel/CaptureControls/RecordButton
 start_feed "$out" --pbp "$ROOT/tests/data/pbp/ne_phi_post_season_2017.csv" --game 2018020400 \
   --bundle-dir "$BUILD/bundles" || fail "kiln-feed did not start"
 . "$ROOT/tools/facepaint_run.sh"
-make_flash_clip "$out/flash.avi" || fail "ffmpeg cannot make the camera clip"
+# A dark clip (360x640, 30 fps, 12 s; the camera loops it) that flashes at every whole second
+# and dims by a step in each of the flash's 3 frames: the one a flash starts with in the
+# video tells where it began, also when the screen showed none of the brighter ones.
+ramp=3
+ffmpeg -v error -y -f lavfi -i "color=c=0x202020:s=360x640:r=30:d=12" \
+  -vf "geq=lum='if(lt(mod(N\,30)\,$ramp)\,235-67*mod(N\,30)\,32)':cb=128:cr=128" \
+  -c:v mjpeg -q:v 5 "$out/flash.avi" || fail "ffmpeg cannot make the camera clip"
 
 start_kiln() { start_facepaint "$out" --camera "$out/flash.avi" --microphone beep "$@"; }
 finish_kiln() {
@@ -52,7 +58,7 @@ check_gallery_video() {
   video="${videos[0]}"
   errors=$(ffmpeg -v error -i "$video" -f null - 2>&1) || fail "ffmpeg cannot read it: $errors"
   [ -z "$errors" ] || fail "decoding errors: $errors"
-  report=$(python3 "$here/av_sync.py" "$video") || fail "no report"
+  report=$(python3 "$here/av_sync.py" "$video" --ramp "$ramp") || fail "no report"
   python3 - "$report" <<'EOF_PY' || fail "report: $report"
 import json, sys
 r = json.loads(sys.argv[1])
@@ -80,12 +86,15 @@ assert r["fps"] == 30.0, "not 30 fps"
 # Every 1/30 s slot has a picture (one the screen did not redraw in time repeats the last).
 assert abs(r["frames"] - 30 * r["video_duration"]) <= 1, "%d frames in %.3f s" % (
     r["frames"], r["video_duration"])
-flashes, beeps = r["flashes"], r["beeps"]
+# Where each flash began in the camera, from the camera frame the video shows first: a
+# screen that drew fewer pictures than the camera gave may show a flash from its second
+# frame on, which is the drawing's speed (bench/facepaint/facepaint_fps.sh), not the sync.
+flashes, beeps = r["flash_starts"], r["beeps"]
 assert len(beeps) >= 5, "too few beeps in the sound"
 assert len(flashes) >= 5, "too few flashes in the picture"
 for f in flashes:
     nearest = min((abs(b - f) for b in beeps), default=1)
-    assert nearest <= 0.040, "flash at %.3f s: nearest beep %.3f s away" % (f, nearest)
+    assert nearest <= 0.040, "flash from %.3f s: nearest beep %.3f s away" % (f, nearest)
 keys = r["key_frames"]
 assert keys and keys[0] == 0, "the video does not start with a key frame"
 for i, k in enumerate(keys):
