@@ -66,8 +66,11 @@ start_feed "$work" --pbp "$pbp" --bundle-dir "$build/bundles" --quiet ||
   { echo "facepaint_fps.sh: kiln-feed did not start" >&2; exit 1; }
 folder="http://127.0.0.1:$port/store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/"
 
-python3 - "$work" "$cpus" "$seconds" "$settle" "$reps" "$kiln" "$clip" "$folder" "$only" <<'PY'
-import csv, os, statistics, subprocess, sys, time
+PYTHONPATH=$here/bench/facepaint python3 - "$work" "$cpus" "$seconds" "$settle" "$reps" "$kiln" \
+  "$clip" "$folder" "$only" <<'PY'
+import csv, os, subprocess, sys, time
+
+from rows import row
 
 work, cpus, seconds, settle, reps, kiln, clip, folder, only = sys.argv[1:]
 seconds, settle, reps = float(seconds), float(settle), int(reps)
@@ -105,13 +108,6 @@ def run(name, args, window=None, env=None):
         text = f.read()
     return frames, marks, usage.ru_maxrss, text
 
-def row(name, values, target, ok, fmt="{:.1f}"):
-    if not values:
-        print(f"ROW: {name} | n/a | n/a | {target} | fail")
-        return
-    med = statistics.median(values)
-    print(f"ROW: {name} | {fmt.format(med)} | {fmt.format(min(values))}-{fmt.format(max(values))}"
-          f" | {target} | {'pass' if ok(med) else 'fail'}")
 
 fps, drawn_fps, ratio, longest, rss, cpu_ms = [], [], [], [], [], []
 phases = []

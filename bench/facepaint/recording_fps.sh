@@ -46,18 +46,12 @@ for case_name in sync sync_loaded; do
   done
 done
 
-python3 - "$work" "$reps" "$cpus" <<'PY'
-import json, os, statistics, sys
+PYTHONPATH=$here/bench/facepaint python3 - "$work" "$reps" "$cpus" <<'PY'
+import json, os, sys
+
+from rows import row
 
 work, reps, cpus = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-
-def row(name, values, target, ok, fmt="{:.1f}"):
-    if not values:
-        print(f"ROW: {name} | n/a | n/a | {target} | fail")
-        return
-    med = statistics.median(values)
-    print(f"ROW: {name} | {fmt.format(med)} | {fmt.format(min(values))}-{fmt.format(max(values))}"
-          f" | {target} | {'pass' if ok(med) else 'fail'}")
 
 for case, label in (("sync", "2 cores"), ("sync_loaded", "2 cores, one kept busy")):
     fps, own, worst = [], [], []
