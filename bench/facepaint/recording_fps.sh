@@ -39,7 +39,7 @@ for case_name in sync sync_loaded; do
     video=$(ls "$out"/gallery/*.mp4 2>/dev/null | head -n 1 || true)
     own=$(sed -n 's/.*Recorder: stopped after \([0-9]*\) frames.*/\1/p' "$out/kiln.log" | head -n 1)
     if [ -n "$video" ] && [ -n "$own" ]; then
-      python3 "$here/tests/integration/capture/av_sync.py" "$video" --ramp 3 >"$work/$case_name-$rep.json"
+      python3 "$here/tests/integration/capture/av_sync.py" "$video" --ramp 6 >"$work/$case_name-$rep.json"
       echo "$own" >"$work/$case_name-$rep.own"
     fi
     rm -rf "$out"
@@ -66,7 +66,8 @@ for case, label in (("sync", "2 cores"), ("sync_loaded", "2 cores, one kept busy
         own.append(own_frames / duration)
         # Each flash seen against its nearest beep (a flash the screen never showed at all
         # has none of its own).
-        offsets = [min(abs(b - f) for b in r["beeps"]) for f in r["flash_starts"]] if r["beeps"] else []
+        starts = [f for f in r["flash_starts"] if f is not None]
+        offsets = [min(abs(b - f) for b in r["beeps"]) for f in starts] if r["beeps"] else []
         if offsets:
             worst.append(1000 * max(offsets))
     row(f"face-paint recording frames/s of the file, {label} ({cpus})", fps, "30",

@@ -3,7 +3,7 @@
 
 Usage: av_sync.py VIDEO.mp4 [--ramp N] prints one JSON object: the video and audio durations
 (ffprobe), the frame rate, the key frames' times, the times where the picture turns bright (a
-camera flash) with the step from the frame before each and, for flashes that dim over N
+camera flash) with the step from the frame before each and, for flashes that brighten over N
 camera frames, where each began in the camera; the times where a beep starts in the sound,
 and for each beep the distance to the nearest flash. Needs ffprobe and ffmpeg.
 """
@@ -52,27 +52,29 @@ def frame_levels(path, fps):
 
 def flashes(levels, ramp_frames=0, fps=30):
     """Times where the picture turns bright, and how long before each the previous frame is
-    (a flash's start is only known to within that). With `ramp_frames`, a flash dims by
-    equal steps over that many camera frames (the first the brightest): the one a flash
-    starts with in the video says how many camera frames of it the screen never showed, and
-    the third list is where the flash began in the camera."""
+    (a flash's start is only known to within that). With `ramp_frames`, each flash brightens
+    by equal steps over that many camera frames (frame k at (k + 1) / (ramp_frames + 1) of
+    the way to its plateau) and then stays at its plateau: the level a flash starts with in
+    the video says how many camera frames of it the screen never showed, and the third list
+    is where each flash began in the camera (None when the video shows it only from the
+    plateau on)."""
     if not levels:
         return [], [], []
     low, high = min(l for _, l in levels), max(l for _, l in levels)
     if high - low < 40:
         return [], [], []
-    threshold = low + (high - low) * (0.5 / ramp_frames if ramp_frames else 0.5)
+    threshold = low + (high - low) * (0.5 / (ramp_frames + 1) if ramp_frames else 0.5)
     onsets, steps, starts, bright, previous = [], [], [], False, None
     for t, level in levels:
         if level > threshold and not bright:
             onsets.append(round(t, 4))
             steps.append(round(t - previous, 4) if previous is not None else 0)
-            shown = 0
+            start = t
             if ramp_frames:
-                # Brightness above the dark picture, 1 for the flash's first camera frame.
-                share = (level - low) / (high - low)
-                shown = min(ramp_frames - 1, max(0, round((1 - share) * ramp_frames)))
-            starts.append(round(t - shown / fps, 4))
+                share = (level - low) / (high - low)  # 1 on the plateau
+                unseen = round(share * (ramp_frames + 1)) - 1
+                start = t - max(0, unseen) / fps if unseen < ramp_frames else None
+            starts.append(round(start, 4) if start is not None else None)
         bright = level > threshold
         previous = t
     return onsets, steps, starts
@@ -95,7 +97,7 @@ def beeps(path):
 
 def main():
     path = sys.argv[1]
-    # --ramp N: the camera's flashes dim over N frames (see flashes()).
+    # --ramp N: the camera's flashes brighten over N frames (see flashes()).
     ramp = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--ramp" else 0
     video = probe(path, "v:0", "duration,r_frame_rate,nb_frames")
     audio = probe(path, "a:0", "duration")
@@ -106,6 +108,7 @@ def main():
     beep, decoded = beeps(path) if audio else ([], 0)
     def minus_flash(flash_times):
         offsets = []
+        flash_times = [f for f in flash_times if f is not None]
         for b in beep:
             if flash_times:
                 nearest = min(flash_times, key=lambda f: abs(f - b))

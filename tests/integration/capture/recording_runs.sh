@@ -34,12 +34,13 @@ rec=Canvas/BottomPanel/CaptureControls/RecordButton
 start_feed "$out" --pbp "$ROOT/tests/data/pbp/ne_phi_post_season_2017.csv" --game 2018020400 \
   --bundle-dir "$BUILD/bundles" || fail "kiln-feed did not start"
 . "$ROOT/tools/facepaint_run.sh"
-# A dark clip (360x640, 30 fps, 12 s; the camera loops it) that flashes at every whole second
-# and dims by a step in each of the flash's 3 frames: the one a flash starts with in the
-# video tells where it began, also when the screen showed none of the brighter ones.
-ramp=3
+# A dark clip (360x640, 30 fps, 12 s; the camera loops it) that flashes for 0.5 s at every
+# whole second: the flash brightens by a step in each of its first 6 frames and then holds.
+# The level a flash starts with in the video tells where it began, also when the screen
+# showed none of its first frames; the hold keeps it in the video on a slow screen.
+ramp=6
 ffmpeg -v error -y -f lavfi -i "color=c=0x202020:s=360x640:r=30:d=12" \
-  -vf "geq=lum='if(lt(mod(N\,30)\,$ramp)\,235-67*mod(N\,30)\,32)':cb=128:cr=128" \
+  -vf "geq=lum='if(lt(mod(N\,30)\,$ramp)\,32+203*(mod(N\,30)+1)/($ramp+1)\,if(lt(mod(N\,30)\,15)\,235\,32))':cb=128:cr=128" \
   -c:v mjpeg -q:v 5 "$out/flash.avi" || fail "ffmpeg cannot make the camera clip"
 
 start_kiln() { start_facepaint "$out" --camera "$out/flash.avi" --microphone beep "$@"; }
@@ -89,9 +90,9 @@ assert abs(r["frames"] - 30 * r["video_duration"]) <= 1, "%d frames in %.3f s" %
 # Where each flash began in the camera, from the camera frame the video shows first: a
 # screen that drew fewer pictures than the camera gave may show a flash from its second
 # frame on, which is the drawing's speed (bench/facepaint/facepaint_fps.sh), not the sync.
-flashes, beeps = r["flash_starts"], r["beeps"]
+flashes, beeps = [f for f in r["flash_starts"] if f is not None], r["beeps"]
 assert len(beeps) >= 5, "too few beeps in the sound"
-assert len(flashes) >= 5, "too few flashes in the picture"
+assert len(flashes) >= 5, "too few flashes whose start the picture shows"
 for f in flashes:
     nearest = min((abs(b - f) for b in beeps), default=1)
     assert nearest <= 0.040, "flash from %.3f s: nearest beep %.3f s away" % (f, nearest)
