@@ -155,6 +155,8 @@ TEST(CameraInput, TheWholeFrameSourceRecordsTheUiOverTheCameras) {
     };
     auto camera_recorder = record(cameras);
     auto whole_recorder = record(whole);
+    // Set up before the frames come: the queue does not hold a busy machine's set-up time.
+    ASSERT_TRUE(camera_recorder->ok() && whole_recorder->ok());
     media::CameraInput camera_input(camera_recorder, clock);
     media::CameraInput whole_input(whole_recorder, clock, media::CameraInput::Source::kWholeFrame);
     for (int i = 0; i < 20; ++i) {
