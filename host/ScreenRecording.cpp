@@ -53,6 +53,7 @@ ScreenRecording::~ScreenRecording() { Finish(); }
 
 void ScreenRecording::Update(double now) {
   if (state_ == State::kWaiting && now + 1e-9 >= request_.start) Start();
+  CheckSetUp();
   if (state_ == State::kRecording && request_.seconds >= 0 &&
       now + 1e-9 >= request_.start + request_.seconds) {
     Stop();
@@ -70,12 +71,9 @@ void ScreenRecording::Start() {
   s.height = engine::app::Screen::height() & ~1;
   s.frame_rate = kFrameRate;
   s.path = request_.file;
+  // The encoders are set up on the recorder's thread; the first frames wait in its queue
+  // meanwhile, and a set-up that fails is found out by a later frame (CheckSetUp).
   recorder_ = std::make_shared<engine::media::Mp4Recorder>(s, nullptr);
-  if (!recorder_->ok()) {
-    engine::Log("--record: " + request_.file + " cannot be recorded: " + recorder_->error());
-    state_ = State::kFailed;
-    return;
-  }
   state_ = State::kRecording;
   // The video's time 0 is the request's start (this runs just before that frame is drawn).
   auto clock = [source = source_, start = request_.start] {
@@ -86,6 +84,13 @@ void ScreenRecording::Start() {
       engine::media::CameraInput::Source::kWholeFrame);
   engine::Log("Recording the screen into " + request_.file + " at " + std::to_string(s.width) +
               "x" + std::to_string(s.height));
+}
+
+void ScreenRecording::CheckSetUp() {
+  if (state_ == State::kFailed || !recorder_ || !recorder_->ready() || recorder_->ok()) return;
+  engine::Log("--record: " + request_.file + " cannot be recorded: " + recorder_->error());
+  if (state_ == State::kRecording) Stop();
+  state_ = State::kFailed;
 }
 
 void ScreenRecording::Stop() {
@@ -103,6 +108,12 @@ bool ScreenRecording::Finish() {
   if (state_ == State::kRecording) Stop();
   if (!recorder_) return state_ != State::kFailed;
   recorder_->Wait();
+  CheckSetUp();
+  if (state_ == State::kFailed) {
+    recorder_.reset();
+    input_.reset();
+    return false;
+  }
   const auto stats = recorder_->stats();
   recorder_.reset();
   input_.reset();

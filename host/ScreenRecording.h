@@ -39,6 +39,8 @@ class ScreenRecording {
 
  private:
   void Start();
+  // Once the recorder's set-up is over: a failed one is logged and ends the recording.
+  void CheckSetUp();
   void Stop();
 
   RecordRequest request_;

@@ -15,7 +15,8 @@
 # the median of the repetitions and their spread (tools/bench.sh takes these lines).
 #
 # Usage: bash bench/facepaint/facepaint_fps.sh [--cpus 2,3] [--seconds 60] [--settle 8] [--reps 3]
-#                                         [--build DIR]
+#                                                [--only rec] [--build DIR]
+# --only rec measures the longest frame loader->REC alone (no 60 s scene, no trivial frame).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,6 +25,7 @@ cpus=2,3
 seconds=60
 settle=8
 reps=3
+only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift ;;
@@ -31,7 +33,8 @@ while [ $# -gt 0 ]; do
     --settle) settle=$2; shift ;;
     --reps) reps=$2; shift ;;
     --build) build=$2; shift ;;
-    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --only) only=$2; shift ;;
+    -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "facepaint_fps.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -63,10 +66,13 @@ start_feed "$work" --pbp "$pbp" --bundle-dir "$build/bundles" --quiet ||
   { echo "facepaint_fps.sh: kiln-feed did not start" >&2; exit 1; }
 folder="http://127.0.0.1:$port/store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/"
 
-python3 - "$work" "$cpus" "$seconds" "$settle" "$reps" "$kiln" "$clip" "$folder" <<'PY'
-import csv, os, statistics, subprocess, sys, time
+PYTHONPATH=$here/bench/facepaint python3 - "$work" "$cpus" "$seconds" "$settle" "$reps" "$kiln" \
+  "$clip" "$folder" "$only" <<'PY'
+import csv, os, subprocess, sys, time
 
-work, cpus, seconds, settle, reps, kiln, clip, folder = sys.argv[1:]
+from rows import row
+
+work, cpus, seconds, settle, reps, kiln, clip, folder, only = sys.argv[1:]
 seconds, settle, reps = float(seconds), float(settle), int(reps)
 tick = os.sysconf("SC_CLK_TCK")
 rec_button = "Canvas/BottomPanel/CaptureControls/RecordButton"
@@ -102,27 +108,18 @@ def run(name, args, window=None, env=None):
         text = f.read()
     return frames, marks, usage.ru_maxrss, text
 
-def row(name, values, target, ok, fmt="{:.1f}"):
-    if not values:
-        print(f"ROW: {name} | n/a | n/a | {target} | fail")
-        return
-    med = statistics.median(values)
-    print(f"ROW: {name} | {fmt.format(med)} | {fmt.format(min(values))}-{fmt.format(max(values))}"
-          f" | {target} | {'pass' if ok(med) else 'fail'}")
 
 fps, drawn_fps, ratio, longest, rss, cpu_ms = [], [], [], [], [], []
 phases = []
-for rep in range(reps):
-    cache = os.path.join(work, f"bundles{rep}")
-    common = ["--scene-id", "0", "--camera", clip, "--bundle-cache", cache,
-              "--set", "faceBundleFolder=" + folder]
+
+def scene_and_trivial(rep, common):
     # The scene for `seconds` after it settled.
     total = settle + seconds + 1
     frames, marks, peak, log = run(f"scene{rep}", common + ["--seconds", str(total)],
                                    window=(settle, settle + seconds))
     if "start" not in marks or "end" not in marks or "Loading scene facepaint\n" not in log:
         print(f"facepaint_fps.sh: repetition {rep} did not reach the face-paint scene", file=sys.stderr)
-        continue
+        return
     t0, c0 = marks["start"]
     t1, c1 = marks["end"]
     inside = [f for f in frames if t0 <= float(f["monotonic"]) < t1 and f["scene"] == "2"]
@@ -140,6 +137,13 @@ for rep in range(reps):
         if tdrawn:
             ratio.append(((c1 - c0) / drawn) / ((tc1 - tc0) / tdrawn))
             cpu_ms.append((1000 * (c1 - c0) / drawn, 1000 * (tc1 - tc0) / tdrawn))
+
+for rep in range(reps):
+    cache = os.path.join(work, f"bundles{rep}")
+    common = ["--scene-id", "0", "--camera", clip, "--bundle-cache", cache,
+              "--set", "faceBundleFolder=" + folder]
+    if only != "rec":
+        scene_and_trivial(rep, common)
     # From the loader to the first REC and one second of recording, on an empty shader
     # cache and no sound card.
     shaders = os.path.join(work, f"shaders{rep}")
@@ -164,16 +168,21 @@ for rep in range(reps):
     phases.append(where)
 
 span = f"{seconds:.0f} s --realtime 720x1280, {len(cpus.split(','))} cores, tracking and mask"
-row("facepaint frames/s, " + span, fps, ">= 30", lambda v: v >= 30)
-# The clip gives 30 pictures a second: drawing each of them is all there is to draw.
-row("facepaint drawn frames/s (every picture of the 30/s clip)", drawn_fps, ">= 29.5",
-    lambda v: v >= 29.5, "{:.2f}")
-row("facepaint CPU per drawn frame / trivial frame, same cores", ratio, "(ratio)",
-    lambda v: True)
+if only != "rec":
+    row("facepaint frames/s, " + span, fps, ">= 30", lambda v: v >= 30)
+    # The clip gives 30 pictures a second: drawing each of them is all there is to draw.
+    row("facepaint drawn frames/s (every picture of the 30/s clip)", drawn_fps, ">= 29.5",
+        lambda v: v >= 29.5, "{:.2f}")
+    row("facepaint CPU per drawn frame / trivial frame, same cores", ratio, "(ratio)",
+        lambda v: True)
 row("facepaint longest frame loader->first REC, empty shader cache [ms]", longest, "<= 100",
     lambda v: v <= 100, "{:.0f}")
-row("facepaint peak RSS of the scene, 2 cores [MB]", rss, "< 250", lambda v: v < 250, "{:.0f}")
+if only != "rec":
+    row("facepaint peak RSS of the scene, 2 cores [MB]", rss, "< 250", lambda v: v < 250,
+        "{:.0f}")
 print("longest frames fell in: " + "; ".join(phases))
-print("CPU ms per drawn frame (scene, trivial): " +
-      "; ".join(f"{a:.2f}, {b:.2f}" for a, b in cpu_ms))
+print("longest frames [ms]: " + ", ".join(f"{v:.0f}" for v in longest))
+if cpu_ms:
+    print("CPU ms per drawn frame (scene, trivial): " +
+          "; ".join(f"{a:.2f}, {b:.2f}" for a, b in cpu_ms))
 PY

@@ -60,7 +60,7 @@ class FaceTracker : public Component {
   // drawing); null before the first one. The same picture all along, whose pixels and
   // revision change with every new camera picture (a new one only if the size changes).
   const PictureRef& cameraPicture() const { return picture_; }
-  // The run's time that picture was asked for (a recording stamps the frame with it).
+  // The run's time that picture stands for (a recording stamps the frame with it).
   double cameraPictureTime() const { return picture_time_; }
   // The face in that picture; `found` is false while there is none to show.
   const TrackedFace& face() const { return face_; }

@@ -166,6 +166,11 @@ void TrackingWorker::Run() {
       out.picture = ToPicture(frame, ++revision, std::move(buffer), converted);
     }
     out.time = t;
+    // A video file's frame was the camera's picture from the moment it starts showing, as a
+    // device's picture is from when it was taken: the request may come up to a frame later.
+    if (!camera.is_device() && !still && camera.fps() > 0) {
+      out.time = std::floor(std::max(0.0, t) * camera.fps() + 1e-6) / camera.fps();
+    }
     std::lock_guard lock(mutex_);
     // A fresh picture not yet taken must not be lost to a repeat of it.
     if (!out.picture && done_ && done_->picture) out.picture = std::move(done_->picture);

@@ -22,7 +22,9 @@ struct TrackedFrame {
   // still picture tracked once more).
   PictureRef picture;
   TrackedFace face;
-  double time = 0;  // the run's time the picture was asked for
+  // The run's time the picture stands for: when it was asked for, or for a video file when
+  // its frame starts.
+  double time = 0;
 };
 
 // The camera and the tracking on a thread of their own. The main thread asks for a

@@ -131,7 +131,10 @@ struct Recording {
       beep_to = beep_from + static_cast<std::int64_t>(kBeepSeconds * device_rate);
       return;
     }
-    const double run = audio::AudioClock::RunTime();
+    // The run's time is published at each frame start: it reads now what it read then plus
+    // what the sound clock moved on since, as a camera picture's time is placed.
+    double run = audio::AudioClock::RunTime();
+    if (const auto frame_start = audio::AudioClock::WhenRunWas(run)) run += now - *frame_start;
     const auto second = static_cast<long long>(std::floor(run));
     if (second <= beeped_second || run - static_cast<double>(second) >= kBeepSeconds) return;
     beeped_second = second;

@@ -31,7 +31,8 @@ constexpr double kSoundSlack = 0.010;
 // Sound is held back until the picture reaches it, so that the track can end with the
 // picture; past this much ahead it is written anyway (a picture that stopped coming).
 constexpr double kSoundAhead = 2.0;
-// The longest gap filled with silence at once; a stamp further on is a broken clock.
+// The longest gap filled with silence (or the last picture) at once; a stamp further on is
+// a broken clock.
 constexpr double kLongestGap = 10.0;
 
 std::string AvError(int code) {
@@ -395,8 +396,6 @@ void Mp4Recorder::Run() {
     sound.erase(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(used));
   };
   if (e.sound) e.audio_pts = 0;
-  const std::int64_t gop =
-      std::max<std::int64_t>(1, std::llround(settings_.key_frame_interval * settings_.frame_rate));
   const double rate = settings_.sample_rate;
   // Where the sound may be written to now: as far as the picture has got.
   auto sound_limit = [&](double latest_frame) {
@@ -433,6 +432,18 @@ void Mp4Recorder::Run() {
         std::lock_guard lock(mutex_);
         ++stats_.frames_late;
       } else {
+        // Slots between the last picture and this one show the last picture again (within
+        // the longest gap: a stamp further on is a clock that jumped).
+        const std::int64_t fill_end =
+            e.last_pts < 0
+                ? 0
+                : std::min<std::int64_t>(
+                      pts, e.last_pts + 1 + std::llround(kLongestGap * settings_.frame_rate));
+        for (std::int64_t slot = e.last_pts + 1; good && slot < fill_end; ++slot) {
+          good = EncodePicture(e, slot, error);
+          std::lock_guard lock(mutex_);
+          ++stats_.frames_repeated;
+        }
         if (!e.scaler || e.scaler_width != frame.width || e.scaler_height != frame.height) {
           sws_freeContext(e.scaler);
           e.scaler = sws_getContext(frame.width, frame.height, AV_PIX_FMT_RGBA, settings_.width,
@@ -449,19 +460,15 @@ void Mp4Recorder::Run() {
           top = frame.rgba.data() + static_cast<std::size_t>(frame.height - 1) * stride;
           src_stride = -stride;
         }
-        if (!e.scaler || av_frame_make_writable(e.picture) < 0) {
+        if (!good) {
+          // The repeated picture could not be written.
+        } else if (!e.scaler || av_frame_make_writable(e.picture) < 0) {
           good = false;
           error = "the picture converter could not be made";
         } else {
           sws_scale(e.scaler, &top, &src_stride, 0, frame.height, e.picture->data,
                     e.picture->linesize);
-          e.picture->pts = pts;
-          e.last_pts = pts;
-          // The first frame in each interval of the recording clock is a key frame.
-          const std::int64_t slot = pts / gop;
-          e.picture->pict_type = slot > e.last_key_slot ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-          e.last_key_slot = std::max(e.last_key_slot, slot);
-          good = e.Send(e.video, e.video_stream, e.picture, error);
+          good = EncodePicture(e, pts, error);
           std::lock_guard lock(mutex_);
           ++stats_.frames_encoded;
         }
@@ -509,6 +516,18 @@ void Mp4Recorder::Run() {
     std::remove(working.c_str());
   }
   Finish(good);
+}
+
+bool Mp4Recorder::EncodePicture(Encoder& e, std::int64_t pts, std::string& error) {
+  const std::int64_t gop =
+      std::max<std::int64_t>(1, std::llround(settings_.key_frame_interval * settings_.frame_rate));
+  e.picture->pts = pts;
+  e.last_pts = pts;
+  // The first frame in each interval of the recording clock is a key frame.
+  const std::int64_t slot = pts / gop;
+  e.picture->pict_type = slot > e.last_key_slot ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  e.last_key_slot = std::max(e.last_key_slot, slot);
+  return e.Send(e.video, e.video_stream, e.picture, error);
 }
 
 void Mp4Recorder::Finish(bool ok) {

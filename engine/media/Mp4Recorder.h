@@ -35,11 +35,17 @@ struct RecorderStats {
   std::int64_t frames_encoded = 0;
   std::int64_t frames_dropped = 0;  // the queue was full
   std::int64_t frames_late = 0;     // stamped at or before the previous frame's slot
+  // Slots of the frame rate that got no frame of their own (a frame drawn late, dropped or
+  // stamped into the slot before) and show the picture before them again.
+  std::int64_t frames_repeated = 0;
   std::int64_t audio_frames = 0;    // sample frames written to the sound track
 };
 
 // An MP4 file of H.264 video (libx264 at a fixed bit rate with a key frame at each multiple
-// of the interval on the recording clock) and, when asked, AAC sound. Frames and samples
+// of the interval on the recording clock) and, when asked, AAC sound. Every slot of the
+// frame rate from the first frame to the last has a picture: a slot that got no frame of its
+// own repeats the one before it, so the file plays at its frame rate whatever the screen
+// drew and each picture stays at its own time. Frames and samples
 // are handed over from the main and the audio thread with their time stamps on one clock;
 // conversion, scaling and encoding run on the recorder's own thread. Sound is laid where
 // its stamps say: a gap becomes silence, an overlap is left out, and the sound track ends
@@ -100,6 +106,9 @@ class Mp4Recorder {
   void Open(Encoder& e, bool with_sound);
   void Fail(const std::string& why);
   void Run();
+  // Encodes the converted picture in the encoder's frame at `pts` (slots of the frame rate),
+  // a key frame when it is the first of its interval.
+  bool EncodePicture(Encoder& e, std::int64_t pts, std::string& error);
   void Finish(bool ok);
 
   RecorderSettings settings_;

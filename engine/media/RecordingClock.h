@@ -15,6 +15,11 @@ class RecordingClock {
   double Now() const;
   // A time of the sound clock as a time of this recording (default source only).
   double FromSoundClock(double seconds) const { return seconds - origin_; }
+  // Moves the start back by less than a frame of `fps` so that `seconds` (on the sound
+  // clock) falls on a frame's slot: a camera that gives pictures at the video's rate then
+  // has each of them where its slot is, not anywhere up to half a frame from it. Only
+  // before anything was stamped on this clock.
+  void AlignToFrame(double seconds, int fps);
 
  private:
   Source source_;

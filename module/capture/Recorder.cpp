@@ -179,9 +179,14 @@ engine::Task Recorder::BeginRecording(std::uint64_t attempt) {
   // headless run (where the sound follows it too). Made once the microphone and the
   // encoders are there, so that the video starts with its first frame.
   recordingClock = std::make_shared<engine::media::RecordingClock>();
+  engine::media::CameraInput::PictureTime picture_time = CameraPictureTime();
+  if (picture_time) {
+    // The camera's pictures fall on the video's slots when it gives them at that rate.
+    if (const auto taken = picture_time()) recordingClock->AlignToFrame(*taken, kFrameRate);
+  }
   cameraInput = std::make_unique<engine::media::CameraInput>(
       videoRecorder, recordingClock, engine::media::CameraInput::Source::kCameras,
-      CameraPictureTime());
+      std::move(picture_time));
   if (microphone_ready_ && microphoneSource) {
     audioInput = std::make_unique<engine::media::AudioInput>(videoRecorder, recordingClock,
                                                              *microphoneSource, true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,23 @@ bool OpenOffscreen(render::FrameRenderer& frame) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   const auto options = render::DisplayOptions::Offscreen(320, 240);
   return frame.Open(options);
+}
+
+// A camera picture taken anywhere in a slot lands on a slot once the clock is aligned to
+// it; the start moves back by less than a frame, never forward.
+TEST(RecordingClock, AlignedToAPictureItsFramesFallOnSlots) {
+  for (const double picture : {9.99, 10.0, 10.001, 10.0333, 3.51}) {
+    double now = 10.02;
+    media::RecordingClock clock([&] { return now; });
+    clock.AlignToFrame(picture, 30);
+    const double start = 10.02 - clock.Now();
+    EXPECT_LE(start, 10.02 + 1e-12) << picture;
+    EXPECT_GT(start, 10.02 - 1 / 30.0) << picture;
+    for (const double later : {picture, picture + 1 / 30.0, picture + 2.0}) {
+      const double frames = (later - start) * 30;
+      EXPECT_NEAR(frames, std::round(frames), 1e-6) << picture << " " << later;
+    }
+  }
 }
 
 // A world on the virtual clock whose one camera clears to red for the first half second
@@ -137,6 +155,8 @@ TEST(CameraInput, TheWholeFrameSourceRecordsTheUiOverTheCameras) {
     };
     auto camera_recorder = record(cameras);
     auto whole_recorder = record(whole);
+    // Set up before the frames come: the queue does not hold a busy machine's set-up time.
+    ASSERT_TRUE(camera_recorder->ok() && whole_recorder->ok());
     media::CameraInput camera_input(camera_recorder, clock);
     media::CameraInput whole_input(whole_recorder, clock, media::CameraInput::Source::kWholeFrame);
     for (int i = 0; i < 20; ++i) {

@@ -104,8 +104,9 @@ TEST(Mp4Recorder, WritesH264AtTheBitRateWithExactKeyFramesAndAacSound) {
 }
 
 // Frames from a clock that missed some slots and sound with a hole in it and a stamp out by
-// more than jitter: the key frames stay on the 3 s grid of the clock, the sound lies where
-// its stamps say, and the track ends with the last picture although more sound came.
+// more than jitter: every slot of 30 fps gets a picture (a missed one repeats the picture
+// before it), the key frames stay on the 3 s grid of the clock, the sound lies where its
+// stamps say, and the track ends with the last picture although more sound came.
 TEST(Mp4Recorder, KeyFramesAndSoundFollowTheClockThroughGapsAndTheSoundEndsWithThePicture) {
   TempFolder dir;
   RecorderSettings s;
@@ -143,21 +144,25 @@ TEST(Mp4Recorder, KeyFramesAndSoundFollowTheClockThroughGapsAndTheSoundEndsWithT
     }
     recorder.Dispose();
     recorder.Wait();
+    EXPECT_EQ(recorder.stats().frames_encoded, 198);
+    EXPECT_EQ(recorder.stats().frames_repeated, 12);
   }
   engine::MainThreadQueue::Drain();
   ASSERT_EQ(done, s.path);
 
-  std::vector<double> keys;
+  std::vector<double> keys, stamps;
   const auto frames = Probe(s.path, true);
   for (const auto& f : frames["frames"]) {
-    if (f["key_frame"] == 1) keys.push_back(f["pts"].get<long long>() / 15360.0);
+    stamps.push_back(f["pts"].get<long long>() / 15360.0);
+    if (f["key_frame"] == 1) keys.push_back(stamps.back());
   }
-  // The first frame at or after each multiple of 3 s: 0, 93/30 (frames 88-92 are missing)
-  // and 181/30.
+  ASSERT_EQ(stamps.size(), 210u) << "a picture for every slot";
+  for (size_t i = 0; i < stamps.size(); ++i) EXPECT_NEAR(stamps[i], i / 30.0, 1e-3);
+  // Each multiple of 3 s, although the frames drawn for 3.0 s and 6.0 s are missing.
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_NEAR(keys[0], 0, 1e-3);
-  EXPECT_NEAR(keys[1], 93 / 30.0, 1e-3);
-  EXPECT_NEAR(keys[2], 181 / 30.0, 1e-3);
+  EXPECT_NEAR(keys[1], 3.0, 1e-3);
+  EXPECT_NEAR(keys[2], 6.0, 1e-3);
 
   auto info = Probe(s.path);
   ASSERT_EQ(info["streams"].size(), 2u);
