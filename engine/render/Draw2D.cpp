@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
@@ -86,10 +88,46 @@ void Draw2D::Release() {
   drawing_ = false;
 }
 
-void Draw2D::Begin(const RenderTargetRef& target) {
-  if (auto* s = renderer_.signature(); s && s->Canvas(target)) return;
+void Draw2D::Begin(const RenderTargetRef& target) { Submit(CanvasCall{target}); }
+
+void Draw2D::End() { Submit(EndCanvasCall{}); }
+
+void Draw2D::PushClip(const Rect2D& rect) { Submit(ClipCall{rect}); }
+
+void Draw2D::PopClip() { Submit(UnclipCall{}); }
+
+void Draw2D::DrawImage(const Image2D& image) { Submit(ImageCall{image}); }
+
+void Draw2D::DrawText(const TextBlock& block) { Submit(TextCall{block}); }
+
+void Draw2D::Submit(DrawCommand command) {
+  if (!renderer_.Record(command)) Apply(command);
+}
+
+void Draw2D::Apply(const DrawCommand& command) {
+  std::visit(
+      [&](const auto& call) {
+        using T = std::decay_t<decltype(call)>;
+        if constexpr (std::is_same_v<T, CanvasCall>) {
+          StartCanvas(call.target);
+        } else if constexpr (std::is_same_v<T, EndCanvasCall>) {
+          FinishCanvas();
+        } else if constexpr (std::is_same_v<T, ClipCall>) {
+          Clip(call.rect);
+        } else if constexpr (std::is_same_v<T, UnclipCall>) {
+          Unclip();
+        } else if constexpr (std::is_same_v<T, ImageCall>) {
+          Image(call.image, command.box);
+        } else if constexpr (std::is_same_v<T, TextCall>) {
+          Text(call.block, command.box);
+        }
+      },
+      command.call);
+}
+
+void Draw2D::StartCanvas(const RenderTargetRef& target) {
   if (vao_ == 0) return;
-  if (drawing_) End();
+  if (drawing_) FinishCanvas();
   renderer_.BindTarget(target, width_, height_);
   batches_.SetCanvas(width_, height_);
   on_screen_ = !target;
@@ -101,8 +139,7 @@ void Draw2D::Begin(const RenderTargetRef& target) {
   batches_.Reset();
 }
 
-void Draw2D::End() {
-  if (auto* s = renderer_.signature(); s && s->Passive()) return;
+void Draw2D::FinishCanvas() {
   if (!drawing_) return;
   Flush();
   glDisable(GL_SCISSOR_TEST);
@@ -111,15 +148,13 @@ void Draw2D::End() {
   shapes_.Prune();
 }
 
-void Draw2D::PushClip(const Rect2D& rect) {
-  if (auto* s = renderer_.signature(); s && s->Clip(rect)) return;
+void Draw2D::Clip(const Rect2D& rect) {
   if (!drawing_) return;
   Flush();
   clips_.push_back(clips_.empty() ? rect : Intersect(clips_.back(), rect));
 }
 
-void Draw2D::PopClip() {
-  if (auto* s = renderer_.signature(); s && s->Unclip()) return;
+void Draw2D::Unclip() {
   if (!drawing_ || clips_.empty()) return;
   Flush();
   clips_.pop_back();
@@ -145,9 +180,8 @@ void Draw2D::DrawRect(const Rect2D& rect, const Color& color) {
   DrawImage(image);
 }
 
-void Draw2D::DrawImage(const Image2D& image) {
-  if (auto* s = renderer_.signature(); s && s->Image(image)) return;
-  if (!drawing_ || renderer_.OutsideDamage(on_screen_)) return;
+void Draw2D::Image(const Image2D& image, const std::optional<PixelRect>& box) {
+  if (!drawing_ || renderer_.OutsideDamage(box, on_screen_)) return;
   Rect2D r = image.rect;
   UvRect uv = image.uv;
   if (r.width <= 0 || r.height <= 0 || image.color.a <= 0) return;
@@ -227,10 +261,9 @@ int Draw2D::TextWidth(std::string_view text, const std::string& font, int size, 
 
 Rect2D Draw2D::TextInk(const TextBlock& block) { return render::TextInk(text_, block); }
 
-void Draw2D::DrawText(const TextBlock& block) {
-  if (auto* s = renderer_.signature(); s && s->Text(block, *this)) return;
+void Draw2D::Text(const TextBlock& block, const std::optional<PixelRect>& box) {
   if (!drawing_ || block.text.empty() || block.color.a <= 0) return;
-  if (renderer_.OutsideDamage(on_screen_)) return;
+  if (renderer_.OutsideDamage(box, on_screen_)) return;
   LayOutText(text_, block, [&](const Rect2D& quad, const TextImage& run) {
     const auto pw = static_cast<float>(run.picture->width);
     const auto ph = static_cast<float>(run.picture->height);

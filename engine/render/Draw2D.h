@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "engine/core/Picture.h"
 #include "engine/core/TextAnchor.h"
 #include "engine/render/Draw2DTypes.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/PictureShape.h"
 #include "engine/render/QuadBatches.h"
 #include "engine/render/RenderTarget.h"
@@ -23,7 +25,8 @@ class Renderer;
 
 // 2D drawing over the screen or a render target that looks as if every call were drawn in
 // order. Quads are held back until the clip changes or End and go to GL one draw per
-// batch (see QuadBatches).
+// batch (see QuadBatches). Like the renderer's, each call becomes a DrawCommand that goes
+// to the renderer's held list when there is one and is drawn at once (Apply) otherwise.
 //
 //   draw2d.Begin();  draw2d.DrawImage(...); draw2d.DrawText(...);  draw2d.End();
 class Draw2D {
@@ -66,7 +69,17 @@ class Draw2D {
   // the shaped drawing is compared with).
   void SetShapedDrawing(bool on) { shaped_ = on; }
 
+  // Draws one of the 2D layer's commands now.
+  void Apply(const DrawCommand& command);
+
  private:
+  void Submit(DrawCommand command);
+  void StartCanvas(const RenderTargetRef& target);
+  void FinishCanvas();
+  void Clip(const Rect2D& rect);
+  void Unclip();
+  void Image(const Image2D& image, const std::optional<PixelRect>& box);
+  void Text(const TextBlock& block, const std::optional<PixelRect>& box);
   // The part of the canvas that shows: within the clip and, of a frame drawn in part on
   // the screen, within the damage.
   Rect2D Visible() const;

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "engine/core/Log.h"
 #include "engine/render/PixelReadback.h"
@@ -68,7 +71,7 @@ PixelRect Renderer::Damaged(const PixelRect& r, bool on_screen) const {
 
 void Renderer::EndFrame() {
   if (!ready_) return;
-  if (in_camera_) EndCamera();
+  if (in_camera_) FinishCamera();
   objects_.ReleaseGone();
   opacity_.Prune();
   textures_.ReleaseUnused();
@@ -87,10 +90,71 @@ void Renderer::BindTarget(const RenderTargetRef& target, int& width, int& height
   height = target->height();
 }
 
-void Renderer::BeginCamera(const CameraData& camera) {
-  if (signature_ && signature_->Camera(camera)) return;
+void Renderer::BeginCamera(const CameraData& camera) { Submit(CameraCall{camera}); }
+
+void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
+                        int sorting_order) {
+  Submit(MeshCall{mesh, model, material, sorting_order, static_draws_, /*revision=*/0});
+}
+
+void Renderer::DrawPolyline(const PolylineData& line, int sorting_order) {
+  Submit(PolylineCall{line, sorting_order, static_draws_});
+}
+
+void Renderer::EndCamera() { Submit(EndCameraCall{}); }
+
+void Renderer::ClearScreen() { Submit(ClearScreenCall{}); }
+
+bool Renderer::Record(DrawCommand& command) {
+  if (held_) {
+    held_->Add(std::move(command));
+    return true;
+  }
+  if (!command.ending()) drawn_outside_ = true;
+  return false;
+}
+
+void Renderer::Submit(DrawCommand command) {
+  if (!Record(command)) Apply(command);
+}
+
+void Renderer::Apply(const DrawCommand& command) {
+  std::visit(
+      [&](const auto& call) {
+        using T = std::decay_t<decltype(call)>;
+        if constexpr (std::is_same_v<T, CameraCall>) {
+          StartCamera(call.camera);
+        } else if constexpr (std::is_same_v<T, MeshCall>) {
+          QueueMesh(call, command.box);
+        } else if constexpr (std::is_same_v<T, PolylineCall>) {
+          QueuePolyline(call, command.box);
+        } else if constexpr (std::is_same_v<T, EndCameraCall>) {
+          FinishCamera();
+        } else if constexpr (std::is_same_v<T, ClearScreenCall>) {
+          ClearScreenNow();
+        }
+      },
+      command.call);
+}
+
+void Renderer::ClearScreenNow() {
   if (!ready_) return;
-  if (in_camera_) EndCamera();
+  if (in_camera_) FinishCamera();
+  display_.BindScreen();
+  glViewport(0, 0, display_.width(), display_.height());
+  // A frame drawn in part keeps the rest of the screen.
+  if (damage_) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(damage_->x, damage_->y, std::max(damage_->width, 0), std::max(damage_->height, 0));
+  }
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (damage_) glDisable(GL_SCISSOR_TEST);
+}
+
+void Renderer::StartCamera(const CameraData& camera) {
+  if (!ready_) return;
+  if (in_camera_) FinishCamera();
   in_camera_ = true;
   camera_ = camera;
   ++stats_.cameras;
@@ -115,7 +179,7 @@ void Renderer::BeginCamera(const CameraData& camera) {
   queue_.Clear();
 }
 
-DrawItem Renderer::ItemFor(const MaterialData& material, int sorting_order) {
+DrawItem Renderer::ItemFor(const MaterialData& material, int sorting_order, bool is_static) {
   DrawItem item;
   item.shader = &shaders_.Find(material.shader);
   item.blend = item.shader->blend;
@@ -133,7 +197,7 @@ DrawItem Renderer::ItemFor(const MaterialData& material, int sorting_order) {
   // White sampled is the colour alone.
   if (item.texture == textures_.white() && item.shader->untextured)
     item.shader = item.shader->untextured;
-  item.is_static = static_draws_;
+  item.is_static = is_static;
   item.dash_period = material.dash_period > 1e-4f ? material.dash_period : 1e-4f;
   item.dash_fill = Clamp01(material.dash_fill);
   item.sorting_order = sorting_order;
@@ -141,13 +205,13 @@ DrawItem Renderer::ItemFor(const MaterialData& material, int sorting_order) {
   return item;
 }
 
-void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
-                        int sorting_order) {
-  if (signature_ && signature_->Mesh(mesh, model, material, sorting_order)) return;
+void Renderer::QueueMesh(const MeshCall& call, const std::optional<PixelRect>& box) {
+  const MeshRef& mesh = call.mesh;
+  const Mat4& model = call.model;
   if (!in_camera_ || !mesh) return;
   GpuObjects::MeshEntry* e = objects_.MeshFor(mesh);
   if (e->index_count == 0) return;
-  DrawItem item = ItemFor(material, sorting_order);
+  DrawItem item = ItemFor(call.material, call.sorting_order, call.is_static);
   item.mvp = view_projection_ * model;
   item.vao = e->vao;
   item.index_count = e->index_count;
@@ -155,13 +219,13 @@ void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialDa
   item.mesh = mesh;
   item.mesh_revision = e->revision;
   item.model = model;
-  if (signature_) item.box = signature_->LastCallBox();
+  item.box = box;
   queue_.items().push_back(std::move(item));
 }
 
-void Renderer::DrawPolyline(const PolylineData& line, int sorting_order) {
-  if (signature_ && signature_->Polyline(line, sorting_order)) return;
+void Renderer::QueuePolyline(const PolylineCall& call, const std::optional<PixelRect>& box) {
   if (!in_camera_) return;
+  const PolylineData& line = call.line;
   std::vector<Vertex>& vertices = queue_.stream_vertices();
   std::vector<std::uint32_t>& indices = queue_.stream_indices();
   const auto first = static_cast<std::uint32_t>(indices.size());
@@ -170,7 +234,7 @@ void Renderer::DrawPolyline(const PolylineData& line, int sorting_order) {
   BuildRibbon(line, camera_.position, forward, camera_.orthographic, vertices, indices);
   const auto count = static_cast<std::uint32_t>(indices.size()) - first;
   if (count == 0) return;
-  DrawItem item = ItemFor(line.material, sorting_order);
+  DrawItem item = ItemFor(line.material, call.sorting_order, call.is_static);
   item.mvp = view_projection_;
   item.first_index = first;
   item.index_count = count;
@@ -178,7 +242,7 @@ void Renderer::DrawPolyline(const PolylineData& line, int sorting_order) {
   for (size_t i = first_vertex; i < vertices.size(); ++i) centre += vertices[i].position;
   centre = centre / static_cast<float>(vertices.size() - first_vertex);
   item.distance = Distance(camera_.position, centre);
-  if (signature_) item.box = signature_->LastCallBox();
+  item.box = box;
   queue_.items().push_back(item);
 }
 
@@ -218,8 +282,7 @@ void Renderer::ClearPending() {
   pending_clear_ = 0;
 }
 
-void Renderer::EndCamera() {
-  if (signature_ && signature_->Passive()) return;
+void Renderer::FinishCamera() {
   if (!in_camera_) return;
   Flush();
   in_camera_ = false;
@@ -342,7 +405,7 @@ void Renderer::DrawItems(std::size_t first, std::size_t last, bool in_damage) {
 
 Picture Renderer::ReadPixels(PixelRect rect, const RenderTargetRef& target) {
   if (!ready_) return {};
-  if (in_camera_) EndCamera();
+  if (in_camera_) FinishCamera();
   int tw = 0, th = 0;
   BindTarget(target, tw, th);
   return ReadBoundPixels(rect, tw, th);

@@ -10,13 +10,14 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
 #include "engine/render/DrawQueue.h"
-#include "engine/render/FrameSignature.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/GpuObjects.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/PictureOpacity.h"
 #include "engine/render/Polyline.h"
 #include "engine/render/RenderTarget.h"
+#include "engine/render/ScreenBounds.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/render/StaticLayer.h"
 #include "engine/render/TextureCache.h"
@@ -73,11 +74,15 @@ class Renderer {
   // The safe point: GPU objects of pictures, meshes and targets that are gone are deleted.
   void EndFrame();
 
+  // The draw calls. Each becomes a DrawCommand, which goes to the held list when there is
+  // one and is drawn at once (Apply) otherwise.
   void BeginCamera(const CameraData& camera);
   void DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
                 int sorting_order = 0);
   void DrawPolyline(const PolylineData& line, int sorting_order = 0);
   void EndCamera();
+  // Clears the screen to black (a frame without cameras).
+  void ClearScreen();
   // Marks the draws that follow as coming from things that never move (see above).
   void SetStaticDraws(bool on) { static_draws_ = on; }
   // The part of the screen this frame draws (none: all of it); what is drawn on the screen
@@ -86,19 +91,25 @@ class Renderer {
   // `r` within the damage when drawing on the screen.
   PixelRect Damaged(const PixelRect& r, bool on_screen) const;
   const std::optional<PixelRect>& damage() const { return damage_; }
-  // Whether the draw call just signed can be left out: it lies wholly outside the damage
-  // of a frame drawn in part, on the screen. (The 2D layer's calls; 3D items are left out
-  // only once batched: one left out before would change how the small meshes around it
-  // batch, and batched meshes land on their pixels a rounding apart.)
-  bool OutsideDamage(bool on_screen) const {
-    return on_screen && signature_ && signature_->LastCallOutside(damage_);
+  // Whether a call whose screen pixels are `box` can be left out: it lies wholly outside
+  // the damage of a frame drawn in part, on the screen. (The 2D layer's calls; 3D items are
+  // left out only once batched: one left out before would change how the small meshes
+  // around it batch, and batched meshes land on their pixels a rounding apart.)
+  bool OutsideDamage(const std::optional<PixelRect>& box, bool on_screen) const {
+    return on_screen && box && damage_ && Empty(Intersect(*box, *damage_));
   }
 
-  // The draw calls above and Draw2D's mix their inputs into `signature` (none: off); while
-  // it only signs, they do nothing else.
-  void SetSignature(FrameSignature* signature) { signature_ = signature; }
-  FrameSignature* signature() const { return signature_; }
-  bool signing_only() const { return signature_ && signature_->signing_only(); }
+  // While `list` is held (none: not), the draw calls above and Draw2D's are added to it
+  // instead of being drawn: a frame is described first, then signed, then drawn from it.
+  void Hold(DrawList* list) { held_ = list; }
+  // Adds `command` to the held list; false when there is none, and the caller draws it.
+  bool Record(DrawCommand& command);
+  // Draws one of the renderer's commands (not the 2D layer's) now.
+  void Apply(const DrawCommand& command);
+  // Whether a call was drawn as it came, outside a held list, since ForgetDrawnOutside:
+  // the screen may no longer hold what the last frame drew.
+  bool drawn_outside() const { return drawn_outside_; }
+  void ForgetDrawnOutside() { drawn_outside_ = false; }
 
   // Pixels of the screen (no target) or of a render target. `rect` is in pixels with the
   // origin bottom-left and is clipped to the buffer. The picture's rows go bottom-up
@@ -129,7 +140,13 @@ class Renderer {
   bool PictureIsOpaque(const PictureRef& picture) { return opacity_.IsOpaque(picture); }
 
  private:
-  DrawItem ItemFor(const MaterialData& material, int sorting_order);
+  void Submit(DrawCommand command);
+  void StartCamera(const CameraData& camera);
+  void QueueMesh(const MeshCall& call, const std::optional<PixelRect>& box);
+  void QueuePolyline(const PolylineCall& call, const std::optional<PixelRect>& box);
+  void FinishCamera();
+  void ClearScreenNow();
+  DrawItem ItemFor(const MaterialData& material, int sorting_order, bool is_static);
   void Flush();
   void UploadStream();
   // Draws the first `count` items through the camera's static layer.
@@ -157,7 +174,8 @@ class Renderer {
   DrawQueue queue_;
   unsigned stream_vao_ = 0, stream_vbo_ = 0, stream_ibo_ = 0;
   RenderStats stats_;
-  FrameSignature* signature_ = nullptr;
+  DrawList* held_ = nullptr;
+  bool drawn_outside_ = false;
   bool static_draws_ = false;
   std::optional<PixelRect> damage_;
   std::vector<StaticLayer> layers_;  // by the camera's place in the frame
