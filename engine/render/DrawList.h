@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -56,7 +55,6 @@ struct EndCanvasCall {};
 
 struct DrawCommand {
   template <typename Call>
-    requires(!std::is_same_v<Call, DrawCommand>)
   DrawCommand(Call c) : call(std::move(c)) {}  // NOLINT: any call is a command
 
   std::variant<CameraCall, MeshCall, PolylineCall, EndCameraCall, ClearScreenCall, CanvasCall,

@@ -129,9 +129,9 @@ void FrameRenderer::Describe(World& world) {
   signature_.Mix(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint32_t>(h));
   signature_.Sign(list_, *text_);
   const auto& commands = list_.commands();
-  ui_first_call_ = static_cast<std::size_t>(
-      std::count_if(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(ui_first_command_),
-                    [](const DrawCommand& c) { return c.box.has_value(); }));
+  ui_first_call_ = static_cast<std::size_t>(std::count_if(
+      commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(ui_first_command_),
+      [](const DrawCommand& c) { return c.box.has_value(); }));
 }
 
 FrameRenderer::Plan FrameRenderer::Decide(bool must) {

@@ -108,10 +108,10 @@ class FrameRenderer {
   static bool TapsDue(Taps& taps);
   // What a frame draws, decided from its signature before anything is drawn.
   struct Plan {
-    bool draw = true;                      // false: the screen keeps the last frame
-    std::optional<PixelRect> damage;       // set: drawn in this part of the screen only
-    std::optional<PixelRect> compose_at;   // set: the kept 2D layer is laid over there
-    bool scene_changed_whole = false;      // the 2D calls stayed, the scene changed all over
+    bool draw = true;                     // false: the screen keeps the last frame
+    std::optional<PixelRect> damage;      // set: drawn in this part of the screen only
+    std::optional<PixelRect> compose_at;  // set: the kept 2D layer is laid over there
+    bool scene_changed_whole = false;     // the 2D calls stayed, the scene changed all over
   };
   // Whether this frame must be drawn without asking the signature first; asks the taps.
   bool MustDraw();
@@ -131,9 +131,9 @@ class FrameRenderer {
   // the scene is then drawn only where the layer lets it show (see UiLayer).
   UiLayer ui_layer_;
   FrameThrottle throttle_;               // at most one drawn frame waits in GL
-  DrawList list_;                    // the frame being drawn
-  std::size_t ui_first_command_ = 0;  // where the 2D layer's commands begin in the list
-  std::size_t ui_first_call_ = 0;     // where the 2D calls begin in the frame's calls
+  DrawList list_;                        // the frame being drawn
+  std::size_t ui_first_command_ = 0;     // where the 2D layer's commands begin in the list
+  std::size_t ui_first_call_ = 0;        // where the 2D calls begin in the frame's calls
   std::uint64_t last_ui_digest_ = 0;
   int whole_scene_frames_ = 0;  // drawn frames in a row whose scene changed everywhere
 
