@@ -4,22 +4,20 @@
 
 namespace engine::render {
 
-void DrawList::Clear() {
-  commands_.clear();
-  meshes_.clear();
-  meshes_changed_ = false;
-}
+void DrawList::Clear() { commands_.clear(); }
 
 void DrawList::Add(DrawCommand command) {
-  if (auto* mesh = std::get_if<MeshCall>(&command.call); mesh && mesh->mesh) {
+  if (auto* mesh = std::get_if<MeshCall>(&command.call); mesh && mesh->mesh)
     mesh->revision = mesh->mesh->revision;
-    const auto [it, added] = meshes_.try_emplace(mesh->mesh.get(), mesh->revision);
-    if (!added && it->second != mesh->revision) {
-      meshes_changed_ = true;
-      it->second = mesh->revision;
-    }
-  }
   commands_.push_back(std::move(command));
+}
+
+bool DrawList::meshes_changed() const {
+  for (const DrawCommand& command : commands_) {
+    const auto* mesh = std::get_if<MeshCall>(&command.call);
+    if (mesh && mesh->mesh && mesh->mesh->revision != mesh->revision) return true;
+  }
+  return false;
 }
 
 }  // namespace engine::render

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -82,16 +81,13 @@ class DrawList {
   std::vector<DrawCommand>& commands() { return commands_; }
   const std::vector<DrawCommand>& commands() const { return commands_; }
   std::size_t size() const { return commands_.size(); }
-  // True when a mesh changed between two of its calls in this frame (a camera-facing quad
-  // fitted to each camera's view): the list then holds only its last state, and the
-  // scene is to be drawn as its calls are made.
-  bool meshes_changed() const { return meshes_changed_; }
+  // True when a mesh changed after one of its calls was described (a quad fitted to each
+  // camera's view as it draws): the list's calls no longer show what they showed then, and
+  // the scene is to be drawn as its calls are made.
+  bool meshes_changed() const;
 
  private:
   std::vector<DrawCommand> commands_;
-  // Each mesh called this frame, and its revision then.
-  std::unordered_map<const Mesh*, std::uint64_t> meshes_;
-  bool meshes_changed_ = false;
 };
 
 }  // namespace engine::render

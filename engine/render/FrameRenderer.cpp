@@ -1,3 +1,5 @@
+// A frame on the screen: its calls described as a draw list, the list signed and compared
+// with the last drawn frame's, then drawn from it whole, in part or not at all.
 #include "engine/render/FrameRenderer.h"
 
 #include <SDL.h>
