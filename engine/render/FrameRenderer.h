@@ -113,7 +113,7 @@ class FrameRenderer {
     std::optional<PixelRect> compose_at;  // set: the kept 2D layer is laid over there
     bool scene_changed_whole = false;     // the 2D calls stayed, the scene changed all over
   };
-  // Whether this frame must be drawn without asking the signature first; asks the taps.
+  // Whether this frame must be drawn whatever its signature says; asks the taps.
   bool MustDraw();
   // The world and UI passes described as the frame's draw list, and the list signed.
   void Describe(World& world);
