@@ -96,9 +96,9 @@ void Draw2D::PushClip(const Rect2D& rect) { Submit(ClipCall{rect}); }
 
 void Draw2D::PopClip() { Submit(UnclipCall{}); }
 
-void Draw2D::DrawImage(const Image2D& image) { Submit(ImageCall{image}); }
+void Draw2D::DrawImage(Image2D image) { Submit(ImageCall{std::move(image)}); }
 
-void Draw2D::DrawText(const TextBlock& block) { Submit(TextCall{block}); }
+void Draw2D::DrawText(TextBlock block) { Submit(TextCall{std::move(block)}); }
 
 void Draw2D::Submit(DrawCommand command) {
   if (!renderer_.Record(command)) Apply(command);
@@ -177,7 +177,7 @@ void Draw2D::DrawRect(const Rect2D& rect, const Color& color) {
   Image2D image;
   image.rect = rect;
   image.color = color;
-  DrawImage(image);
+  DrawImage(std::move(image));
 }
 
 void Draw2D::Image(const Image2D& image, const std::optional<PixelRect>& box) {

@@ -46,9 +46,9 @@ class Draw2D {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  void DrawImage(const Image2D& image);
+  void DrawImage(Image2D image);
   void DrawRect(const Rect2D& rect, const Color& color);
-  void DrawText(const TextBlock& block);
+  void DrawText(TextBlock block);
 
   // Clips later draws to `rect` intersected with the current clip, until PopClip.
   void PushClip(const Rect2D& rect);

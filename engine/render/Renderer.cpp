@@ -92,13 +92,13 @@ void Renderer::BindTarget(const RenderTargetRef& target, int& width, int& height
 
 void Renderer::BeginCamera(const CameraData& camera) { Submit(CameraCall{camera}); }
 
-void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
+void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, MaterialData material,
                         int sorting_order) {
-  Submit(MeshCall{mesh, model, material, sorting_order, static_draws_, /*revision=*/0});
+  Submit(MeshCall{mesh, model, std::move(material), sorting_order, static_draws_, /*revision=*/0});
 }
 
-void Renderer::DrawPolyline(const PolylineData& line, int sorting_order) {
-  Submit(PolylineCall{line, sorting_order, static_draws_});
+void Renderer::DrawPolyline(PolylineData line, int sorting_order) {
+  Submit(PolylineCall{std::move(line), sorting_order, static_draws_});
 }
 
 void Renderer::EndCamera() { Submit(EndCameraCall{}); }

@@ -77,9 +77,9 @@ class Renderer {
   // The draw calls. Each becomes a DrawCommand, which goes to the held list when there is
   // one and is drawn at once (Apply) otherwise.
   void BeginCamera(const CameraData& camera);
-  void DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
+  void DrawMesh(const MeshRef& mesh, const Mat4& model, MaterialData material,
                 int sorting_order = 0);
-  void DrawPolyline(const PolylineData& line, int sorting_order = 0);
+  void DrawPolyline(PolylineData line, int sorting_order = 0);
   void EndCamera();
   // Clears the screen to black (a frame without cameras).
   void ClearScreen();
