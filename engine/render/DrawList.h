@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -53,18 +54,21 @@ struct UnclipCall {};
 struct EndCanvasCall {};
 
 struct DrawCommand {
-  template <typename Call>
-  DrawCommand(Call c) : call(std::move(c)) {}  // NOLINT: any call is a command
+  template <typename T>
+  DrawCommand(T c) : call(std::move(c)) {}  // NOLINT: any call is a command
 
-  std::variant<CameraCall, MeshCall, PolylineCall, EndCameraCall, ClearScreenCall, CanvasCall,
-               ImageCall, TextCall, ClipCall, UnclipCall, EndCanvasCall>
-      call;
+  using Call = std::variant<CameraCall, MeshCall, PolylineCall, EndCameraCall, ClearScreenCall,
+                            // The 2D layer's, from here on.
+                            CanvasCall, ImageCall, TextCall, ClipCall, UnclipCall, EndCanvasCall>;
+  Call call;
+  static constexpr std::size_t kFirstTwoD = 5;
+  static_assert(std::is_same_v<std::variant_alternative_t<kFirstTwoD, Call>, CanvasCall>);
   // Where the call can draw on the screen (GL pixels), once the frame is signed; none when
   // it was not signed (it adds nothing) or that is unknown.
   std::optional<PixelRect> box;
 
   // Whether the 2D layer draws it (the renderer draws the rest).
-  bool two_d() const { return call.index() >= 5; }
+  bool two_d() const { return call.index() >= kFirstTwoD; }
   // Whether it ends a camera or a canvas, adding nothing by itself.
   bool ending() const {
     return std::holds_alternative<EndCameraCall>(call) ||
