@@ -1,8 +1,13 @@
+// A frame on the screen: its calls described as a draw list, the list signed and compared
+// with the last drawn frame's, then drawn from it whole, in part or not at all.
 #include "engine/render/FrameRenderer.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
@@ -80,7 +85,6 @@ bool FrameRenderer::Open(const DisplayOptions& options) {
     display_.Resize(w, h, !Screen::followingWindow());
     Invalidate();
   });
-  renderer_->SetSignature(&signature_);
   have_last_ = false;
   SDL_AddEventWatch(&OnWindowEvent, this);
   watching_ = true;
@@ -110,104 +114,134 @@ bool FrameRenderer::MustDraw() {
   // last frame once something drew between frames.
   const bool camera_due = TapsDue(camera_taps_);
   const bool frame_due = TapsDue(frame_taps_);
-  return !have_last_ || settle_ || camera_due || frame_due || signature_.outside();
+  return !have_last_ || settle_ || camera_due || frame_due || renderer_->drawn_outside();
 }
 
-void FrameRenderer::Pass(World& world, bool signing_only, bool lay_out) {
-  signature_.Begin(signing_only, display_.width(), display_.height());
-  signature_.Mix(static_cast<std::uint64_t>(display_.width()) << 32 |
-                 static_cast<std::uint32_t>(display_.height()));
+void FrameRenderer::Describe(World& world) {
+  const int w = display_.width(), h = display_.height();
+  list_.Clear();
+  renderer_->Hold(&list_);
   world_pass_.Render(world, *renderer_);
-  if (!signing_only) RunTaps(camera_taps_);
-  ui_first_call_ = signature_.calls().size();
-  // With the kept layer the 2D calls are only signed, and the layer goes over the scene.
-  const bool compose = !signing_only && compose_at_;
-  if (compose) signature_.SetSigningOnly(true);
+  ui_first_command_ = list_.size();
   draw2d_->Begin();
-  ui_.Render(world, *draw2d_, display_.width(), display_.height(), lay_out);
+  ui_.Render(world, *draw2d_, w, h);
   draw2d_->End();
-  if (compose) {
-    signature_.SetSigningOnly(false);
-    ui_layer_.Compose(*renderer_, *compose_at_);
+  renderer_->Hold(nullptr);
+  signature_.Begin(w, h);
+  signature_.Mix(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint32_t>(h));
+  signature_.Sign(list_, *text_);
+  const auto& commands = list_.commands();
+  ui_first_call_ = static_cast<std::size_t>(std::count_if(
+      commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(ui_first_command_),
+      [](const DrawCommand& c) { return c.box.has_value(); }));
+}
+
+FrameRenderer::Plan FrameRenderer::Decide(bool must) {
+  Plan plan;
+  const PixelRect screen{0, 0, display_.width(), display_.height()};
+  const std::uint64_t ui_digest = UiLayer::Digest(signature_.calls(), ui_first_call_);
+  if (!must) {
+    const bool alive = FrameSignature::Alive(last_held_);
+    if (signature_.value() == last_value_ && alive) {
+      plan.draw = false;
+      return plan;
+    }
+    // A picture of the last frame that is gone may have left its address to another.
+    if (alive) plan.damage = signature_.Damage(last_calls_);
+    // Most of the screen changed: drawn whole, without the scissor.
+    if (plan.damage &&
+        10LL * plan.damage->width * plan.damage->height > 7LL * screen.width * screen.height)
+      plan.damage.reset();
+    plan.scene_changed_whole = !plan.damage && ui_digest == last_ui_digest_;
   }
-  if (!signing_only) RunTaps(frame_taps_);
-  signature_.End();
+  if (ui_layer_.Holds(ui_digest, screen.width, screen.height)) {
+    PixelRect area = plan.damage ? *plan.damage : screen;
+    // Where the layer is opaque the screen still shows it from the last frame, which laid
+    // the same layer (a frame that must be drawn is drawn whole: taps read the scene).
+    if (!must && last_ui_digest_ == ui_digest) area = Intersect(area, ui_layer_.SeeThrough());
+    plan.compose_at = area;
+    plan.damage = area;
+  }
+  return plan;
+}
+
+void FrameRenderer::Play(std::size_t first, std::size_t last) {
+  const std::vector<DrawCommand>& commands = list_.commands();
+  for (std::size_t i = first; i < last; ++i) {
+    const DrawCommand& command = commands[i];
+    if (command.two_d()) {
+      draw2d_->Apply(command);
+    } else {
+      renderer_->Apply(command);
+    }
+  }
+}
+
+void FrameRenderer::Draw(World& world, const Plan& plan) {
+  renderer_->BeginFrame();
+  renderer_->SetDamage(plan.damage);
+  // A mesh that changed between cameras is in the list as it was last: the scene's calls
+  // are made again, each drawn as it comes.
+  if (list_.meshes_changed()) {
+    world_pass_.Render(world, *renderer_);
+  } else {
+    Play(0, ui_first_command_);
+  }
+  RunTaps(camera_taps_);
+  // With the kept layer the 2D calls are only signed, and the layer goes over the scene.
+  if (plan.compose_at) {
+    ui_layer_.Compose(*renderer_, *plan.compose_at);
+  } else {
+    Play(ui_first_command_, list_.size());
+  }
+  RunTaps(frame_taps_);
+  renderer_->SetDamage(std::nullopt);
 }
 
 bool FrameRenderer::Render(World& world) {
   drew_ = false;
   if (!is_open()) return false;
-  // The drawing pass after a signing pass of the same frame keeps that pass's UI layout.
-  bool signed_first = false;
-  const PixelRect screen{0, 0, display_.width(), display_.height()};
-  std::optional<PixelRect> damage;
   ui_layer_.Poll();
   const bool must = MustDraw();
-  bool scene_changed_whole = false;
-  compose_at_.reset();
-  // With a kept 2D layer the frame is signed first even when it must be drawn, to know
-  // whether the layer still holds.
-  if (!must || ui_layer_.Holds(ui_layer_.digest(), screen.width, screen.height)) {
-    Pass(world, true);
-    signed_first = true;
-    const std::uint64_t ui_digest = UiLayer::Digest(signature_.calls(), ui_first_call_);
-    if (!must) {
-      const bool alive = FrameSignature::Alive(last_held_);
-      if (signature_.value() == last_value_ && alive) {
-        ++frames_skipped_;
-        return false;
-      }
-      // A picture of the last frame that is gone may have left its address to another.
-      if (alive) damage = signature_.Damage(last_calls_);
-      // Most of the screen changed: drawn whole, without the scissor.
-      if (damage && 10LL * damage->width * damage->height > 7LL * screen.width * screen.height)
-        damage.reset();
-      scene_changed_whole = !damage && ui_digest == last_ui_digest_;
-    }
-    if (ui_layer_.Holds(ui_digest, screen.width, screen.height)) {
-      PixelRect area = damage ? *damage : screen;
-      // Where the layer is opaque the screen still shows it from the last frame, which laid
-      // the same layer (a frame that must be drawn is drawn whole: taps read the scene).
-      if (!must && last_ui_digest_ == ui_digest) area = Intersect(area, ui_layer_.SeeThrough());
-      compose_at_ = area;
-      damage = area;
-    }
+  Describe(world);
+  const Plan plan = Decide(must);
+  if (plan.draw) {
+    Draw(world, plan);
+    KeepUiLayer(plan);
+    const PixelRect screen{0, 0, display_.width(), display_.height()};
+    last_area_ = plan.damage ? *plan.damage : screen;
+    if (plan.damage) ++frames_in_part_;
+    last_calls_.swap(signature_.calls());
+    const bool changed = !have_last_ || signature_.value() != last_value_;
+    settle_ = changed && signature_.uses_targets();
+    have_last_ = true;
+    last_value_ = signature_.value();
+    last_held_.swap(signature_.held());
+    drew_ = true;
+    ++frames_drawn_;
+  } else {
+    ++frames_skipped_;
   }
-  renderer_->BeginFrame();
-  renderer_->SetDamage(damage);
-  Pass(world, false, !signed_first);
-  renderer_->SetDamage(std::nullopt);
-  KeepUiLayer(world, scene_changed_whole);
-  last_area_ = damage ? *damage : screen;
-  if (damage) ++frames_in_part_;
-  last_calls_.swap(signature_.calls());
-  const bool changed = !have_last_ || signature_.value() != last_value_;
-  settle_ = changed && signature_.uses_targets();
-  have_last_ = true;
-  last_value_ = signature_.value();
-  last_held_.swap(signature_.held());
-  drew_ = true;
-  ++frames_drawn_;
-  return true;
+  // The list holds the frame's meshes and pictures: they go when their owners let go.
+  list_.Clear();
+  renderer_->ForgetDrawnOutside();
+  return drew_;
 }
 
-void FrameRenderer::KeepUiLayer(World& world, bool scene_changed_whole) {
+void FrameRenderer::KeepUiLayer(const Plan& plan) {
   const std::uint64_t ui_digest = UiLayer::Digest(signature_.calls(), ui_first_call_);
-  whole_scene_frames_ = scene_changed_whole ? whole_scene_frames_ + 1 : 0;
+  whole_scene_frames_ = plan.scene_changed_whole ? whole_scene_frames_ + 1 : 0;
   const int w = display_.width(), h = display_.height();
   // A build in flight for a 2D layer that has changed since is of no use.
   if (ui_layer_.pending() && ui_layer_.pending_digest() != ui_digest) ui_layer_.Drop();
-  if (!compose_at_ && whole_scene_frames_ >= 2 && ui_digest == last_ui_digest_ &&
+  if (!plan.compose_at && whole_scene_frames_ >= 2 && ui_digest == last_ui_digest_ &&
       !ui_layer_.Holds(ui_digest, w, h) && !ui_layer_.pending()) {
-    // Drawn once more into the layer, unsigned: the frame's signature is complete.
-    renderer_->SetSignature(nullptr);
+    // The frame's 2D calls drawn once more, into the layer.
     ui_layer_.Build(*renderer_, ui_digest, w, h, signature_.held(),
                     [&](const RenderTargetRef& target) {
-                      draw2d_->Begin(target);
-                      ui_.Render(world, *draw2d_, w, h, /*lay_out=*/false);
-                      draw2d_->End();
+                      draw2d_->Apply(CanvasCall{target});
+                      Play(ui_first_command_ + 1, list_.size());
                     });
-    renderer_->SetSignature(&signature_);
     display_.BindScreen();
   }
   last_ui_digest_ = ui_digest;
@@ -216,7 +250,7 @@ void FrameRenderer::KeepUiLayer(World& world, bool scene_changed_whole) {
 void FrameRenderer::Present() {
   if (!is_open()) return;
   // A skipped frame leaves the window showing the last one.
-  if (drew_ || signature_.outside()) {
+  if (drew_ || renderer_->drawn_outside()) {
     display_.Swap();
     text_->EndFrame();
     throttle_.FrameDone();

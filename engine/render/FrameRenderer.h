@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include "engine/core/Picture.h"
 #include "engine/render/Display.h"
 #include "engine/render/Draw2D.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/FrameSignature.h"
 #include "engine/render/FrameThrottle.h"
 #include "engine/render/Renderer.h"
@@ -104,20 +106,34 @@ class FrameRenderer {
   void RunTaps(const Taps& taps);
   // Asks each tap whether it wants this frame; true when one does.
   static bool TapsDue(Taps& taps);
-  // The world and UI passes with the signature open; with `signing_only` nothing is drawn.
-  void Pass(World& world, bool signing_only, bool lay_out = true);
-  // Whether this frame must be drawn without asking the signature first; asks the taps.
+  // What a frame draws, decided from its signature before anything is drawn.
+  struct Plan {
+    bool draw = true;                     // false: the screen keeps the last frame
+    std::optional<PixelRect> damage;      // set: drawn in this part of the screen only
+    std::optional<PixelRect> compose_at;  // set: the kept 2D layer is laid over there
+    bool scene_changed_whole = false;     // the 2D calls stayed, the scene changed all over
+  };
+  // Whether this frame must be drawn whatever its signature says; asks the taps.
   bool MustDraw();
+  // The world and UI passes described as the frame's draw list, and the list signed.
+  void Describe(World& world);
+  // Compares the signature with the last drawn frame's.
+  Plan Decide(bool must);
+  // Draws the list as planned, the taps in their places.
+  void Draw(World& world, const Plan& plan);
+  // Draws the list's commands [first, last).
+  void Play(std::size_t first, std::size_t last);
   // After a drawn frame: keeps the 2D layer as a picture once it has stayed the same over
   // frames whose scene changed all over the screen (a camera picture).
-  void KeepUiLayer(World& world, bool scene_changed_whole);
+  void KeepUiLayer(const Plan& plan);
 
   // The 2D layer as a picture: laid over frames in which only the scene under it changed;
   // the scene is then drawn only where the layer lets it show (see UiLayer).
   UiLayer ui_layer_;
   FrameThrottle throttle_;               // at most one drawn frame waits in GL
+  DrawList list_;                        // the frame being drawn
+  std::size_t ui_first_command_ = 0;     // where the 2D layer's commands begin in the list
   std::size_t ui_first_call_ = 0;        // where the 2D calls begin in the frame's calls
-  std::optional<PixelRect> compose_at_;  // set: this frame lays the kept layer over there
   std::uint64_t last_ui_digest_ = 0;
   int whole_scene_frames_ = 0;  // drawn frames in a row whose scene changed everywhere
 

@@ -4,9 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <variant>
 
-#include "engine/render/Draw2D.h"
 #include "engine/render/ScreenBounds.h"
+#include "engine/render/TextLayout.h"
 
 namespace engine::render {
 
@@ -31,25 +33,49 @@ std::uint64_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 }  // namespace
 
-void FrameSignature::Begin(bool signing_only, int screen_width, int screen_height) {
+void FrameSignature::Begin(int screen_width, int screen_height) {
   hash_ = 0;
   calls_.clear();
-  opened_ = false;
   whole_screen_ = false;
   screen_width_ = screen_width;
   screen_height_ = screen_height;
   view_ = {0, 0, screen_width, screen_height};
   view_projection_ = Mat4::Identity();
   clips_.clear();
-  active_ = true;
-  signing_only_ = signing_only;
   uses_targets_ = false;
-  outside_ = false;
   held_.clear();
   last_held_ = nullptr;
 }
 
-void FrameSignature::End() { active_ = false; }
+void FrameSignature::Sign(DrawList& list, TextRenderer& text) {
+  for (DrawCommand& command : list.commands()) {
+    const bool signed_call = std::visit(
+        [&](const auto& call) {
+          using T = std::decay_t<decltype(call)>;
+          if constexpr (std::is_same_v<T, CameraCall>) {
+            return Camera(call.camera);
+          } else if constexpr (std::is_same_v<T, MeshCall>) {
+            return Mesh(call.mesh, call.model, call.material, call.sorting_order);
+          } else if constexpr (std::is_same_v<T, PolylineCall>) {
+            return Polyline(call.line, call.sorting_order);
+          } else if constexpr (std::is_same_v<T, CanvasCall>) {
+            return Canvas(call.target);
+          } else if constexpr (std::is_same_v<T, ImageCall>) {
+            return Image(call.image);
+          } else if constexpr (std::is_same_v<T, TextCall>) {
+            return Text(call.block, text);
+          } else if constexpr (std::is_same_v<T, ClipCall>) {
+            return Clip(call.rect);
+          } else if constexpr (std::is_same_v<T, UnclipCall>) {
+            return Unclip();
+          } else {
+            return false;  // ends a camera or canvas, or clears: adds nothing to compare
+          }
+        },
+        command.call);
+    command.box = signed_call ? std::optional(calls_.back().box) : std::nullopt;
+  }
+}
 
 bool FrameSignature::Alive(const std::vector<std::weak_ptr<const void>>& held) {
   for (const auto& w : held) {
@@ -148,25 +174,13 @@ void FrameSignature::Mix(const MaterialData& material) {
   Mix(Bits(material.dash_period) << 32 | Bits(material.dash_fill));
 }
 
-bool FrameSignature::LastCallOutside(const std::optional<PixelRect>& damage) const {
-  if (!opened_ || !damage || calls_.empty()) return false;
-  return Empty(Intersect(calls_.back().box, *damage));
-}
-
-bool FrameSignature::Open(std::uint64_t kind) {
-  opened_ = active_;
-  if (!active_) {
-    // Drawn between frames: what is on the screen is no longer what the last frame drew.
-    outside_ = true;
-    return false;
-  }
+void FrameSignature::Open(std::uint64_t kind) {
   calls_.push_back({kind, 0, {0, 0, screen_width_, screen_height_}});
   Mix(kind);
-  return true;
 }
 
 bool FrameSignature::Camera(const CameraData& c) {
-  if (!Open(kCamera)) return false;
+  Open(kCamera);
   Mix(std::uint64_t{c.orthographic} | static_cast<std::uint64_t>(c.clear) << 1);
   Mix(Bits(c.field_of_view) << 32 | Bits(c.orthographic_size));
   Mix(Bits(c.near_clip) << 32 | Bits(c.far_clip));
@@ -187,14 +201,13 @@ bool FrameSignature::Camera(const CameraData& c) {
   const float aspect = view_.height > 0 ? static_cast<float>(view_.width) / view_.height : 1.0f;
   view_projection_ = ProjectionMatrix(c, aspect) * ViewMatrix(c);
   Touches(view_);
-  return signing_only_;
+  return true;
 }
 
 bool FrameSignature::Mesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
                           int sorting_order) {
-  opened_ = false;
-  if (!mesh) return signing_only();
-  if (!Open(kMesh)) return false;
+  if (!mesh) return false;
+  Open(kMesh);
   Hold(mesh);
   Mix(reinterpret_cast<std::uintptr_t>(mesh.get()));
   Mix(mesh->revision);
@@ -204,11 +217,11 @@ bool FrameSignature::Mesh(const MeshRef& mesh, const Mat4& model, const Material
   SpaceBox box;
   for (const Vec3& p : mesh->positions) box.Add(p);
   if (!box.empty) Touches(ProjectedBounds(view_projection_ * model, box.lo, box.hi, view_));
-  return signing_only_;
+  return true;
 }
 
 bool FrameSignature::Polyline(const PolylineData& line, int sorting_order) {
-  if (!Open(kPolyline)) return false;
+  Open(kPolyline);
   const size_t count = line.point_count < 0
                            ? line.points.size()
                            : std::min(line.points.size(), static_cast<size_t>(line.point_count));
@@ -231,11 +244,11 @@ bool FrameSignature::Polyline(const PolylineData& line, int sorting_order) {
     const Vec3 r{reach, reach, reach};
     Touches(ProjectedBounds(view_projection_, box.lo - r, box.hi + r, view_));
   }
-  return signing_only_;
+  return true;
 }
 
 bool FrameSignature::Canvas(const RenderTargetRef& target) {
-  if (!Open(kCanvas)) return false;
+  Open(kCanvas);
   clips_.clear();
   Touches({});
   if (target) {
@@ -243,14 +256,13 @@ bool FrameSignature::Canvas(const RenderTargetRef& target) {
     whole_screen_ = true;
   }
   Mix(reinterpret_cast<std::uintptr_t>(target.get()));
-  return signing_only_;
+  return true;
 }
 
 bool FrameSignature::Image(const Image2D& image) {
   // A fully transparent image leaves the picture as it is, wherever it moves.
-  opened_ = false;
-  if (image.color.a <= 0) return signing_only();
-  if (!Open(kImage)) return false;
+  if (image.color.a <= 0) return false;
+  Open(kImage);
   const Rect2D& r = image.rect;
   Mix(Bits(r.x) << 32 | Bits(r.y));
   Mix(Bits(r.width) << 32 | Bits(r.height));
@@ -263,13 +275,12 @@ bool FrameSignature::Image(const Image2D& image) {
       static_cast<std::uint64_t>(static_cast<std::uint32_t>(image.fill.origin)) << 32);
   Mix(image.fill.amount);
   Touches(OnScreen(image.rect));
-  return signing_only_;
+  return true;
 }
 
-bool FrameSignature::Text(const TextBlock& block, Draw2D& layout) {
-  opened_ = false;
-  if (block.text.empty() || block.color.a <= 0) return signing_only();
-  if (!Open(kText)) return false;
+bool FrameSignature::Text(const TextBlock& block, TextRenderer& text) {
+  if (block.text.empty() || block.color.a <= 0) return false;
+  Open(kText);
   Mix(block.text);
   Mix(block.font);
   Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(block.size)) << 32 |
@@ -285,31 +296,31 @@ bool FrameSignature::Text(const TextBlock& block, Draw2D& layout) {
   auto it = text_ink_.find(calls_.back().digest);
   if (it == text_ink_.end()) {
     if (text_ink_.size() >= kInkKept) text_ink_.clear();
-    const Rect2D ink = layout.TextInk(block);
+    const Rect2D ink = TextInk(text, block);
     it = text_ink_.emplace(calls_.back().digest, std::array{ink.x, ink.y, ink.width, ink.height})
              .first;
   }
   const auto& [x, y, width, height] = it->second;
   Touches(width > 0 && height > 0 ? OnScreen({x, y, width, height}) : PixelRect{});
-  return signing_only_;
+  return true;
 }
 
 bool FrameSignature::Clip(const Rect2D& r) {
-  if (!Open(kClip)) return false;
+  Open(kClip);
   Mix(Bits(r.x) << 32 | Bits(r.y));
   Mix(Bits(r.width) << 32 | Bits(r.height));
   // What the clip lets through, then or now, may differ wherever it lies.
   const PixelRect box = OnScreen(r);
   Touches(box);
   clips_.push_back(box);
-  return signing_only_;
+  return true;
 }
 
 bool FrameSignature::Unclip() {
-  if (!Open(kUnclip)) return false;
+  Open(kUnclip);
   Touches({});
   if (!clips_.empty()) clips_.pop_back();
-  return signing_only_;
+  return true;
 }
 
 }  // namespace engine::render

@@ -1,6 +1,7 @@
 #include "engine/render/LineRenderer.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -42,7 +43,7 @@ void LineRenderer::Draw(Renderer& renderer, const CameraData&) {
   line.end_width = endWidth;
   const MaterialRef& m = drawMaterial();
   if (m) line.material = m->Data();
-  renderer.DrawPolyline(line, sortingOrder);
+  renderer.DrawPolyline(std::move(line), sortingOrder);
 }
 
 }  // namespace engine::render

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,12 +9,17 @@
 #include "engine/core/Picture.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
-#include "engine/render/FrameSignature.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/DrawQueue.h"
+#include "engine/render/GpuObjects.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/PictureOpacity.h"
 #include "engine/render/Polyline.h"
 #include "engine/render/RenderTarget.h"
+#include "engine/render/ScreenBounds.h"
 #include "engine/render/ShaderLibrary.h"
+#include "engine/render/StaticLayer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/Vertex.h"
 
@@ -70,11 +74,15 @@ class Renderer {
   // The safe point: GPU objects of pictures, meshes and targets that are gone are deleted.
   void EndFrame();
 
+  // The draw calls. Each becomes a DrawCommand, which goes to the held list when there is
+  // one and is drawn at once (Apply) otherwise.
   void BeginCamera(const CameraData& camera);
-  void DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
+  void DrawMesh(const MeshRef& mesh, const Mat4& model, MaterialData material,
                 int sorting_order = 0);
-  void DrawPolyline(const PolylineData& line, int sorting_order = 0);
+  void DrawPolyline(PolylineData line, int sorting_order = 0);
   void EndCamera();
+  // Clears the screen to black (a frame without cameras).
+  void ClearScreen();
   // Marks the draws that follow as coming from things that never move (see above).
   void SetStaticDraws(bool on) { static_draws_ = on; }
   // The part of the screen this frame draws (none: all of it); what is drawn on the screen
@@ -83,19 +91,25 @@ class Renderer {
   // `r` within the damage when drawing on the screen.
   PixelRect Damaged(const PixelRect& r, bool on_screen) const;
   const std::optional<PixelRect>& damage() const { return damage_; }
-  // Whether the draw call just signed can be left out: it lies wholly outside the damage
-  // of a frame drawn in part, on the screen. (The 2D layer's calls; 3D items are left out
-  // only once batched: one left out before would change how the small meshes around it
-  // batch, and batched meshes land on their pixels a rounding apart.)
-  bool OutsideDamage(bool on_screen) const {
-    return on_screen && signature_ && signature_->LastCallOutside(damage_);
+  // Whether a call whose screen pixels are `box` can be left out: it lies wholly outside
+  // the damage of a frame drawn in part, on the screen. (The 2D layer's calls; 3D items are
+  // left out only once batched: one left out before would change how the small meshes
+  // around it batch, and batched meshes land on their pixels a rounding apart.)
+  bool OutsideDamage(const std::optional<PixelRect>& box, bool on_screen) const {
+    return on_screen && box && damage_ && Empty(Intersect(*box, *damage_));
   }
 
-  // The draw calls above and Draw2D's mix their inputs into `signature` (none: off); while
-  // it only signs, they do nothing else.
-  void SetSignature(FrameSignature* signature) { signature_ = signature; }
-  FrameSignature* signature() const { return signature_; }
-  bool signing_only() const { return signature_ && signature_->signing_only(); }
+  // While `list` is held (none: not), the draw calls above and Draw2D's are added to it
+  // instead of being drawn: a frame is described first, then signed, then drawn from it.
+  void Hold(DrawList* list) { held_ = list; }
+  // Adds `command` to the held list; false when there is none, and the caller draws it.
+  bool Record(DrawCommand& command);
+  // Draws one of the renderer's commands (not the 2D layer's) now.
+  void Apply(const DrawCommand& command);
+  // Whether a call was drawn as it came, outside a held list, since ForgetDrawnOutside:
+  // the screen may no longer hold what the last frame drew.
+  bool drawn_outside() const { return drawn_outside_; }
+  void ForgetDrawnOutside() { drawn_outside_ = false; }
 
   // Pixels of the screen (no target) or of a render target. `rect` is in pixels with the
   // origin bottom-left and is clipped to the buffer. The picture's rows go bottom-up
@@ -123,120 +137,48 @@ class Renderer {
   // Applies a shader's blend and depth state.
   static void ApplyBlend(BlendMode blend, bool depth);
   // Whether every pixel of the picture has full alpha (read once per revision).
-  bool PictureIsOpaque(const PictureRef& picture);
+  bool PictureIsOpaque(const PictureRef& picture) { return opacity_.IsOpaque(picture); }
 
  private:
-  struct MeshEntry {
-    std::weak_ptr<Mesh> mesh;
-    unsigned vao = 0, vbo = 0, ibo = 0;
-    std::uint64_t revision = 0;
-    std::uint32_t index_count = 0;
-  };
-  struct TargetEntry {
-    std::weak_ptr<RenderTarget> target;
-    const Picture* picture = nullptr;
-    unsigned fbo = 0, texture = 0, depth = 0;
-  };
-  struct DrawItem {
-    const Shader* shader = nullptr;
-    BlendMode blend = BlendMode::kOpaque;
-    unsigned texture = 0;
-    Color color;
-    float dash_period = 1, dash_fill = 0.5f;
-    Mat4 mvp;
-    unsigned vao = 0;  // 0: the frame's streamed geometry
-    std::uint32_t first_index = 0;
-    std::uint32_t index_count = 0;
-    int sorting_order = 0;
-    float distance = 0;
-    std::uint32_t sequence = 0;
-    bool is_static = false;
-    // Of a mesh draw: the mesh as it was queued, for batching and the static layer's check.
-    MeshRef mesh;
-    std::uint64_t mesh_revision = 0;
-    Mat4 model;
-    PictureRef picture;
-    std::uint64_t picture_revision = 0;
-    // The screen pixels the draw can touch; none when unknown (drawn whatever the damage).
-    std::optional<PixelRect> box;
-  };
-  // What a static layer was drawn from: the view, the clear and every item's state.
-  struct LayerKey {
-    const Shader* shader = nullptr;
-    unsigned texture = 0, vao = 0;
-    // Held weakly, so that a picture or mesh made later in the place of a dropped one is
-    // never taken for it.
-    std::weak_ptr<Picture> picture;
-    std::weak_ptr<Mesh> mesh;
-    std::uint64_t picture_revision = 0, mesh_revision = 0;
-    std::uint32_t index_count = 0;
-    Color color;
-    Mat4 mvp;
-    bool operator==(const LayerKey& o) const;
-  };
-  struct LayerSignature {
-    PixelRect view;
-    Color clear;
-    std::vector<LayerKey> items;
-    bool operator==(const LayerSignature& o) const;
-  };
-  struct StaticLayer {
-    unsigned fbo = 0, color = 0, depth = 0;
-    int width = 0, height = 0;
-    bool built = false;
-    LayerSignature drawn;  // what the layer holds, when built
-    LayerSignature last;   // the camera's static items of the frame before
-  };
-  struct Opacity {
-    std::weak_ptr<Picture> picture;
-    std::uint64_t revision = 0;
-    bool opaque = false;
-  };
-
-  MeshEntry* MeshFor(const MeshRef& mesh);
-  TargetEntry* TargetFor(const RenderTargetRef& target);
-  DrawItem ItemFor(const MaterialData& material, int sorting_order);
+  void Submit(DrawCommand command);
+  void StartCamera(const CameraData& camera);
+  void QueueMesh(const MeshCall& call, const std::optional<PixelRect>& box);
+  void QueuePolyline(const PolylineCall& call, const std::optional<PixelRect>& box);
+  void FinishCamera();
+  void ClearScreenNow();
+  DrawItem ItemFor(const MaterialData& material, int sorting_order, bool is_static);
   void Flush();
-  void SortItems();
-  // Moves the items the static layer may hold to the front; their count (0: no layer).
-  std::size_t LayerItemsFirst();
-  // Merges runs of small meshes from `first` on into single streamed draws.
-  void BatchSmallMeshes(std::size_t first);
   void UploadStream();
   // Draws the first `count` items through the camera's static layer.
   void DrawStaticLayer(std::size_t count);
-  void BlitLayer(const StaticLayer& layer, const PixelRect& view);
+  // Copies the layer into the camera's view (of a frame drawn in part, only that part).
+  void BlitLayer(const StaticLayer& layer);
   // Clears the camera's view as asked at BeginCamera, once.
   void ClearPending();
-  void DeleteLayer(StaticLayer& layer);
   // `in_damage`: items that lie wholly outside the damage of a frame drawn in part on the
   // screen are left out (they are batched before, as when drawn whole).
   void DrawItems(std::size_t first, std::size_t last, bool in_damage = false);
   PixelRect CameraView() const;
-  void DeleteMesh(MeshEntry& e);
-  void DeleteTarget(TargetEntry& e);
 
   Display& display_;
   bool ready_ = false;
   ShaderLibrary shaders_;
   TextureCache textures_;
-  std::map<const Mesh*, MeshEntry> meshes_;
-  std::map<const RenderTarget*, TargetEntry> targets_;
+  GpuObjects objects_{textures_};
+  PictureOpacity opacity_;
 
   bool in_camera_ = false;
   unsigned pending_clear_ = 0;
   CameraData camera_;
   Mat4 view_projection_;
-  std::vector<DrawItem> items_;
-  std::vector<Vertex> stream_vertices_;
-  std::vector<std::uint32_t> stream_indices_;
+  DrawQueue queue_;
   unsigned stream_vao_ = 0, stream_vbo_ = 0, stream_ibo_ = 0;
   RenderStats stats_;
-  FrameSignature* signature_ = nullptr;
+  DrawList* held_ = nullptr;
+  bool drawn_outside_ = false;
   bool static_draws_ = false;
   std::optional<PixelRect> damage_;
   std::vector<StaticLayer> layers_;  // by the camera's place in the frame
-  std::map<const Picture*, Opacity> opacity_;
 };
 
 }  // namespace engine::render

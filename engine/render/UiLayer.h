@@ -45,9 +45,8 @@ class UiLayer {
   }
   std::uint64_t digest() const { return digest_; }
 
-  // Draws the layer anew: `draw` makes the 2D calls into the target it is given (the
-  // renderer's signature must be off meanwhile). Leaves the screen bound. The layer holds
-  // once its read-back has arrived (Poll).
+  // Draws the layer anew: `draw` draws the 2D calls into the target it is given. Leaves
+  // the screen bound. The layer holds once its read-back has arrived (Poll).
   void Build(Renderer& renderer, std::uint64_t digest, int width, int height,
              const std::vector<std::weak_ptr<const void>>& held,
              const std::function<void(const RenderTargetRef&)>& draw);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -138,13 +139,13 @@ void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_he
                                : FillMethod::kHorizontal;
           im.fill.amount = image->fillAmount();
         }
-        d.DrawImage(im);
+        d.DrawImage(std::move(im));
       } else if (auto* raw = GameObject::As<ui::RawImage>(c.get())) {
         Image2D im;
         im.rect = rect;
         im.picture = PictureOf(raw->texture);
         im.color = Faded(raw->color, e.alpha);
-        d.DrawImage(im);
+        d.DrawImage(std::move(im));
       } else if (auto* text = GameObject::As<ui::Text>(c.get())) {
         if (text->text.empty()) continue;
         int size = std::max(1, static_cast<int>(std::lround(text->fontSize * e.scale_y)));
@@ -157,7 +158,7 @@ void UiRenderer::Render(World& world, Draw2D& d, int screen_width, int screen_he
         block.alignment = text->alignment;
         block.rich_text = text->richText;
         block.rect = rect;
-        d.DrawText(block);
+        d.DrawText(std::move(block));
       }
     }
   }

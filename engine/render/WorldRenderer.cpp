@@ -1,7 +1,5 @@
 #include "engine/render/WorldRenderer.h"
 
-#include <epoxy/gl.h>
-
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/Renderer.h"
@@ -24,11 +22,7 @@ void WorldRenderer::Render(World& world, Renderer& renderer) {
   for (Transform* root : world.roots()) Collect(root->gameObject(), renderers_);
   auto cameras = SceneCamera::allCameras();
   if (cameras.empty()) {
-    if (renderer.signing_only()) return;
-    renderer.display().BindScreen();
-    glViewport(0, 0, renderer.display().width(), renderer.display().height());
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    renderer.ClearScreen();
     return;
   }
   for (SceneCamera* camera : cameras) {

@@ -16,6 +16,8 @@
 #include "engine/render/MaterialAsset.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RendererComponent.h"
 #include "engine/render/SceneCamera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -283,6 +285,67 @@ TEST_F(FrameRendererTest, AChangedTextIsDrawnOnlyInItsBand) {
     frame_.Invalidate();
     ASSERT_TRUE(Step());
     EXPECT_EQ(drawn.rgba, frame_.ReadScreen().rgba);
+  }
+}
+
+// Without a camera the screen is cleared to black; a frame drawn in part clears only there.
+TEST_F(FrameRendererTest, AFrameWithoutCamerasDrawnInPartKeepsTheRestOfTheScreen) {
+  camera_->gameObject()->SetActive(false);
+  ASSERT_TRUE(Step());
+  const auto in_part = frame_.frames_drawn_in_part();
+  text_->text = "Loaded";
+  ASSERT_TRUE(Step());
+  EXPECT_EQ(frame_.frames_drawn_in_part() - in_part, 1);
+  const Picture drawn = frame_.ReadScreen();
+  EXPECT_GT(At(drawn, 2, 2)[1], 200);  // the panel's picture, outside the text's band
+  frame_.Invalidate();
+  ASSERT_TRUE(Step());
+  EXPECT_EQ(drawn.rgba, frame_.ReadScreen().rgba);
+}
+
+// Fits one quad to each camera's view as it is drawn, as a camera picture behind the
+// scene does: the same mesh holds another shape for each camera.
+class PerCameraQuad : public RendererComponent {
+ public:
+  void Draw(Renderer& renderer, const CameraData& camera) override {
+    // Left camera: a quad over its whole view; right camera: a sliver at its left edge.
+    const float x1 = camera.viewport.x < 0.25f ? 20.0f : -19.0f;
+    std::vector<Vec3> positions{{-20, -20, 0}, {x1, -20, 0}, {x1, 20, 0}, {-20, 20, 0}};
+    if (positions != quad->positions) {
+      quad->positions = std::move(positions);
+      ++quad->revision;
+    }
+    MaterialData m;
+    m.color = {1, 1, 0, 1};
+    renderer.DrawMesh(quad, Mat4::Identity(), m);
+  }
+  MeshRef quad = [] {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->indices = {0, 1, 2, 0, 2, 3};
+    return mesh;
+  }();
+};
+
+TEST_F(FrameRendererTest, AMeshChangedBetweenCamerasIsDrawnAsEachCameraSawIt) {
+  box_->SetActive(false);
+  line_->SetPositionCount(0);
+  text_->text.clear();
+  image_->color.a = 0;
+  camera_->rect = {0, 0, 0.5f, 1};
+  GameObject* right = world_.CreateGameObject("Right Camera");
+  right->transform().SetPosition({0, 0, -10});
+  auto* right_camera = right->AddComponent<SceneCamera>();
+  right_camera->rect = {0.5f, 0, 0.5f, 1};
+  right_camera->depth = 1;
+  right_camera->backgroundColor = {0, 0, 0.5f, 1};
+  world_.CreateGameObject("Quad")->AddComponent<PerCameraQuad>();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Step();
+    const Picture p = frame_.ReadScreen();
+    // The left view is covered; the right one shows its clear colour in the middle.
+    EXPECT_GT(At(p, kWidth / 4, kHeight / 2)[0], 200);
+    EXPECT_LT(At(p, 3 * kWidth / 4, kHeight / 2)[0], 50);
   }
 }
 
