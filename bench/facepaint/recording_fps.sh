@@ -9,7 +9,7 @@
 #   - the largest distance between a flash's start in the video and its beep [ms].
 # "ROW: <name> | <median> | <min>-<max> | <target> | pass/fail" lines (tools/bench.sh).
 #
-#   bash bench/facepaint/recording_fps.sh [--cpus 2,3] [--reps 5] [--build DIR]
+# Usage: bash bench/facepaint/recording_fps.sh [--cpus 2,3] [--reps 5] [--build DIR]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
