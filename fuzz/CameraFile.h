@@ -12,7 +12,7 @@
 #include <opencv2/core.hpp>
 #include <string>
 
-#include "engine/face/CameraSource.h"
+#include "engine/face/CameraPictureSource.h"
 
 namespace kiln::fuzz {
 
@@ -28,7 +28,7 @@ inline void ReadCameraFile(const uint8_t* data, size_t size, const std::string& 
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  engine::face::CameraSource source;
+  engine::face::CameraPictureSource source;
   if (source.Open(file.string())) {
     cv::Mat frame;
     for (double t : {0.0, 0.04, 1.0, 0.0}) {

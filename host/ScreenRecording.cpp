@@ -79,9 +79,9 @@ void ScreenRecording::Start() {
   auto clock = [source = source_, start = request_.start] {
     return std::max(0.0, source() - start);
   };
-  input_ = std::make_unique<engine::media::CameraInput>(
+  input_ = std::make_unique<engine::media::DrawnFrameFeed>(
       recorder_, std::make_shared<engine::media::RecordingClock>(clock),
-      engine::media::CameraInput::Source::kWholeFrame);
+      engine::media::DrawnFrameFeed::Source::kWholeFrame);
   engine::Log("Recording the screen into " + request_.file + " at " + std::to_string(s.width) +
               "x" + std::to_string(s.height));
 }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/media/CameraInput.h"
+#include "engine/media/DrawnFrameFeed.h"
 #include "engine/media/Mp4Recorder.h"
 #include "engine/media/RecordingClock.h"
 
@@ -46,7 +46,7 @@ class ScreenRecording {
   RecordRequest request_;
   engine::media::RecordingClock::Source source_;
   std::shared_ptr<engine::media::Mp4Recorder> recorder_;
-  std::unique_ptr<engine::media::CameraInput> input_;
+  std::unique_ptr<engine::media::DrawnFrameFeed> input_;
   // Waiting for its start, recording, stopped (its file finishing or finished), or failed.
   enum class State { kWaiting, kRecording, kStopped, kFailed };
   State state_ = State::kWaiting;

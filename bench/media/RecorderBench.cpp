@@ -24,7 +24,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/media/CameraInput.h"
+#include "engine/media/DrawnFrameFeed.h"
 #include "engine/media/Mp4Recorder.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/SceneCamera.h"
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     auto recorder = std::make_shared<media::Mp4Recorder>(Settings(dir / "cost.mp4"), nullptr);
     auto clock = std::make_shared<media::RecordingClock>(
         [&scene] { return scene.world.time().time; });
-    media::CameraInput input(recorder, clock);
+    media::DrawnFrameFeed input(recorder, clock);
     for (int i = 0; i < n; ++i) recorded += scene.Frame(i);
     input.Dispose();
     recorder->Dispose();
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   {
     auto recorder = std::make_shared<media::Mp4Recorder>(Settings(dir / "realtime.mp4"), nullptr);
     auto clock = std::make_shared<media::RecordingClock>();
-    media::CameraInput input(recorder, clock);
+    media::DrawnFrameFeed input(recorder, clock);
     auto next = std::chrono::steady_clock::now();
     const auto end = next + std::chrono::duration<double>(realtime_seconds);
     int i = 0;

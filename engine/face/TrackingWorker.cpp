@@ -8,7 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/core/Log.h"
-#include "engine/face/CameraSource.h"
+#include "engine/face/CameraPictureSource.h"
 #include "engine/face/FacePipeline.h"
 
 namespace engine::face {
@@ -85,7 +85,7 @@ void TrackingWorker::Run() {
   // tracking, which takes whatever time is left (and one core of it at most).
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
   cv::setNumThreads(1);
-  CameraSource camera;
+  CameraPictureSource camera;
   if (!camera.Open(source_)) {
     std::lock_guard lock(mutex_);
     failure_ = camera.error();
@@ -109,7 +109,7 @@ void TrackingWorker::Run() {
   int failed_reads = 0;
   // A still picture is tracked again on every request (the landmarks settle on it); a
   // video's frame only once.
-  const bool still = CameraSource::IsPictureFile(source_);
+  const bool still = CameraPictureSource::IsPictureFile(source_);
   cv::Mat frame, converted;
   for (;;) {
     double t;

@@ -84,7 +84,7 @@ long OwnerOf(const std::string& name) {
 
 // When the camera picture on screen was taken: the face tracker's picture belongs to a
 // frame of the run, and the sound clock knows when that frame began.
-engine::media::CameraInput::PictureTime CameraPictureTime() {
+engine::media::DrawnFrameFeed::PictureTime CameraPictureTime() {
   engine::Ref<engine::face::FaceTracker> tracker;
   for (engine::Transform* root : engine::World::Current().roots()) {
     auto found = root->gameObject()->GetComponentsInChildren<engine::face::FaceTracker>(true);
@@ -179,13 +179,13 @@ engine::Task Recorder::BeginRecording(std::uint64_t attempt) {
   // headless run (where the sound follows it too). Made once the microphone and the
   // encoders are there, so that the video starts with its first frame.
   recordingClock = std::make_shared<engine::media::RecordingClock>();
-  engine::media::CameraInput::PictureTime picture_time = CameraPictureTime();
+  engine::media::DrawnFrameFeed::PictureTime picture_time = CameraPictureTime();
   if (picture_time) {
     // The camera's pictures fall on the video's slots when it gives them at that rate.
     if (const auto taken = picture_time()) recordingClock->AlignToFrame(*taken, kFrameRate);
   }
-  cameraInput = std::make_unique<engine::media::CameraInput>(
-      videoRecorder, recordingClock, engine::media::CameraInput::Source::kCameras,
+  cameraInput = std::make_unique<engine::media::DrawnFrameFeed>(
+      videoRecorder, recordingClock, engine::media::DrawnFrameFeed::Source::kCameras,
       std::move(picture_time));
   if (microphone_ready_ && microphoneSource) {
     audioInput = std::make_unique<engine::media::AudioInput>(videoRecorder, recordingClock,

@@ -12,7 +12,7 @@
 #include "engine/core/Task.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/media/AudioInput.h"
-#include "engine/media/CameraInput.h"
+#include "engine/media/DrawnFrameFeed.h"
 #include "engine/media/Mp4Recorder.h"
 #include "engine/media/RecordingClock.h"
 
@@ -39,7 +39,7 @@ class Recorder : public engine::Component {
   std::vector<std::string> paths;
 
   std::shared_ptr<engine::media::Mp4Recorder> videoRecorder;
-  std::unique_ptr<engine::media::CameraInput> cameraInput;
+  std::unique_ptr<engine::media::DrawnFrameFeed> cameraInput;
   std::unique_ptr<engine::media::AudioInput> audioInput;
   std::shared_ptr<engine::media::RecordingClock> recordingClock;
 

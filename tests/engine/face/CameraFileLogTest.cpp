@@ -10,7 +10,7 @@
 #include <opencv2/videoio.hpp>
 #include <string>
 
-#include "engine/face/CameraSource.h"
+#include "engine/face/CameraPictureSource.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -63,7 +63,7 @@ TEST(CameraFileLogTest, ADamagedVideoPlaysWithoutTheDecodersLinesOnStderr) {
   std::ofstream(clip, std::ios::binary | std::ios::trunc) << bytes;
 
   StderrCapture capture(dir / "stderr.txt");
-  engine::face::CameraSource source;
+  engine::face::CameraPictureSource source;
   const bool opened = source.Open(clip.string());
   cv::Mat frame;
   for (int i = 0; opened && i < 30; ++i) source.Read(i / 30.0, frame);

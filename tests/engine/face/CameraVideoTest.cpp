@@ -7,7 +7,7 @@
 #include <opencv2/videoio.hpp>
 #include <string>
 
-#include "engine/face/CameraSource.h"
+#include "engine/face/CameraPictureSource.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -32,7 +32,7 @@ TEST_F(CameraVideoTest, EachTimeGivesItsFrameAndTheClipLoops) {
     ASSERT_TRUE(w.isOpened());
     for (int i = 0; i < 10; ++i) w.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(20 + 20 * i)));
   }
-  engine::face::CameraSource source;
+  engine::face::CameraPictureSource source;
   ASSERT_TRUE(source.Open(clip)) << source.error();
   EXPECT_DOUBLE_EQ(source.fps(), 30);
   const struct {
@@ -58,7 +58,7 @@ TEST_F(CameraVideoTest, EachTimeGivesItsFrameAndTheClipLoops) {
 TEST_F(CameraVideoTest, AFileThatIsNoVideoIsRefusedWithTheReason) {
   const fs::path text = dir_ / "notes.mp4";
   std::ofstream(text) << "not a video at all\n";
-  engine::face::CameraSource source;
+  engine::face::CameraPictureSource source;
   EXPECT_FALSE(source.Open(text.string()));
   EXPECT_NE(source.error().find("camera video " + text.string() + " cannot be opened: "),
             std::string::npos)

@@ -1,4 +1,4 @@
-#include "engine/media/CameraInput.h"
+#include "engine/media/DrawnFrameFeed.h"
 
 #include <cmath>
 #include <string>
@@ -15,7 +15,7 @@ namespace {
 constexpr double kLongestPictureDelay = 1.0;
 }  // namespace
 
-CameraInput::CameraInput(std::shared_ptr<Mp4Recorder> recorder,
+DrawnFrameFeed::DrawnFrameFeed(std::shared_ptr<Mp4Recorder> recorder,
                          std::shared_ptr<RecordingClock> clock, Source source,
                          PictureTime picture_time)
     : recorder_(std::move(recorder)),
@@ -36,9 +36,9 @@ CameraInput::CameraInput(std::shared_ptr<Mp4Recorder> recorder,
              : frame_->AddCameraTap(tap, [this] { return Next().has_value(); });
 }
 
-CameraInput::~CameraInput() { Dispose(); }
+DrawnFrameFeed::~DrawnFrameFeed() { Dispose(); }
 
-void CameraInput::Hand(const std::uint8_t* rgba, int w, int h, double time) {
+void DrawnFrameFeed::Hand(const std::uint8_t* rgba, int w, int h, double time) {
   if (recorder_->CommitFrame(rgba, w, h, true, time)) {
     ++sent_;
   } else {
@@ -46,7 +46,7 @@ void CameraInput::Hand(const std::uint8_t* rgba, int w, int h, double time) {
   }
 }
 
-std::optional<CameraInput::Take> CameraInput::Next() const {
+std::optional<DrawnFrameFeed::Take> DrawnFrameFeed::Next() const {
   const double now = clock_->Now();
   const int fps = recorder_->settings().frame_rate;
   // The frame stands for the nearest slot of the video's rate.
@@ -72,7 +72,7 @@ std::optional<CameraInput::Take> CameraInput::Next() const {
   return take;
 }
 
-void CameraInput::OnPicture(render::FrameRenderer& frame) {
+void DrawnFrameFeed::OnPicture(render::FrameRenderer& frame) {
   const auto hand = [this](const std::uint8_t* rgba, int w, int h, double t) {
     Hand(rgba, w, h, t);
   };
@@ -97,7 +97,7 @@ void CameraInput::OnPicture(render::FrameRenderer& frame) {
   }
 }
 
-void CameraInput::Dispose() {
+void DrawnFrameFeed::Dispose() {
   if (!frame_) return;
   // After the display has closed there is no context left to finish the reads in.
   if (render::FrameRenderer::Current() == frame_) {

@@ -15,7 +15,7 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/World.h"
 #include "engine/media/AudioInput.h"
-#include "engine/media/CameraInput.h"
+#include "engine/media/DrawnFrameFeed.h"
 #include "engine/media/Microphone.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/ImageCodec.h"
@@ -68,7 +68,7 @@ TEST(RecordingClock, AlignedToAPictureItsFramesFallOnSlots) {
 
 // A world on the virtual clock whose one camera clears to red for the first half second
 // and to blue after it, drawn off-screen at 320x240 and recorded at 160x120.
-TEST(CameraInput, RecordsWhatTheCamerasDrawAtTheVideoRateOnTheRunsClock) {
+TEST(DrawnFrameFeed, RecordsWhatTheCamerasDrawAtTheVideoRateOnTheRunsClock) {
   SetStderrLogging(false);
   TempFolder dir;
   std::string done;
@@ -89,7 +89,7 @@ TEST(CameraInput, RecordsWhatTheCamerasDrawAtTheVideoRateOnTheRunsClock) {
     s.queue_frames = 64;
     auto recorder = std::make_shared<media::Mp4Recorder>(s, [&](std::string p) { done = p; });
     auto clock = std::make_shared<media::RecordingClock>([&] { return world.time().time; });
-    auto input = std::make_unique<media::CameraInput>(recorder, clock);
+    auto input = std::make_unique<media::DrawnFrameFeed>(recorder, clock);
     for (int i = 0; i < 60; ++i) {
       camera->backgroundColor = i < 30 ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1};
       world.Step(1.0 / 60);
@@ -120,7 +120,7 @@ TEST(CameraInput, RecordsWhatTheCamerasDrawAtTheVideoRateOnTheRunsClock) {
 
 // A red camera under a green UI panel over the left half of the screen: the camera tap
 // records the red only, the whole-frame tap the panel too, both from the same frames.
-TEST(CameraInput, TheWholeFrameSourceRecordsTheUiOverTheCameras) {
+TEST(DrawnFrameFeed, TheWholeFrameSourceRecordsTheUiOverTheCameras) {
   SetStderrLogging(false);
   TempFolder dir;
   const std::string cameras = (dir.path / "cameras.mp4").string();
@@ -157,8 +157,8 @@ TEST(CameraInput, TheWholeFrameSourceRecordsTheUiOverTheCameras) {
     auto whole_recorder = record(whole);
     // Set up before the frames come: the queue does not hold a busy machine's set-up time.
     ASSERT_TRUE(camera_recorder->ok() && whole_recorder->ok());
-    media::CameraInput camera_input(camera_recorder, clock);
-    media::CameraInput whole_input(whole_recorder, clock, media::CameraInput::Source::kWholeFrame);
+    media::DrawnFrameFeed camera_input(camera_recorder, clock);
+    media::DrawnFrameFeed whole_input(whole_recorder, clock, media::DrawnFrameFeed::Source::kWholeFrame);
     for (int i = 0; i < 20; ++i) {
       world.Step(1.0 / 30);
       frame.Present();

@@ -22,7 +22,7 @@ namespace engine::media {
 // never waits for it) and handed to the recorder. A frame that cannot be read or queued is counted
 // and logged. Works on the main thread, through the frame renderer's camera tap, or its whole-frame
 // tap to record the screen with the UI over the cameras.
-class CameraInput {
+class DrawnFrameFeed {
  public:
   enum class Source { kCameras, kWholeFrame };
   // When the camera picture that a frame shows was taken, on the sound clock (AudioClock);
@@ -31,11 +31,11 @@ class CameraInput {
   // the picture from its sound.
   using PictureTime = std::function<std::optional<double>()>;
 
-  CameraInput(std::shared_ptr<Mp4Recorder> recorder, std::shared_ptr<RecordingClock> clock,
+  DrawnFrameFeed(std::shared_ptr<Mp4Recorder> recorder, std::shared_ptr<RecordingClock> clock,
               Source source = Source::kCameras, PictureTime picture_time = nullptr);
-  ~CameraInput();
-  CameraInput(const CameraInput&) = delete;
-  CameraInput& operator=(const CameraInput&) = delete;
+  ~DrawnFrameFeed();
+  DrawnFrameFeed(const DrawnFrameFeed&) = delete;
+  DrawnFrameFeed& operator=(const DrawnFrameFeed&) = delete;
 
   // Stops taking frames; reads still in flight are finished and handed over first.
   void Dispose();

@@ -13,7 +13,7 @@ namespace engine::face {
 // Where camera pictures come from: a V4L2 device ("/dev/video0" or its number), a video
 // file (played in a loop at its own frame rate) or a picture file (the same picture every
 // time).
-class CameraSource {
+class CameraPictureSource {
  public:
   // The largest camera picture taken, 4K UHD: a file or device announcing more is refused
   // before any of its pixels is decoded, since each picture is copied several times on

@@ -1,4 +1,4 @@
-#include "engine/face/CameraSource.h"
+#include "engine/face/CameraPictureSource.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,18 +64,18 @@ bool AllDigits(const std::string& s) {
 }
 }  // namespace
 
-bool CameraSource::IsPictureFile(const std::string& path) {
+bool CameraPictureSource::IsPictureFile(const std::string& path) {
   const std::string ext = Lower(std::filesystem::path(path).extension().string());
   return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
 }
 
-std::string CameraSource::CheckSize(const std::string& what, long long width, long long height) {
+std::string CameraPictureSource::CheckSize(const std::string& what, long long width, long long height) {
   if (width > 0 && height > 0 && width * height <= kMaxPixels) return {};
   return what + " is " + std::to_string(width) + "x" + std::to_string(height) + ", more than the " +
          std::to_string(kMaxPixels) + " pixels a camera picture may have";
 }
 
-bool CameraSource::Open(const std::string& spec) {
+bool CameraPictureSource::Open(const std::string& spec) {
   kind_ = Kind::kNone;
   device_.Close();
   video_.Close();
@@ -161,7 +161,7 @@ bool CameraSource::Open(const std::string& spec) {
   }
 }
 
-bool CameraSource::Read(double t, cv::Mat& out) {
+bool CameraPictureSource::Read(double t, cv::Mat& out) {
   last_read_new_ = true;
   // A frame larger than the stream announced is not passed on.
   const auto fits = [&out] {
