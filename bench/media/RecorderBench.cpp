@@ -3,7 +3,7 @@
 //      bit rate) when frames are handed over as fast as it takes them;
 //   2. the main thread's extra CPU time per recorded frame (the GPU scale, the
 //      pixel-buffer read-back and the hand-over), from frames drawn with and without a
-//      camera input;
+//      drawn-frame feed;
 //   3. frames dropped or missed over a real-time recording at 60 drawn frames a second
 //      (default 60 s; the first argument sets the seconds).
 // Run it on the cores you mean to measure, e.g. `taskset -c 2,3 recorder_bench`.
