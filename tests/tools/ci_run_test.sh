@@ -31,7 +31,7 @@ ci() {
   shift
   rm -f "$work/calls"
   code=0
-  env FAKE_CALLS="$work/calls" "$@" bash "$work/.ci/run" >"$work/$name.out" 2>&1 || code=$?
+  env -u KILN_CI_SANITIZE -u KILN_CI_SANITIZE_BY FAKE_CALLS="$work/calls" "$@" bash "$work/.ci/run" >"$work/$name.out" 2>&1 || code=$?
   calls=$(tr '\n' ' ' <"$work/calls")
 }
 
