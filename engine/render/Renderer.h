@@ -73,7 +73,9 @@ class Renderer {
   // The safe point: GPU objects of pictures, meshes and targets that are gone are deleted.
   void EndFrame();
 
-  void BeginCamera(const CameraData& camera);
+  // `depth_read_later`: a later camera of the frame draws into the same target without
+  // clearing its depth, so it sees every depth this camera leaves there.
+  void BeginCamera(const CameraData& camera, bool depth_read_later = true);
   void DrawMesh(const MeshRef& mesh, const Mat4& model, const MaterialData& material,
                 int sorting_order = 0);
   void DrawPolyline(const PolylineData& line, int sorting_order = 0);
@@ -134,8 +136,9 @@ class Renderer {
   void UploadStream();
   // Draws the first `count` items through the camera's static layer.
   void DrawStaticLayer(std::size_t count);
-  // Copies the layer into the camera's view (of a frame drawn in part, only that part).
-  void BlitLayer(const StaticLayer& layer);
+  // Copies the layer into the camera's view (of a frame drawn in part, only that part);
+  // `count`: the camera's items in the layer, which come first.
+  void BlitLayer(const StaticLayer& layer, std::size_t count);
   // Clears the camera's view as asked at BeginCamera, once.
   void ClearPending();
   // `in_damage`: items that lie wholly outside the damage of a frame drawn in part on the
@@ -150,7 +153,13 @@ class Renderer {
   GpuObjects objects_{textures_};
   PictureOpacity opacity_;
 
+  // The depth of the static layer copied only where the camera's items after the first
+  // `first_moving` (those not in the layer) can draw,
+  // or all of it (nullopt). Elsewhere nothing of the frame reads it.
+  std::optional<std::vector<PixelRect>> DepthParts(std::size_t first_moving) const;
+
   bool in_camera_ = false;
+  bool depth_read_later_ = true;
   unsigned pending_clear_ = 0;
   CameraData camera_;
   Mat4 view_projection_;

@@ -31,9 +31,18 @@ void WorldRenderer::Render(World& world, Renderer& renderer) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
-  for (SceneCamera* camera : cameras) {
-    CameraData data = camera->Data();
-    renderer.BeginCamera(data);
+  std::vector<CameraData> views;
+  views.reserve(cameras.size());
+  for (SceneCamera* camera : cameras) views.push_back(camera->Data());
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    const CameraData& data = views[i];
+    // A later camera on the same target that keeps its depth sees what this one leaves.
+    bool depth_read_later = false;
+    for (std::size_t j = i + 1; j < views.size(); ++j) {
+      depth_read_later = depth_read_later || (views[j].target == data.target &&
+                                              views[j].clear == CameraData::Clear::kNothing);
+    }
+    renderer.BeginCamera(data, depth_read_later);
     for (RendererComponent* r : renderers_) {
       renderer.SetStaticDraws(r->isStatic);
       r->Draw(renderer, data);
