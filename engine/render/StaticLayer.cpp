@@ -110,7 +110,14 @@ void StaticLayer::Blit(const PixelRect& part, const std::vector<PixelRect>* dept
                       r.y + r.height, what, GL_NEAREST);
   };
   constexpr GLbitfield kDepth = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-  if (!depth) {
+  // One copy where the depth asked for covers the part (a frame drawn in part around what
+  // moves): each copy has a cost of its own besides its pixels.
+  const bool covered = !depth || std::any_of(depth->begin(), depth->end(), [&](const PixelRect& r) {
+                         const PixelRect in = Intersect(r, part);
+                         return in.x == part.x && in.y == part.y && in.width == part.width &&
+                                in.height == part.height;
+                       });
+  if (covered) {
     copy(part, GL_COLOR_BUFFER_BIT | kDepth);
   } else {
     copy(part, GL_COLOR_BUFFER_BIT);

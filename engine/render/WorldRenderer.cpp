@@ -12,8 +12,10 @@ namespace engine::render {
 namespace {
 void Collect(GameObject* go, std::vector<RendererComponent*>& out) {
   if (!go->activeSelf() || go->destroying()) return;
-  for (RendererComponent* r : go->GetComponents<RendererComponent>()) {
-    if (r->enabled()) out.push_back(r);
+  // Walked every frame, signed or drawn: no list of its own per object.
+  for (const auto& c : go->components()) {
+    RendererComponent* r = GameObject::As<RendererComponent>(c.get());
+    if (r && r->enabled()) out.push_back(r);
   }
   for (Transform* child : go->transform().children()) Collect(child->gameObject(), out);
 }
