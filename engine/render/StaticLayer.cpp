@@ -106,17 +106,16 @@ void StaticLayer::Blit(const PixelRect& part, const std::vector<PixelRect>* dept
   auto copy = [&](const PixelRect& r, GLbitfield what) {
     if (r.width <= 0 || r.height <= 0) return;
     const int x0 = r.x - view.x, y0 = r.y - view.y;
-    glBlitFramebuffer(x0, y0, x0 + r.width, y0 + r.height, r.x, r.y, r.x + r.width,
-                      r.y + r.height, what, GL_NEAREST);
+    glBlitFramebuffer(x0, y0, x0 + r.width, y0 + r.height, r.x, r.y, r.x + r.width, r.y + r.height,
+                      what, GL_NEAREST);
   };
   constexpr GLbitfield kDepth = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
   // One copy where the depth asked for covers the part (a frame drawn in part around what
   // moves): each copy has a cost of its own besides its pixels.
   const bool covered = !depth || std::any_of(depth->begin(), depth->end(), [&](const PixelRect& r) {
-                         const PixelRect in = Intersect(r, part);
-                         return in.x == part.x && in.y == part.y && in.width == part.width &&
-                                in.height == part.height;
-                       });
+    const PixelRect in = Intersect(r, part);
+    return in.x == part.x && in.y == part.y && in.width == part.width && in.height == part.height;
+  });
   if (covered) {
     copy(part, GL_COLOR_BUFFER_BIT | kDepth);
   } else {

@@ -96,7 +96,8 @@ class DrawOrderTest : public GlFixture {
       renderer_->SetStaticDraws(false);
       renderer_->DrawMesh(box, Placed({-1, 0, 2}, 2.5f), Material(kUnlitColor, kRed));
       renderer_->DrawMesh(quad, Placed({1, 1, 1}, 4), Material(kUnlitColor, {0, 1, 1, 0.4f}));
-      if (behind_board) renderer_->DrawMesh(quad, Placed({3, 3, 5}, 2), Material(kUnlitColor, kWhite));
+      if (behind_board)
+        renderer_->DrawMesh(quad, Placed({3, 3, 5}, 2), Material(kUnlitColor, kWhite));
       renderer_->EndCamera();
       if (signature) {
         signature->End();
