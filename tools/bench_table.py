@@ -289,7 +289,9 @@ RESOLUTION = re.compile(r"(\d{3,4})[x/_](\d{3,4})")
 def frame_figures(r, exe):
     """Frame name -> CPU ms a frame of each repetition, in the order they ran. Repeated, the
     scenes in turn, so that a slow spell of a shared machine does not fall on one alone."""
-    e = r.gbench("frame", exe, timeout=1800)
+    # Nine repetitions: the trivial frame is bound by memory, and on a shared machine a
+    # spell of other work moves three of them (and every ratio with them) from run to run.
+    e = r.gbench("frame", exe, timeout=1800, repetitions=3 if r.quick else 9)
     return {n: [b["cpu_ms"] if "cpu_ms" in b else ms(b, "cpu_time") for b in runs]
             for n, runs in e.items()}
 
@@ -496,7 +498,10 @@ def job_live(r):
     script = ROOT / "bench/render/live_cpu.sh"
     if not script.is_file() or not r.exe("host/kiln"):
         return [Row("live game CPU", "not built")]
-    args = ["bash", script, "--build", r.build, "--seconds", 30 if r.quick else 120]
+    # Eight parts of 15 s: a play that arrives costs its part more than the rest, and the
+    # median of eight moves less from run to run than that of four.
+    args = ["bash", script, "--build", r.build, "--seconds", 30 if r.quick else 120,
+            "--windows", 4 if r.quick else 8]
     args += ["--cpus", r.cpus or ",".join(map(str, sorted(os.sched_getaffinity(0))))]
     return r.row_lines("live", args, 1800, pin=False)
 

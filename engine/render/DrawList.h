@@ -21,6 +21,7 @@ namespace engine::render {
 // The draw calls of the renderer and the 2D layer as plain data, one struct per call.
 struct CameraCall {
   CameraData camera;
+  bool depth_read_later = true;
 };
 struct MeshCall {
   MeshRef mesh;

@@ -90,7 +90,9 @@ void Renderer::BindTarget(const RenderTargetRef& target, int& width, int& height
   height = target->height();
 }
 
-void Renderer::BeginCamera(const CameraData& camera) { Submit(CameraCall{camera}); }
+void Renderer::BeginCamera(const CameraData& camera, bool depth_read_later) {
+  Submit(CameraCall{camera, depth_read_later});
+}
 
 void Renderer::DrawMesh(const MeshRef& mesh, const Mat4& model, MaterialData material,
                         int sorting_order) {
@@ -123,7 +125,7 @@ void Renderer::Apply(const DrawCommand& command) {
       [&](const auto& call) {
         using T = std::decay_t<decltype(call)>;
         if constexpr (std::is_same_v<T, CameraCall>) {
-          StartCamera(call.camera);
+          StartCamera(call.camera, call.depth_read_later);
         } else if constexpr (std::is_same_v<T, MeshCall>) {
           QueueMesh(call, command.box);
         } else if constexpr (std::is_same_v<T, PolylineCall>) {
@@ -152,9 +154,10 @@ void Renderer::ClearScreenNow() {
   if (damage_) glDisable(GL_SCISSOR_TEST);
 }
 
-void Renderer::StartCamera(const CameraData& camera) {
+void Renderer::StartCamera(const CameraData& camera, bool depth_read_later) {
   if (!ready_) return;
   if (in_camera_) FinishCamera();
+  depth_read_later_ = depth_read_later;
   in_camera_ = true;
   camera_ = camera;
   ++stats_.cameras;
@@ -336,7 +339,7 @@ void Renderer::DrawStaticLayer(std::size_t count) {
     case StaticLayer::Use::kNone:
       return;
     case StaticLayer::Use::kReuse:
-      BlitLayer(layer);
+      BlitLayer(layer, count);
       ++stats_.layer_reuses;
       return;
     case StaticLayer::Use::kDrawStraight:
@@ -361,16 +364,49 @@ void Renderer::DrawStaticLayer(std::size_t count) {
   glScissor(cut.x, cut.y, std::max(cut.width, 0), std::max(cut.height, 0));
   layer.FinishBuild();
   ++stats_.layer_builds;
-  BlitLayer(layer);
+  BlitLayer(layer, count);
 }
 
-void Renderer::BlitLayer(const StaticLayer& layer) {
+void Renderer::BlitLayer(const StaticLayer& layer, std::size_t count) {
   // One copy of the layer into the view (of a frame drawn in part, only that part), the
   // camera's framebuffer staying bound for drawing.
   pending_clear_ = 0;  // every pixel drawn is replaced
-  layer.Blit(Damaged(layer.view(), !camera_.target));
+  const std::optional<std::vector<PixelRect>> depth = DepthParts(count);
+  layer.Blit(Damaged(layer.view(), !camera_.target), depth ? &*depth : nullptr);
   int tw = 0, th = 0;
   BindTarget(camera_.target, tw, th);
+}
+
+std::optional<std::vector<PixelRect>> Renderer::DepthParts(std::size_t first_moving) const {
+  // Off the screen the items' boxes are not known to be in the target's pixels.
+  if (depth_read_later_ || camera_.target) return std::nullopt;
+  const std::vector<DrawItem>& items = queue_.items();
+  std::vector<PixelRect> parts;
+  for (std::size_t i = first_moving; i < items.size(); ++i) {
+    if (!items[i].box) return std::nullopt;
+    // A pixel of margin against rounding at the box's edges.
+    const PixelRect& b = *items[i].box;
+    PixelRect grown{b.x - 1, b.y - 1, b.width + 2, b.height + 2};
+    // Boxes that overlap become one, so that no pixel is copied twice.
+    for (auto it = parts.begin(); it != parts.end();) {
+      if (Empty(Intersect(*it, grown))) {
+        ++it;
+      } else {
+        grown = Union(grown, *it);
+        parts.erase(it);
+        it = parts.begin();
+      }
+    }
+    parts.push_back(grown);
+  }
+  // Past a few copies one over all of them costs less than each on its own.
+  constexpr std::size_t kMostCopies = 16;
+  if (parts.size() > kMostCopies) {
+    PixelRect all = parts.front();
+    for (const PixelRect& p : parts) all = Union(all, p);
+    parts.assign(1, all);
+  }
+  return parts;
 }
 
 void Renderer::DrawItems(std::size_t first, std::size_t last, bool in_damage) {

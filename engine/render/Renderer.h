@@ -75,8 +75,10 @@ class Renderer {
   void EndFrame();
 
   // The draw calls. Each becomes a DrawCommand, which goes to the held list when there is
-  // one and is drawn at once (Apply) otherwise.
-  void BeginCamera(const CameraData& camera);
+  // one and is drawn at once (Apply) otherwise. `depth_read_later`: a later camera of the
+  // frame draws into the same target without clearing its depth, so it sees every depth this
+  // camera leaves there.
+  void BeginCamera(const CameraData& camera, bool depth_read_later = true);
   void DrawMesh(const MeshRef& mesh, const Mat4& model, MaterialData material,
                 int sorting_order = 0);
   void DrawPolyline(PolylineData line, int sorting_order = 0);
@@ -141,7 +143,7 @@ class Renderer {
 
  private:
   void Submit(DrawCommand command);
-  void StartCamera(const CameraData& camera);
+  void StartCamera(const CameraData& camera, bool depth_read_later);
   void QueueMesh(const MeshCall& call, const std::optional<PixelRect>& box);
   void QueuePolyline(const PolylineCall& call, const std::optional<PixelRect>& box);
   void FinishCamera();
@@ -151,8 +153,9 @@ class Renderer {
   void UploadStream();
   // Draws the first `count` items through the camera's static layer.
   void DrawStaticLayer(std::size_t count);
-  // Copies the layer into the camera's view (of a frame drawn in part, only that part).
-  void BlitLayer(const StaticLayer& layer);
+  // Copies the layer into the camera's view (of a frame drawn in part, only that part);
+  // `count`: the camera's items in the layer, which come first.
+  void BlitLayer(const StaticLayer& layer, std::size_t count);
   // Clears the camera's view as asked at BeginCamera, once.
   void ClearPending();
   // `in_damage`: items that lie wholly outside the damage of a frame drawn in part on the
@@ -167,7 +170,13 @@ class Renderer {
   GpuObjects objects_{textures_};
   PictureOpacity opacity_;
 
+  // The depth of the static layer copied only where the camera's items after the first
+  // `first_moving` (those not in the layer) can draw,
+  // or all of it (nullopt). Elsewhere nothing of the frame reads it.
+  std::optional<std::vector<PixelRect>> DepthParts(std::size_t first_moving) const;
+
   bool in_camera_ = false;
+  bool depth_read_later_ = true;
   unsigned pending_clear_ = 0;
   CameraData camera_;
   Mat4 view_projection_;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/render/ScreenBounds.h"
 
 namespace engine::render {
 
@@ -95,19 +96,32 @@ void StaticLayer::FinishBuild() {
   built_ = true;
 }
 
-void StaticLayer::Blit(const PixelRect& part) const {
-  // Same formats, same size, every channel (stencil too, though nothing uses it) and no
-  // scissor: a copy of the bytes, so depth comes back exactly as it was drawn (a converting
-  // copy may round it, and surfaces that touch would meet differently).
+void StaticLayer::Blit(const PixelRect& part, const std::vector<PixelRect>* depth) const {
+  // Same formats, same size and no scissor: a copy of the bytes, so depth comes back exactly
+  // as it was drawn (a converting copy may round it, and surfaces that touch would meet
+  // differently).
   const PixelRect& view = now_.view;
-  const int x0 = part.x - view.x, y0 = part.y - view.y;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glDisable(GL_SCISSOR_TEST);
-  if (part.width > 0 && part.height > 0)
-    glBlitFramebuffer(x0, y0, x0 + part.width, y0 + part.height, part.x, part.y,
-                      part.x + part.width, part.y + part.height,
-                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
-                      GL_NEAREST);
+  auto copy = [&](const PixelRect& r, GLbitfield what) {
+    if (r.width <= 0 || r.height <= 0) return;
+    const int x0 = r.x - view.x, y0 = r.y - view.y;
+    glBlitFramebuffer(x0, y0, x0 + r.width, y0 + r.height, r.x, r.y, r.x + r.width, r.y + r.height,
+                      what, GL_NEAREST);
+  };
+  constexpr GLbitfield kDepth = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  // One copy where the depth asked for covers the part (a frame drawn in part around what
+  // moves): each copy has a cost of its own besides its pixels.
+  const bool covered = !depth || std::any_of(depth->begin(), depth->end(), [&](const PixelRect& r) {
+    const PixelRect in = Intersect(r, part);
+    return in.x == part.x && in.y == part.y && in.width == part.width && in.height == part.height;
+  });
+  if (covered) {
+    copy(part, GL_COLOR_BUFFER_BIT | kDepth);
+  } else {
+    copy(part, GL_COLOR_BUFFER_BIT);
+    for (const PixelRect& r : *depth) copy(Intersect(r, part), kDepth);
+  }
   glEnable(GL_SCISSOR_TEST);
 }
 

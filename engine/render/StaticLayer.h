@@ -37,9 +37,10 @@ class StaticLayer {
   bool BeginBuild(const Color& clear);
   // The layer holds what was drawn into it since BeginBuild.
   void FinishBuild();
-  // Copies `part` (screen pixels within the view) of the layer into the bound draw
-  // framebuffer, every channel and byte for byte; leaves the scissor test on.
-  void Blit(const PixelRect& part) const;
+  // Copies `part` (screen pixels within the view) of the layer's colour into the bound draw
+  // framebuffer, and of its depth and stencil the parts of `depth` within `part` (all of
+  // `part` when `depth` is not given), byte for byte; leaves the scissor test on.
+  void Blit(const PixelRect& part, const std::vector<PixelRect>* depth = nullptr) const;
   // The view of the last Decide.
   const PixelRect& view() const { return now_.view; }
   // Deletes the GL objects and forgets what the layer saw; the context must still be current.

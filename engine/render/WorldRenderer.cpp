@@ -10,8 +10,10 @@ namespace engine::render {
 namespace {
 void Collect(GameObject* go, std::vector<RendererComponent*>& out) {
   if (!go->activeSelf() || go->destroying()) return;
-  for (RendererComponent* r : go->GetComponents<RendererComponent>()) {
-    if (r->enabled()) out.push_back(r);
+  // Walked every frame, signed or drawn: no list of its own per object.
+  for (const auto& c : go->components()) {
+    RendererComponent* r = GameObject::As<RendererComponent>(c.get());
+    if (r && r->enabled()) out.push_back(r);
   }
   for (Transform* child : go->transform().children()) Collect(child->gameObject(), out);
 }
@@ -25,9 +27,18 @@ void WorldRenderer::Render(World& world, Renderer& renderer) {
     renderer.ClearScreen();
     return;
   }
-  for (SceneCamera* camera : cameras) {
-    CameraData data = camera->Data();
-    renderer.BeginCamera(data);
+  std::vector<CameraData> views;
+  views.reserve(cameras.size());
+  for (SceneCamera* camera : cameras) views.push_back(camera->Data());
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    const CameraData& data = views[i];
+    // A later camera on the same target that keeps its depth sees what this one leaves.
+    bool depth_read_later = false;
+    for (std::size_t j = i + 1; j < views.size(); ++j) {
+      depth_read_later = depth_read_later || (views[j].target == data.target &&
+                                              views[j].clear == CameraData::Clear::kNothing);
+    }
+    renderer.BeginCamera(data, depth_read_later);
     for (RendererComponent* r : renderers_) {
       renderer.SetStaticDraws(r->isStatic);
       r->Draw(renderer, data);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "GlFixture.h"
+#include "engine/render/FrameSignature.h"
 #include "engine/render/Renderer.h"
 
 namespace engine::render {
@@ -74,11 +75,22 @@ class DrawOrderTest : public GlFixture {
     Color board{0.3f, 0.3f, 0.8f, 1};
     bool board_shown = true;
     bool use_static = true;
+    // A moving quad between the board and the ground, partly hidden by the board.
+    bool behind_board = false;
+    // Signed as a frame, so that the renderer knows where each item can draw.
+    FrameSignature* signature = nullptr;
+    bool depth_read_later = true;
 
     void Draw() const {
+      // Signed, the frame is described first, then signed, then drawn from its list.
+      DrawList list;
+      if (signature) {
+        signature->Begin(kSize, kSize);
+        renderer_->Hold(&list);
+      }
       CameraData c = OrthoCamera({0.05f, 0.05f, 0.1f, 1});
       c.position = camera;
-      renderer_->BeginCamera(c);
+      renderer_->BeginCamera(c, depth_read_later);
       renderer_->SetStaticDraws(use_static);
       renderer_->DrawMesh(quad, Placed({0, 0, 6}, 9), Material(kUnlitTexture, kWhite, ground));
       if (board_shown)
@@ -86,7 +98,14 @@ class DrawOrderTest : public GlFixture {
       renderer_->SetStaticDraws(false);
       renderer_->DrawMesh(box, Placed({-1, 0, 2}, 2.5f), Material(kUnlitColor, kRed));
       renderer_->DrawMesh(quad, Placed({1, 1, 1}, 4), Material(kUnlitColor, {0, 1, 1, 0.4f}));
+      if (behind_board)
+        renderer_->DrawMesh(quad, Placed({3, 3, 5}, 2), Material(kUnlitColor, kWhite));
       renderer_->EndCamera();
+      if (signature) {
+        renderer_->Hold(nullptr);
+        signature->Sign(list, *text_);
+        for (const DrawCommand& command : list.commands()) renderer_->Apply(command);
+      }
     }
     // The frame drawn once more, every item drawn directly.
     Picture Direct() const {
@@ -295,6 +314,44 @@ TEST_F(DrawOrderTest, StaticLayerIsRemadeForANewScreenSize) {
   int differing = 0;
   EXPECT_TRUE(SamePixels(kept, renderer_->ReadPixels({0, 0, 160, 120}), &differing)) << differing;
   display_->Resize(kSize, kSize);
+}
+
+TEST_F(DrawOrderTest, StaticLayerDepthComesBackUnderWhatMovesAndWholeForALaterCamera) {
+  // With no later camera reading the depth, the layer's depth is copied only where the
+  // moving items can draw; the frame looks the same.
+  FrameSignature signature;
+  Scene scene;
+  scene.behind_board = true;
+  scene.signature = &signature;
+  scene.depth_read_later = false;
+  // The screen's depth as another frame may have left it.
+  auto scramble_depth = [] {
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepthf(0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepthf(1);
+  };
+  int reuses = 0;
+  for (int i = 0; i < 2; ++i) Frame(scene);
+  scramble_depth();
+  const Picture kept = Frame(scene, &reuses);
+  EXPECT_EQ(reuses, 1);
+  const std::vector<std::uint32_t> partial_depth = DepthNow();
+  const Picture direct = scene.Direct();
+  const std::vector<std::uint32_t> direct_depth = DepthNow();
+  int differing = 0;
+  EXPECT_TRUE(SamePixels(kept, direct, &differing)) << differing << " bytes differ";
+  // The board (static, nearer) still hides the moving quad behind it.
+  ExpectColor(kept, 165, 165, scene.board);
+  ExpectColor(kept, 175, 175, kWhite);
+  EXPECT_FALSE(partial_depth == direct_depth) << "the whole depth was copied";
+  // A later camera that keeps the depth sees all of it.
+  scene.depth_read_later = true;
+  scramble_depth();
+  Frame(scene, &reuses);
+  EXPECT_EQ(reuses, 1);
+  EXPECT_TRUE(DepthNow() == direct_depth);
 }
 
 }  // namespace
