@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/UserFolders.h"
@@ -159,13 +161,39 @@ bool SettingsStore::HasTable() {
   return rc == SQLITE_ROW;
 }
 
+namespace {
+
+// Runs `step` until it is not refused as busy, for at most the busy timeout. A process that
+// opens a new store while another sets up its journal mode and table is told "busy" at once,
+// without SQLite's busy handler (where waiting could deadlock), so the set-up waits here.
+template <typename Step>
+int UntilNotBusy(Step step) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const int rc = step();
+    const int primary = rc & 0xff;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
+        std::chrono::steady_clock::now() >= until) {
+      return rc;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
 void SettingsStore::Exec(const char* sql) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("cannot open");
+  if (UntilNotBusy([&] { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }) !=
+      SQLITE_OK) {
+    Fail("cannot open");
+  }
 }
 
 sqlite3_stmt* SettingsStore::Prepare(const char* sql) {
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+  if (UntilNotBusy([&] {
+        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+      }) != SQLITE_OK) {
     Fail("cannot prepare a statement");
   }
   return s;

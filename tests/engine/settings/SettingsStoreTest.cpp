@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/settings/SettingsStore.h"
@@ -173,6 +174,29 @@ TEST_F(SettingsStoreTest, BusyWriterDelaysNeitherReadsNorLaterWritesIntoFailure)
   ASSERT_EQ(pclose(pipe), 0);
   EXPECT_EQ(module.GetInt("scene_id", -1), 1);
   EXPECT_EQ(module.GetString("game_id", ""), "g");
+}
+
+// The host and the module open the same store, the first time both at once (a host that
+// reads while the module writes its launch settings): neither open nor write may fail.
+TEST_F(SettingsStoreTest, ProcessesOpeningANewStoreAtOnceAllGetIt) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_ + suffix);
+    std::vector<FILE*> pipes;
+    for (int i = 0; i < 8; ++i) {
+      const std::string command = std::string(SETTINGS_PROBE) + " " + path_ + " set-int key" +
+                                  std::to_string(i) + " " + std::to_string(i) + " 2>&1";
+      pipes.push_back(popen(command.c_str(), "r"));
+    }
+    for (FILE* pipe : pipes) {
+      ASSERT_NE(pipe, nullptr);
+      char line[256] = {};
+      const bool said = std::fgets(line, sizeof line, pipe) != nullptr;
+      EXPECT_EQ(pclose(pipe), 0) << (said ? line : "");
+    }
+    engine::SettingsStore store(path_);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(store.GetInt("key" + std::to_string(i), -1), i);
+  }
 }
 
 TEST_F(SettingsStoreTest, FileThatIsNotAStoreIsAClearErrorAndIsLeftAlone) {
