@@ -1,9 +1,8 @@
 // Layout files: any bytes either load or fail with a LayoutError, and leave nothing behind.
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/core/Layout.h"
 #include "engine/core/Log.h"

@@ -63,8 +63,8 @@ void CheckPlaced(const engine::Ref<engine::GameObject>& ref) {
 // The text work on its own, as the classification uses it.
 void Classify(const std::vector<std::string>& f, const std::map<std::string, std::string>& map) {
   using P = PlayClassifier::Pattern;
-  for (P pattern : {P::kKickToYardLine, P::kKickFromSpot, P::kPuntToYardLine, P::kPuntToEndZone,
-                    P::kGain}) {
+  for (P pattern :
+       {P::kKickToYardLine, P::kKickFromSpot, P::kPuntToYardLine, P::kPuntToEndZone, P::kGain}) {
     if (auto match = PlayClassifier::FirstMatch(pattern, f[4])) {
       for (const std::string& part : PlayClassifier::Split(*match)) {
         PlayClassifier::ToInt(part, "a number of the description");

@@ -69,8 +69,12 @@ void WriteHostFile(const std::string& path, const char* table,
       if (value.type == 0) continue;
       sqlite3_bind_text(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
       switch (value.type) {
-        case SQLITE_INTEGER: sqlite3_bind_int64(insert, 2, value.integer); break;
-        case SQLITE_FLOAT: sqlite3_bind_double(insert, 2, value.real); break;
+        case SQLITE_INTEGER:
+          sqlite3_bind_int64(insert, 2, value.integer);
+          break;
+        case SQLITE_FLOAT:
+          sqlite3_bind_double(insert, 2, value.real);
+          break;
         case SQLITE_TEXT:
           sqlite3_bind_text(insert, 2, value.bytes.data(), static_cast<int>(value.bytes.size()),
                             SQLITE_STATIC);
@@ -79,7 +83,9 @@ void WriteHostFile(const std::string& path, const char* table,
           sqlite3_bind_blob(insert, 2, value.bytes.data(), static_cast<int>(value.bytes.size()),
                             SQLITE_STATIC);
           break;
-        default: sqlite3_bind_null(insert, 2); break;
+        default:
+          sqlite3_bind_null(insert, 2);
+          break;
       }
       sqlite3_step(insert);  // a NOT NULL key column may refuse a row; the rest go in
       sqlite3_reset(insert);
@@ -95,8 +101,7 @@ std::string Snapshot(const std::string& path) {
   std::string out;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT * FROM settings ORDER BY 1", -1, &s, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT * FROM settings ORDER BY 1", -1, &s, nullptr) == SQLITE_OK) {
       while (sqlite3_step(s) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(s); ++c) {
           out += std::to_string(sqlite3_column_type(s, c)) + ":";
@@ -158,16 +163,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* key : keys) {
     Stored v;
     switch (in.ConsumeIntegralInRange<int>(0, 5)) {
-      case 0: v.type = 0; break;
+      case 0:
+        v.type = 0;
+        break;
       case 1:
         v.type = SQLITE_INTEGER;
         v.integer = in.ConsumeBool() ? in.ConsumeIntegralInRange<sqlite3_int64>(-3, 3)
                                      : in.ConsumeIntegral<sqlite3_int64>();
         break;
-      case 2: v.type = SQLITE_FLOAT; v.real = in.ConsumeFloatingPoint<double>(); break;
-      case 3: v.type = SQLITE_TEXT; v.bytes = in.ConsumeRandomLengthString(256); break;
-      case 4: v.type = SQLITE_BLOB; v.bytes = in.ConsumeRandomLengthString(256); break;
-      default: v.type = SQLITE_NULL; break;
+      case 2:
+        v.type = SQLITE_FLOAT;
+        v.real = in.ConsumeFloatingPoint<double>();
+        break;
+      case 3:
+        v.type = SQLITE_TEXT;
+        v.bytes = in.ConsumeRandomLengthString(256);
+        break;
+      case 4:
+        v.type = SQLITE_BLOB;
+        v.bytes = in.ConsumeRandomLengthString(256);
+        break;
+      default:
+        v.type = SQLITE_NULL;
+        break;
     }
     entries.emplace_back(key, v);
   }
@@ -188,7 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string s = LS::GetString(keys[k], "default");
     if (store_shape) {
       // In the store's own shape every value keeps its kind, so the answers are exact.
-      const bool in_range = v.type == SQLITE_INTEGER && v.integer >= INT_MIN && v.integer <= INT_MAX;
+      const bool in_range =
+          v.type == SQLITE_INTEGER && v.integer >= INT_MIN && v.integer <= INT_MAX;
       Check(n == (in_range ? static_cast<int>(v.integer) : -7));
       Check(s == (v.type == SQLITE_TEXT ? v.bytes : std::string("default")));
     }

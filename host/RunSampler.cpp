@@ -86,9 +86,9 @@ long RunSampler::ResidentKb() {
 std::string RunSampler::Line(const Sample& s) {
   char text[256];
   std::snprintf(text, sizeof text, "%.3f,%ld,%d,%d,%d,%d,%d,%zu,%zu,%zu,%zu,%zu,%zu,%zu,%d",
-                s.seconds, s.rss_kb, s.objects, s.lines_shown, s.lines_hidden, s.markers,
-                s.cards, s.pictures, s.picture_kb, s.built_in, s.textures, s.tasks, s.timers,
-                s.tweens, s.requests);
+                s.seconds, s.rss_kb, s.objects, s.lines_shown, s.lines_hidden, s.markers, s.cards,
+                s.pictures, s.picture_kb, s.built_in, s.textures, s.tasks, s.timers, s.tweens,
+                s.requests);
   return text;
 }
 

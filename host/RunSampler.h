@@ -25,9 +25,9 @@ class RunSampler {
     int lines_hidden = 0;
     int markers = 0;
     int cards = 0;
-    std::size_t pictures = 0;     // decoded downloads kept for reuse
-    std::size_t picture_kb = 0;   // their pixels
-    std::size_t built_in = 0;     // pictures of the packaged resources
+    std::size_t pictures = 0;    // decoded downloads kept for reuse
+    std::size_t picture_kb = 0;  // their pixels
+    std::size_t built_in = 0;    // pictures of the packaged resources
     std::size_t textures = 0;
     std::size_t tasks = 0;
     std::size_t timers = 0;

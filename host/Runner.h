@@ -18,9 +18,9 @@ struct RunOptions {
   std::optional<int> enable_ad;
   std::optional<std::string> facepaint_url;
 
-  std::string settings_file;  // empty: the default store
-  std::string camera;         // face-tracking camera: a device or a video or picture file
-  std::string assets_dir;     // empty: the packaged assets
+  std::string settings_file;     // empty: the default store
+  std::string camera;            // face-tracking camera: a device or a video or picture file
+  std::string assets_dir;        // empty: the packaged assets
   std::string bundle_cache_dir;  // empty: $XDG_CACHE_HOME/kiln/bundles
 
   bool headless = false;
@@ -44,7 +44,7 @@ struct RunOptions {
   // The screen: a window when there is a display (off-screen when not, or headless).
   int screen_width = 1280;
   int screen_height = 720;
-  bool no_render = false;        // headless runs that need no pictures skip the GL work
+  bool no_render = false;  // headless runs that need no pictures skip the GL work
   // --gles / --desktop-gl; neither: KILN_GL, else the build's choice.
   engine::render::GlApi gl_api = engine::render::GlApi::kDefault;
   bool redraw_idle = false;      // draw frames that look like the last one too

@@ -23,7 +23,15 @@ fi
 changed=()
 while IFS= read -r -d '' f; do
   clang-format --style=file "$f" | cmp -s - "$f" || changed+=("$f")
-done < <(git ls-files -z '*.cpp' '*.h' '*.hpp' '*.cc')
+done < <(
+  # The files git keeps; outside a checkout, the sources below the repository's folders.
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z '*.cpp' '*.h' '*.hpp' '*.cc'
+  else
+    find . -path ./build -prune -o -path './build-*' -prune -o -path ./out -prune -o \
+      -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0
+  fi
+)
 if [ "${#changed[@]}" -eq 0 ]; then
   echo "check_format: every source is formatted ($(clang-format --version | head -n 1))"
   exit 0

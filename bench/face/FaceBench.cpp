@@ -6,10 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <string>
 
 #include "engine/app/Screen.h"
 #include "engine/core/Log.h"
@@ -90,15 +89,16 @@ int main(int argc, char** argv) {
   const cv::Mat photo = cv::imread(FACE_BENCH_PHOTO, cv::IMREAD_COLOR);
   engine::face::KnownMotionClip clip;
   clip.centre = {224, 125};
-  std::printf("face tracking at %dx%d on 2 threads, known-motion clip of %d frames\n",
-              clip.width, clip.height, clip.frames);
+  std::printf("face tracking at %dx%d on 2 threads, known-motion clip of %d frames\n", clip.width,
+              clip.height, clip.frames);
   for (float noise : {0.0f, 8.0f}) {
     clip.noise = noise;
     for (bool smooth : {false, true}) {
       const auto a = engine::face::ClipAccuracy::Measure(models, clip, photo, {.smooth = smooth});
-      std::printf("%s, %s: tracked %d/%d, landmark error %.2f px (worst frame %.2f), jitter %.2f px\n",
-                  noise > 0 ? "noisy camera" : "clean clip", smooth ? "One-Euro filter" : "raw",
-                  a.tracked, a.frames, a.error, a.max_error, a.jitter);
+      std::printf(
+          "%s, %s: tracked %d/%d, landmark error %.2f px (worst frame %.2f), jitter %.2f px\n",
+          noise > 0 ? "noisy camera" : "clean clip", smooth ? "One-Euro filter" : "raw", a.tracked,
+          a.frames, a.error, a.max_error, a.jitter);
       if (noise == 0 && smooth) {
         std::printf("detection: %.2f ms per frame (whole 640x480 picture)\n", a.detect_ms);
         std::printf("landmark tracking: %.2f ms per frame (crop, landmarks, filter, pose)\n",

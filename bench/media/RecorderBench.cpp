@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < n; ++i) plain += scene.Frame(i);
   {
     auto recorder = std::make_shared<media::Mp4Recorder>(Settings(dir / "cost.mp4"), nullptr);
-    auto clock = std::make_shared<media::RecordingClock>(
-        [&scene] { return scene.world.time().time; });
+    auto clock =
+        std::make_shared<media::RecordingClock>([&scene] { return scene.world.time().time; });
     media::DrawnFrameFeed input(recorder, clock);
     for (int i = 0; i < n; ++i) recorded += scene.Frame(i);
     input.Dispose();
@@ -137,9 +137,10 @@ int main(int argc, char** argv) {
     recorder->Wait();
   }
   // Half the drawn frames are recorded (30 of 60 a second).
-  std::printf("main thread: %.3f ms a drawn frame, %.3f ms while recording: %.3f ms extra per "
-              "recorded frame\n",
-              plain / n * 1e3, recorded / n * 1e3, (recorded - plain) / (n / 2.0) * 1e3);
+  std::printf(
+      "main thread: %.3f ms a drawn frame, %.3f ms while recording: %.3f ms extra per "
+      "recorded frame\n",
+      plain / n * 1e3, recorded / n * 1e3, (recorded - plain) / (n / 2.0) * 1e3);
 
   {
     auto recorder = std::make_shared<media::Mp4Recorder>(Settings(dir / "realtime.mp4"), nullptr);
@@ -157,11 +158,11 @@ int main(int argc, char** argv) {
     recorder->Dispose();
     recorder->Wait();
     const auto st = recorder->stats();
-    std::printf("real time, %.0f s at 60 drawn frames/s: %lld frames encoded, %lld dropped by the "
-                "encoder queue, %lld not read back in time\n",
-                realtime_seconds, static_cast<long long>(st.frames_encoded),
-                static_cast<long long>(st.frames_dropped),
-                static_cast<long long>(input.frames_missed()));
+    std::printf(
+        "real time, %.0f s at 60 drawn frames/s: %lld frames encoded, %lld dropped by the "
+        "encoder queue, %lld not read back in time\n",
+        realtime_seconds, static_cast<long long>(st.frames_encoded),
+        static_cast<long long>(st.frames_dropped), static_cast<long long>(input.frames_missed()));
   }
   fs::remove_all(dir);
   return 0;

@@ -42,7 +42,8 @@ struct Setup {
     // The loader stops before any download; the bench hands it the bundle.
     kiln::BuildSettings::Set("faceBundleFolder", "");
     engine::face::FaceTracker::SetDefaultSource((dir / "no-camera.mp4").string());
-    auto packed = kilnbundle::PackFolder(KILN_SAMPLE_BUNDLE_SOURCE, dir / "Android", "facepaintbundle");
+    auto packed =
+        kilnbundle::PackFolder(KILN_SAMPLE_BUNDLE_SOURCE, dir / "Android", "facepaintbundle");
     if (!packed.ok) return;
     std::ifstream in(dir / "Android" / "facepaintbundle", std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
@@ -76,19 +77,22 @@ void BM_DressSceneFromSampleBundle(benchmark::State& state) {
     OpenScene(world, setup.Bundle());
     // Frames back to back until the loading panel lets go; the longest frame is the one
     // that dresses the scene.
-    auto* panel = world.FindAnyByPath("Canvas/BackGroundImage")->GetComponent<engine::ui::CanvasGroup>();
+    auto* panel =
+        world.FindAnyByPath("Canvas/BackGroundImage")->GetComponent<engine::ui::CanvasGroup>();
     const auto start = std::chrono::steady_clock::now();
     double longest = 0;
     int frames = 0;
     while (panel->blocksRaycasts && frames < 100000) {
       const auto t0 = std::chrono::steady_clock::now();
       world.Step(1.0 / 60);
-      longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      longest = std::max(
+          longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       ++frames;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
-    state.counters["longest_frame_ms"] = benchmark::Counter(longest * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["longest_frame_ms"] =
+        benchmark::Counter(longest * 1000, benchmark::Counter::kAvgIterations);
     state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
     if (!world.FindAnyByPath("Canvas/MaskRow/IconScrollPanel/MaskButtonIcon")) {
       state.SkipWithError("no mask button was built");
@@ -118,7 +122,8 @@ void BM_MaskTap(benchmark::State& state) {
   Setup setup;
   engine::World world;
   OpenScene(world, setup.Bundle());
-  auto* panel = world.FindAnyByPath("Canvas/BackGroundImage")->GetComponent<engine::ui::CanvasGroup>();
+  auto* panel =
+      world.FindAnyByPath("Canvas/BackGroundImage")->GetComponent<engine::ui::CanvasGroup>();
   for (int i = 0; i < 100000 && panel->blocksRaycasts; ++i) world.Step(1.0 / 60);
   engine::GameObject* button = world.FindAnyByPath("Canvas/MaskRow/IconScrollPanel/MaskButtonIcon");
   if (!button) {

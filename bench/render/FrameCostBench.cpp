@@ -296,15 +296,15 @@ void TimeTracker(benchmark::State& state, TrackerFrames frames) {
   WalkDrives(screen, best.drive - (shown ? 1 : 0),
              [&](engine::World& world, const ChartWalk& chart) {
                if (shown) {
-      // The timed frames start once the drive's plays are in: frames waiting for the
-      // answer would show an empty chart.
-      kiln::GameController* gc = kiln::GameController::Instance();
-      NextDrive(gc);
-      for (int f = 0; f < 600 && gc->PlaysList.empty(); ++f) {
-        DrawFrame(world, screen.frame, /*whole=*/false);
-        engine::net::AwaitAnswers(kFrame);
-      }
-    }
+                 // The timed frames start once the drive's plays are in: frames waiting for the
+                 // answer would show an empty chart.
+                 kiln::GameController* gc = kiln::GameController::Instance();
+                 NextDrive(gc);
+                 for (int f = 0; f < 600 && gc->PlaysList.empty(); ++f) {
+                   DrawFrame(world, screen.frame, /*whole=*/false);
+                   engine::net::AwaitAnswers(kFrame);
+                 }
+               }
                TimeFrames(state, world, screen, screen.Png(png), whole);
                // The chart must have been on the screen: an empty field is not the frame named.
                const ChartWalk after = CountChart(world, chart.drive, chart.plays);

@@ -27,16 +27,14 @@ bool IsResourceName(std::string_view path) {
 
 }  // namespace
 
-AudioClipPtr ClipLibrary::Load(const std::filesystem::path& resources_root,
-                               std::string_view path) {
+AudioClipPtr ClipLibrary::Load(const std::filesystem::path& resources_root, std::string_view path) {
   if (!IsResourceName(path)) {
     LogError("audio: rejected clip name \"" + std::string(path) +
              "\": not a resource name inside the packaged resources");
     return nullptr;
   }
-  const std::string file = (resources_root / (std::string(path) + std::string(kExtension)))
-                               .lexically_normal()
-                               .string();
+  const std::string file =
+      (resources_root / (std::string(path) + std::string(kExtension))).lexically_normal().string();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = clips_.find(file); it != clips_.end()) return it->second;

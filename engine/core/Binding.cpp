@@ -37,8 +37,8 @@ void FieldCodec<Binding>::Read(const nlohmann::json& j, Binding& v, LoadContext&
   using Arg = OperationInfo::Arg;
   const auto& a = v.argument;
   bool ok = op->arg == Arg::kNone || (op->arg == Arg::kInt && a.is_number_integer()) ||
-            (op->arg == Arg::kFloat && a.is_number()) || (op->arg == Arg::kBool && a.is_boolean()) ||
-            (op->arg == Arg::kString && a.is_string());
+            (op->arg == Arg::kFloat && a.is_number()) ||
+            (op->arg == Arg::kBool && a.is_boolean()) || (op->arg == Arg::kString && a.is_string());
   if (!ok) ctx.Fail("operation '" + v.operation + "' needs an argument of another type");
   v.target.Reset();
   if (j["target"].is_null()) ctx.Fail("a control needs a target object");

@@ -38,7 +38,8 @@ double ClockFile::Read() {
   std::lock_guard lock(mutex_);
   if (fd_ < 0) fd_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
-    if (!warned_) Log("No clock file " + file_ + " yet; the clock stays at " + std::to_string(last_));
+    if (!warned_)
+      Log("No clock file " + file_ + " yet; the clock stays at " + std::to_string(last_));
     warned_ = true;
     return last_;
   }

@@ -74,12 +74,12 @@ bool EaseFromName(const std::string& name, Ease* out) {
   static const struct {
     const char* name;
     Ease ease;
-  } kNames[] = {{"linear", Ease::kLinear},       {"inquad", Ease::kInQuad},
-                {"outquad", Ease::kOutQuad},     {"inoutquad", Ease::kInOutQuad},
-                {"insine", Ease::kInSine},       {"outsine", Ease::kOutSine},
-                {"inoutsine", Ease::kInOutSine}, {"incubic", Ease::kInCubic},
-                {"outcubic", Ease::kOutCubic},   {"inoutcubic", Ease::kInOutCubic},
-                {"inbounce", Ease::kInBounce},   {"outbounce", Ease::kOutBounce},
+  } kNames[] = {{"linear", Ease::kLinear},           {"inquad", Ease::kInQuad},
+                {"outquad", Ease::kOutQuad},         {"inoutquad", Ease::kInOutQuad},
+                {"insine", Ease::kInSine},           {"outsine", Ease::kOutSine},
+                {"inoutsine", Ease::kInOutSine},     {"incubic", Ease::kInCubic},
+                {"outcubic", Ease::kOutCubic},       {"inoutcubic", Ease::kInOutCubic},
+                {"inbounce", Ease::kInBounce},       {"outbounce", Ease::kOutBounce},
                 {"inoutbounce", Ease::kInOutBounce}, {"inback", Ease::kInBack},
                 {"outback", Ease::kOutBack}};
   for (const auto& e : kNames) {

@@ -3,11 +3,10 @@
 // How each field type is read from and written to a layout. A new field type adds a
 // specialisation of FieldCodec next to its own definition.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/LayoutContext.h"
 #include "engine/core/Math.h"
@@ -44,9 +43,7 @@ struct FieldCodec<V, std::enable_if_t<std::is_enum_v<V>>> {
     if (!j.is_number_integer()) ctx.Fail("expected a whole number (enumeration value)");
     v = static_cast<V>(j.get<long long>());
   }
-  static nlohmann::json Write(const V& v, const SaveContext&) {
-    return static_cast<long long>(v);
-  }
+  static nlohmann::json Write(const V& v, const SaveContext&) { return static_cast<long long>(v); }
 };
 
 template <class V>
@@ -104,9 +101,7 @@ struct FieldCodec<Vec3> {
 template <>
 struct FieldCodec<Color> {
   static void Read(const nlohmann::json& j, Color& v, LoadContext& ctx);
-  static nlohmann::json Write(const Color& v, const SaveContext&) {
-    return {v.r, v.g, v.b, v.a};
-  }
+  static nlohmann::json Write(const Color& v, const SaveContext&) { return {v.r, v.g, v.b, v.a}; }
 };
 
 template <class E>

@@ -103,7 +103,7 @@ T* GameObject::AddComponent() {
 
 template <class T>
 T* GameObject::As(Component* c) {
-  if constexpr (requires(Component* p) { static_cast<T*>(p); }) {
+  if constexpr (requires(Component * p) { static_cast<T*>(p); }) {
     return c->type().IsA<T>(c) ? static_cast<T*>(c) : nullptr;
   } else {
     return dynamic_cast<T*>(c);  // a class beside the component line (an interface)

@@ -26,10 +26,14 @@ class Input {
   static bool KeyFromName(const std::string& name, Key* out) {
     std::string n;
     for (char c : name) n += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (n == "back" || n == "escape") *out = Key::kBack;
-    else if (n == "a") *out = Key::kA;
-    else if (n == "d") *out = Key::kD;
-    else return false;
+    if (n == "back" || n == "escape")
+      *out = Key::kBack;
+    else if (n == "a")
+      *out = Key::kA;
+    else if (n == "d")
+      *out = Key::kD;
+    else
+      return false;
     return true;
   }
 

@@ -17,10 +17,9 @@
 // its field this way), resolved together with the rest.
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/LayoutContext.h"
 

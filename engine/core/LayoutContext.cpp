@@ -23,7 +23,8 @@ nlohmann::json SaveContext::NameObject(const GameObject* target) const {
     // Child indices from the copy's root, so the copy's references land in the copy.
     std::vector<int> path;
     const Transform* t = &target->transform();
-    for (; t && t != &copy_root->transform(); t = t->parent()) path.insert(path.begin(), t->GetSiblingIndex());
+    for (; t && t != &copy_root->transform(); t = t->parent())
+      path.insert(path.begin(), t->GetSiblingIndex());
     if (t) return nlohmann::json{{"local", path}};
     return nlohmann::json{{"id", {target->id().index, target->id().generation}}};
   }
@@ -38,7 +39,8 @@ void FieldCodec<Color>::Read(const nlohmann::json& j, Color& v, LoadContext& ctx
     float c[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < s.size() / 2; ++i) {
       unsigned value = 0;
-      if (std::sscanf(s.substr(i * 2, 2).c_str(), "%2x", &value) != 1) ctx.Fail("bad hex digits in colour");
+      if (std::sscanf(s.substr(i * 2, 2).c_str(), "%2x", &value) != 1)
+        ctx.Fail("bad hex digits in colour");
       c[i] = static_cast<float>(value) / 255.0f;
     }
     v = {c[0], c[1], c[2], c[3]};

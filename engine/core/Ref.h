@@ -16,13 +16,12 @@ class Ref {
   Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
   Ref(T* target) : id_(target ? target->id() : ObjectId{}) {}  // NOLINT
   template <class U>
-    requires std::is_base_of_v<T, U>
-  Ref(const Ref<U>& other) : id_(other.id()) {}  // NOLINT
+  requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : id_(other.id()) {}  // NOLINT
 
   // A ref is only ever made from a T and ids are never reused, so whatever its id still
   // finds is that T: no cast search is needed.
   T* get() const {
-    if constexpr (requires(Object* o) { static_cast<T*>(o); }) {
+    if constexpr (requires(Object * o) { static_cast<T*>(o); }) {
       return static_cast<T*>(Object::Find(id_));
     } else {
       return dynamic_cast<T*>(Object::Find(id_));

@@ -16,7 +16,8 @@ Transform* Transform::Find(const std::string& path) const {
   size_t start = 0;
   while (cur && start <= path.size()) {
     size_t slash = path.find('/', start);
-    std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    std::string part =
+        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     const Transform* next = nullptr;
     for (Transform* c : cur->children_) {
       if (c->owner_->name == part) {

@@ -63,8 +63,8 @@ class Tweens {
   struct Entry {
     int id;
     ObjectId target;
-    std::function<void()> begin;        // captures the start value
-    std::function<void(float)> apply;   // eased progress 0..1
+    std::function<void()> begin;       // captures the start value
+    std::function<void(float)> apply;  // eased progress 0..1
     float duration;
     float delay = 0;
     float elapsed = 0;

@@ -8,11 +8,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <typeinfo>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/FieldCodec.h"
 #include "engine/core/LayoutContext.h"
@@ -94,14 +93,14 @@ class Declaration {
 
   template <class V>
   Declaration& Field(const std::string& name, V T::*member) {
-    type_.fields.push_back(FieldInfo{
-        name,
-        [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-          FieldCodec<V>::Read(j, static_cast<T&>(c).*member, ctx);
-        },
-        [member](const Component& c, const SaveContext& ctx) {
-          return FieldCodec<V>::Write(static_cast<const T&>(c).*member, ctx);
-        }});
+    type_.fields.push_back(
+        FieldInfo{name,
+                  [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                    FieldCodec<V>::Read(j, static_cast<T&>(c).*member, ctx);
+                  },
+                  [member](const Component& c, const SaveContext& ctx) {
+                    return FieldCodec<V>::Write(static_cast<const T&>(c).*member, ctx);
+                  }});
     return *this;
   }
 
@@ -141,7 +140,9 @@ class Declaration {
 
 // Types with no fields of their own need no Declare.
 template <class T>
-concept Declares = requires(Declaration<T>& d) { T::Declare(d); };
+concept Declares = requires(Declaration<T>& d) {
+  T::Declare(d);
+};
 
 class TypeRegistry {
  public:

@@ -9,7 +9,8 @@ namespace engine {
 
 namespace {
 std::filesystem::path FromEnvironment(const char* variable, const char* under_home) {
-  if (const char* value = std::getenv(variable); value && std::filesystem::path(value).is_absolute()) {
+  if (const char* value = std::getenv(variable);
+      value && std::filesystem::path(value).is_absolute()) {
     return value;
   }
   return HomeFolder() / under_home;

@@ -19,8 +19,8 @@ void CameraBackground::Draw(render::Renderer& renderer, const render::CameraData
   const int th = camera.target ? camera.target->height() : renderer.display().height();
   const render::PixelRect view = render::ViewportPixels(camera, tw, th);
   if (view.width <= 0 || view.height <= 0) return;
-  const PictureFit fit = PictureFit::Cover(picture->width, picture->height, view.width,
-                                           view.height, tracker->IsFrontCamera());
+  const PictureFit fit = PictureFit::Cover(picture->width, picture->height, view.width, view.height,
+                                           tracker->IsFrontCamera());
   float u0, v0, u1, v1;
   fit.VisibleUv(picture->width, picture->height, &u0, &v0, &u1, &v1);
 
@@ -56,8 +56,7 @@ void CameraBackground::Draw(render::Renderer& renderer, const render::CameraData
   renderer.DrawMesh(quad_, model, m, sortingOrder);
 
   // The head in the picture hides what is behind it.
-  if (tracker->faceVisible() && tracker->occluder() &&
-      !tracker->occluder()->positions.empty()) {
+  if (tracker->faceVisible() && tracker->occluder() && !tracker->occluder()->positions.empty()) {
     render::MaterialData depth;
     depth.shader = render::kDepthOnly;
     renderer.DrawMesh(tracker->occluder(), Mat4::Identity(), depth, sortingOrder + 1);

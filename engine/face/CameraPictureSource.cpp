@@ -69,7 +69,8 @@ bool CameraPictureSource::IsPictureFile(const std::string& path) {
   return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
 }
 
-std::string CameraPictureSource::CheckSize(const std::string& what, long long width, long long height) {
+std::string CameraPictureSource::CheckSize(const std::string& what, long long width,
+                                           long long height) {
   if (width > 0 && height > 0 && width * height <= kMaxPixels) return {};
   return what + " is " + std::to_string(width) + "x" + std::to_string(height) + ", more than the " +
          std::to_string(kMaxPixels) + " pixels a camera picture may have";

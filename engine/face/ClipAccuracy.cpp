@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-
 #include <opencv2/imgproc.hpp>
 
 namespace engine::face {

@@ -11,12 +11,12 @@ namespace engine::face {
 // the clip's first (still) frame carried along the clip's exact motion.
 struct ClipAccuracy {
   int frames = 0;
-  int tracked = 0;      // frames with a face
-  double error = 0;     // mean distance, pixels, of tracked landmarks from the reference
-  double jitter = 0;    // mean frame-to-frame change of that difference, pixels
-  double max_error = 0; // worst frame's mean distance
-  double detect_ms = 0; // mean time of one detection on a whole frame
-  double track_ms = 0;  // mean time of one tracked frame (crop, landmarks, filter, pose)
+  int tracked = 0;       // frames with a face
+  double error = 0;      // mean distance, pixels, of tracked landmarks from the reference
+  double jitter = 0;     // mean frame-to-frame change of that difference, pixels
+  double max_error = 0;  // worst frame's mean distance
+  double detect_ms = 0;  // mean time of one detection on a whole frame
+  double track_ms = 0;   // mean time of one tracked frame (crop, landmarks, filter, pose)
 
   static ClipAccuracy Measure(const FaceModelFiles& models, const KnownMotionClip& clip,
                               const cv::Mat& photo, FacePipeline::Options options);

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <array>
-#include <string>
-#include <vector>
-
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
+#include <string>
+#include <vector>
 
 namespace engine::face {
 

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
-
 #include <opencv2/imgproc.hpp>
+#include <stdexcept>
 
 #include "engine/face/FaceDetector.h"
 
@@ -34,8 +33,8 @@ LandmarkResult FaceLandmarker::Run(const cv::Mat& bgr, const FaceRegion& region)
   cv::Mat crop;
   cv::warpAffine(bgr, crop, cv::Mat(to_picture), cv::Size(kInput, kInput),
                  cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT);
-  cv::Mat blob = cv::dnn::blobFromImage(crop, 1.0 / 255.0, cv::Size(), cv::Scalar(), true,
-                                        false, CV_32F);
+  cv::Mat blob =
+      cv::dnn::blobFromImage(crop, 1.0 / 255.0, cv::Size(), cv::Scalar(), true, false, CV_32F);
   net_.setInput(blob);
   std::vector<cv::Mat> out;
   net_.forward(out, outputs_);

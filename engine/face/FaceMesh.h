@@ -23,9 +23,7 @@ class FaceMesh : public Component {
 
   const render::MeshRef& mesh() const { return mesh_; }
 
-  static void Declare(Declaration<FaceMesh>& d) {
-    d.Field("faceTracker", &FaceMesh::faceTracker);
-  }
+  static void Declare(Declaration<FaceMesh>& d) { d.Field("faceTracker", &FaceMesh::faceTracker); }
 
  private:
   render::MeshRef mesh_;

@@ -1,7 +1,6 @@
 #include "engine/face/FacePipeline.h"
 
 #include <cmath>
-
 #include <opencv2/calib3d.hpp>
 
 #include "engine/core/Log.h"
@@ -141,8 +140,7 @@ void FacePipeline::SolvePose(TrackedFace& face, float focal) {
     model.emplace_back(c.x, -c.y, -c.z);
     image.emplace_back(face.landmarks[i].x, face.landmarks[i].y);
   }
-  const cv::Matx33d k(focal, 0, face.image_width * 0.5, 0, focal, face.image_height * 0.5, 0,
-                      0, 1);
+  const cv::Matx33d k(focal, 0, face.image_width * 0.5, 0, focal, face.image_height * 0.5, 0, 0, 1);
   try {
     const bool ok = cv::solvePnP(model, image, k, cv::noArray(), rvec_, tvec_, have_pose_,
                                  cv::SOLVEPNP_ITERATIVE);

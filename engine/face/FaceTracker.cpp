@@ -1,7 +1,6 @@
 #include "engine/face/FaceTracker.h"
 
 #include <cmath>
-
 #include <opencv2/calib3d.hpp>
 
 #include "engine/core/Log.h"
@@ -132,8 +131,10 @@ void FaceTracker::OnFrameStart() {
   }
   const bool seen = face_.found && now - last_seen_ <= lostHoldSeconds;
   visible_ = seen;
-  if (seen) Place();
-  else world_landmarks_.clear();
+  if (seen)
+    Place();
+  else
+    world_landmarks_.clear();
   ShowFaceObjects(seen);
   worker_->Request(now, focal_per_height_);
 }
@@ -193,9 +194,8 @@ void FaceTracker::Place() {
   const render::CameraData data = camera->Data();
   const int tw = camera->pixelWidth(), th = camera->pixelHeight();
   const render::PixelRect view = render::ViewportPixels(data, tw, th);
-  const PictureFit fit =
-      PictureFit::Cover(face_.image_width, face_.image_height, view.width, view.height,
-                        frontCamera);
+  const PictureFit fit = PictureFit::Cover(face_.image_width, face_.image_height, view.width,
+                                           view.height, frontCamera);
   // The scene camera's focal length in view pixels, and the same camera in picture pixels
   // for the worker's head pose.
   const float half_fov = data.field_of_view * 0.5f * 3.14159265f / 180.0f;
@@ -214,14 +214,15 @@ void FaceTracker::Place() {
   const CanonicalFace* canonical = CanonicalFace::Installed();
   if (face_.pose_valid && canonical && canonical->positions.size() == face_.landmarks.size()) {
     cv::Matx33f r;
-    cv::Rodrigues(cv::Vec3f(face_.rotation_vector.x, face_.rotation_vector.y,
-                            face_.rotation_vector.z), r);
+    cv::Rodrigues(
+        cv::Vec3f(face_.rotation_vector.x, face_.rotation_vector.y, face_.rotation_vector.z), r);
     double sum = 0;
     for (const Vec3& c : canonical->positions) {
       // Depth of the canonical vertex in the camera (model axes: y down, z away).
       sum += r(2, 0) * c.x - r(2, 1) * c.y - r(2, 2) * c.z;
     }
-    distance = (static_cast<float>(sum / canonical->positions.size()) + face_.translation.z) * units;
+    distance =
+        (static_cast<float>(sum / canonical->positions.size()) + face_.translation.z) * units;
   } else if (face_.pose_valid) {
     distance = face_.translation.z * units;
   }

@@ -34,8 +34,8 @@ cv::Matx23f KnownMotionClip::PhotoToFrame(int i) const {
 
 cv::Mat KnownMotionClip::Frame(const cv::Mat& photo, int i) const {
   cv::Mat out;
-  cv::warpAffine(photo, out, cv::Mat(PhotoToFrame(i)), cv::Size(width, height),
-                 cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  cv::warpAffine(photo, out, cv::Mat(PhotoToFrame(i)), cv::Size(width, height), cv::INTER_LINEAR,
+                 cv::BORDER_REPLICATE);
   if (noise > 0) {
     // The same noise for the same frame, every run.
     cv::RNG rng(0x9e3779b9u + static_cast<unsigned>(i));

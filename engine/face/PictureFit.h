@@ -16,8 +16,8 @@ struct PictureFit {
   float view_height = 0;
   bool mirror = false;
 
-  static PictureFit Cover(int picture_width, int picture_height, int view_width,
-                          int view_height, bool mirror);
+  static PictureFit Cover(int picture_width, int picture_height, int view_width, int view_height,
+                          bool mirror);
 
   // Picture pixel (origin top-left, y down) -> view pixel with the origin bottom-left, as
   // the engine's screen points are.

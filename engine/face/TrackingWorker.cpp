@@ -94,7 +94,8 @@ void TrackingWorker::Run() {
   }
   std::unique_ptr<FacePipeline> pipeline;
   if (const std::string missing = models_.FirstMissing(); !missing.empty()) {
-    Log("face: model " + missing + " is not there (run tools/fetch_face_models.sh); the "
+    Log("face: model " + missing +
+        " is not there (run tools/fetch_face_models.sh); the "
         "camera picture is shown without tracking");
   } else {
     try {

@@ -9,8 +9,8 @@ namespace engine::face {
 
 // A V4L2 camera streaming into two memory-mapped buffers (more only when its driver needs
 // them): a reader slower than the camera gets the newest picture, and the older ones go
-// straight back to the device, never into a queue. Pictures come as YUYV or Motion-JPEG, whichever the device
-// gives, and are read as BGR.
+// straight back to the device, never into a queue. Pictures come as YUYV or Motion-JPEG, whichever
+// the device gives, and are read as BGR.
 class V4l2Camera {
  public:
   V4l2Camera() = default;

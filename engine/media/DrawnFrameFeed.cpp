@@ -16,8 +16,8 @@ constexpr double kLongestPictureDelay = 1.0;
 }  // namespace
 
 DrawnFrameFeed::DrawnFrameFeed(std::shared_ptr<Mp4Recorder> recorder,
-                         std::shared_ptr<RecordingClock> clock, Source source,
-                         PictureTime picture_time)
+                               std::shared_ptr<RecordingClock> clock, Source source,
+                               PictureTime picture_time)
     : recorder_(std::move(recorder)),
       clock_(std::move(clock)),
       source_(source),

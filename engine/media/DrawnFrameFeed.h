@@ -32,7 +32,7 @@ class DrawnFrameFeed {
   using PictureTime = std::function<std::optional<double>()>;
 
   DrawnFrameFeed(std::shared_ptr<Mp4Recorder> recorder, std::shared_ptr<RecordingClock> clock,
-              Source source = Source::kCameras, PictureTime picture_time = nullptr);
+                 Source source = Source::kCameras, PictureTime picture_time = nullptr);
   ~DrawnFrameFeed();
   DrawnFrameFeed(const DrawnFrameFeed&) = delete;
   DrawnFrameFeed& operator=(const DrawnFrameFeed&) = delete;

@@ -38,7 +38,7 @@ struct RecorderStats {
   // Slots of the frame rate that got no frame of their own (a frame drawn late, dropped or
   // stamped into the slot before) and show the picture before them again.
   std::int64_t frames_repeated = 0;
-  std::int64_t audio_frames = 0;    // sample frames written to the sound track
+  std::int64_t audio_frames = 0;  // sample frames written to the sound track
 };
 
 // An MP4 file of H.264 video (libx264 at a fixed bit rate with a key frame at each multiple

@@ -165,10 +165,10 @@ Rect2D Draw2D::Visible() const {
   if (!clips_.empty()) clip = Intersect(clip, clips_.back());
   // A frame drawn in part draws nothing outside its damage (GL pixels, origin bottom-left).
   if (const auto& damage = renderer_.damage(); damage && on_screen_) {
-    clip = Intersect(clip, Rect2D{static_cast<float>(damage->x),
-                                  static_cast<float>(height_ - damage->y - damage->height),
-                                  static_cast<float>(damage->width),
-                                  static_cast<float>(damage->height)});
+    clip = Intersect(clip,
+                     Rect2D{static_cast<float>(damage->x),
+                            static_cast<float>(height_ - damage->y - damage->height),
+                            static_cast<float>(damage->width), static_cast<float>(damage->height)});
   }
   return clip;
 }
@@ -341,7 +341,8 @@ void Draw2D::Flush() {
       blending = blend;
     }
     const unsigned texture = renderer_.textures().Get(b.picture);
-    const Shader& shader = texture != renderer_.textures().white() ? textured : *textured.untextured;
+    const Shader& shader =
+        texture != renderer_.textures().white() ? textured : *textured.untextured;
     if (shader.program != program) {
       program = shader.program;
       glUseProgram(program);

@@ -130,10 +130,10 @@ class FrameRenderer {
   // The 2D layer as a picture: laid over frames in which only the scene under it changed;
   // the scene is then drawn only where the layer lets it show (see UiLayer).
   UiLayer ui_layer_;
-  FrameThrottle throttle_;               // at most one drawn frame waits in GL
-  DrawList list_;                        // the frame being drawn
-  std::size_t ui_first_command_ = 0;     // where the 2D layer's commands begin in the list
-  std::size_t ui_first_call_ = 0;        // where the 2D calls begin in the frame's calls
+  FrameThrottle throttle_;            // at most one drawn frame waits in GL
+  DrawList list_;                     // the frame being drawn
+  std::size_t ui_first_command_ = 0;  // where the 2D layer's commands begin in the list
+  std::size_t ui_first_call_ = 0;     // where the 2D calls begin in the frame's calls
   std::uint64_t last_ui_digest_ = 0;
   int whole_scene_frames_ = 0;  // drawn frames in a row whose scene changed everywhere
 

@@ -14,7 +14,8 @@ inline constexpr const char* kUnlitTexture = "Unlit/Texture";            // _Mai
 inline constexpr const char* kUnlitTransparent = "Unlit/Transparent";    // always blended
 inline constexpr const char* kParticlesAdditive = "Particles/Additive";  // added to the screen
 inline constexpr const char* kDottedLine = "Kiln/DottedLine";            // blended, dashed along u
-inline constexpr const char* kDepthOnly = "Kiln/DepthOnly";  // opaque pass, depth only: hides what is behind
+inline constexpr const char* kDepthOnly =
+    "Kiln/DepthOnly";  // opaque pass, depth only: hides what is behind
 
 // What a material hands to a draw: its shader by name and its properties.
 //

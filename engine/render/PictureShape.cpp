@@ -43,7 +43,9 @@ std::vector<PictureShape::Knot> Knots(const std::vector<std::uint32_t>& line) {
   // straight, and what is drawn instead differs from the picture by a step or so, which
   // does not show.
   constexpr float kTolerance = 1.0f;
-  auto channel = [&](std::size_t i, int c) { return static_cast<float>((line[i] >> (8 * c)) & 0xff); };
+  auto channel = [&](std::size_t i, int c) {
+    return static_cast<float>((line[i] >> (8 * c)) & 0xff);
+  };
   auto straight = [&](std::size_t a, std::size_t b) {
     for (std::size_t i = a + 1; i < b; ++i) {
       const float f = static_cast<float>(i - a) / static_cast<float>(b - a);

@@ -191,7 +191,8 @@ void ShareCardScreen::Share(const std::string& score_text) {
 
 void ShareCardScreen::ShowCard(std::size_t index) {
   if (!sharePanel || index >= shareImages.size()) return;
-  if (auto* image = sharePanel->GetComponent<engine::ui::Image>()) image->sprite = shareImages[index];
+  if (auto* image = sharePanel->GetComponent<engine::ui::Image>())
+    image->sprite = shareImages[index];
 }
 
 void ShareCardScreen::SetPlayerHighScoreImage() { ShowCard(0); }

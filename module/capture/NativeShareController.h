@@ -70,8 +70,8 @@ class NativeShareController : public engine::Component {
         .Field("TopPanel", &NativeShareController::TopPanel)
         .Field("BottomPanel", &NativeShareController::BottomPanel);
     d.Operation("ShareScreenshotWithText", &NativeShareController::ShareScreenshotWithText)
-        .Operation("Share", static_cast<void (NativeShareController::*)()>(
-                                &NativeShareController::Share))
+        .Operation("Share",
+                   static_cast<void (NativeShareController::*)()>(&NativeShareController::Share))
         .Operation("Close", &NativeShareController::Close)
         .Operation("Back", &NativeShareController::Back)
         .Operation("Quit", &NativeShareController::Quit);

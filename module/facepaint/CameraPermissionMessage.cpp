@@ -10,7 +10,8 @@ namespace kiln {
 void CameraPermissionMessage::Awake() {
   if (!faceTracker) return;
   hooked_ = faceTracker;
-  token_ = faceTracker->CameraFailed.Add([this](const std::string& reason) { CameraFailed(reason); });
+  token_ =
+      faceTracker->CameraFailed.Add([this](const std::string& reason) { CameraFailed(reason); });
 }
 
 void CameraPermissionMessage::Start() {

@@ -14,7 +14,8 @@ void HeadFollower::Update() {
   transform().SetPosition(head->transform().position());
   transform().SetRotation(head->transform().rotation());
   const bool shown = tracker->faceVisible();
-  for (auto* renderer : gameObject()->GetComponentsInChildren<engine::render::RendererComponent>(true)) {
+  for (auto* renderer :
+       gameObject()->GetComponentsInChildren<engine::render::RendererComponent>(true)) {
     if (renderer->enabled() != shown) renderer->SetEnabled(shown);
   }
 }

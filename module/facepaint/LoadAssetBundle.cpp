@@ -59,7 +59,9 @@ void SetMainTexture(engine::GameObject* object, engine::PictureRef texture) {
 
 std::string NameOf(const engine::PictureRef& texture) { return texture ? texture->name : ""; }
 
-bool Contains(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
+bool Contains(const std::string& name, const char* part) {
+  return name.find(part) != std::string::npos;
+}
 
 }  // namespace
 
@@ -230,7 +232,9 @@ void LoadAssetBundle::BuildMaskButton(const engine::bundles::AssetBundle& bundle
 }
 
 void LoadAssetBundle::StyleScreen(const engine::bundles::AssetBundle& bundle) {
-  auto art = [&](const char* file) { return bundle.LoadSprite(std::string(kArtworkFolder) + file); };
+  auto art = [&](const char* file) {
+    return bundle.LoadSprite(std::string(kArtworkFolder) + file);
+  };
 
   SetSprite(ImageOf(HeadLineLogo), art("headline_bar.png"));
   SetSprite(ImageOf(HeadLineLogoImageSponsor), art("headline_bar_sponsor.png"), true);

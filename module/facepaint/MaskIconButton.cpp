@@ -12,9 +12,7 @@
 
 namespace kiln {
 
-void MaskIconButton::Awake() {
-  LoadAssetBundle = engine::World::Current().Find("LoadAssetBundle");
-}
+void MaskIconButton::Awake() { LoadAssetBundle = engine::World::Current().Find("LoadAssetBundle"); }
 
 void MaskIconButton::SetMaskName(const std::string& name, engine::PictureRef texture) {
   maskName = name;
@@ -22,7 +20,8 @@ void MaskIconButton::SetMaskName(const std::string& name, engine::PictureRef tex
 }
 
 ::kiln::LoadAssetBundle* MaskIconButton::Styler() const {
-  auto* styler = LoadAssetBundle ? LoadAssetBundle->GetComponent<::kiln::LoadAssetBundle>() : nullptr;
+  auto* styler =
+      LoadAssetBundle ? LoadAssetBundle->GetComponent<::kiln::LoadAssetBundle>() : nullptr;
   if (!styler) engine::Log("Mask button " + gameObject()->name + ": no LoadAssetBundle to tell");
   return styler;
 }
@@ -51,7 +50,8 @@ void MaskIconButton::ClickMaskButton() {
   if (ui->simplescroll) ui->simplescroll->GoToPanel(index);
   if (!ui->MaskSelect.empty()) {
     auto* button = GetComponent<engine::ui::Button>();
-    engine::ui::Image* image = button ? button->targetGraphic.get() : GetComponent<engine::ui::Image>();
+    engine::ui::Image* image =
+        button ? button->targetGraphic.get() : GetComponent<engine::ui::Image>();
     ui->MaskSelect(image ? image->sprite.name : std::string());
   }
 }

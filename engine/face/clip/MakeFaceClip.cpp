@@ -2,9 +2,8 @@
 // demo clip of a face photo (640x480, 30 fps, 3 s) and the motion of every frame.
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-
 #include <opencv2/imgcodecs.hpp>
+#include <string>
 
 #include "engine/face/KnownMotionClip.h"
 

@@ -43,8 +43,8 @@ void RoomForStats::Update() {
   const int h = engine::app::Screen::height();
   const float units = ScaleOf(*panel, w, h);
   const panels::StatsRoom room = panels::StatsRoom::For(
-      panels::StatsRoom::OpenFraction(rect->anchoredPosition.x, rect->sizeDelta.x),
-      reach * units, headerBand * units, w, h);
+      panels::StatsRoom::OpenFraction(rect->anchoredPosition.x, rect->sizeDelta.x), reach * units,
+      headerBand * units, w, h);
   if (engine::render::SceneCamera* camera = FieldCamera.get()) {
     camera->rect = {0, room.viewportY, room.scale, room.scale};
   }

@@ -4,8 +4,7 @@
 
 namespace kiln::panels {
 
-StatsRoom StatsRoom::For(float open, float reach, float band, int screen_width,
-                         int screen_height) {
+StatsRoom StatsRoom::For(float open, float reach, float band, int screen_width, int screen_height) {
   StatsRoom room;
   if (screen_width <= 0 || screen_height <= 0) return room;
   open = std::clamp(open, 0.0f, 1.0f);

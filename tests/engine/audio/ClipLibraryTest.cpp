@@ -1,5 +1,3 @@
-#include "engine/audio/ClipLibrary.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/ClipLibrary.h"
 #include "engine/core/Log.h"
 
 namespace engine::audio {
@@ -49,9 +48,8 @@ class ClipLibraryTest : public ::testing::Test {
   void SetUp() override {
     SetStderrLogging(false);
     root_ = fs::temp_directory_path() /
-            ("kiln_clips_" + std::string(::testing::UnitTest::GetInstance()
-                                             ->current_test_info()
-                                             ->name()));
+            ("kiln_clips_" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "resources");
   }
@@ -115,9 +113,8 @@ TEST_F(ClipLibraryTest, RejectsNamesThatLeaveTheResources) {
   WriteFile(resources() / "Sound/ok.wav", MonoWav(22050, 100, 1000));
   const std::string outside = (root_ / "outside").string();
   for (const std::string& name :
-       {std::string("../outside"), std::string("Sound/../../outside"), outside,
-        std::string(""), std::string("Sound//ok"), std::string("./Sound/ok"),
-        std::string("Sound\\ok")}) {
+       {std::string("../outside"), std::string("Sound/../../outside"), outside, std::string(""),
+        std::string("Sound//ok"), std::string("./Sound/ok"), std::string("Sound\\ok")}) {
     SCOPED_TRACE(name);
     LogCapture log;
     EXPECT_EQ(library_.Load(resources(), name), nullptr);

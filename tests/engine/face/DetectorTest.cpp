@@ -1,12 +1,12 @@
-#include <cmath>
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "engine/face/FaceDetector.h"
 #include "engine/face/FaceLandmarker.h"
 #include "engine/face/FacePipeline.h"
-#include <opencv2/imgproc.hpp>
 #include "tests/engine/face/FaceTestSupport.h"
 
 namespace engine::face {
@@ -45,17 +45,31 @@ TEST(FaceDecoding, ScoresBoxesKeypointsAndMerging) {
     float cx, cy, w;  // the first face
   } cases[] = {
       {"nothing above the threshold", {{10, 0.3f, 0, 0, 20, 20}}, 0, 0, 0, 0},
-      {"one face on a fine anchor", {{2 * (16 * 5 + 4), 0.9f, 2, -1, 30, 30}}, 1,
-       4.5f * 8 + 2, 5.5f * 8 - 1, 30},
-      {"one face on a coarse anchor", {{512 + 6 * (8 * 3 + 2), 0.8f, 0, 0, 50, 40}}, 1,
-       2.5f * 16, 3.5f * 16, 50},
+      {"one face on a fine anchor",
+       {{2 * (16 * 5 + 4), 0.9f, 2, -1, 30, 30}},
+       1,
+       4.5f * 8 + 2,
+       5.5f * 8 - 1,
+       30},
+      {"one face on a coarse anchor",
+       {{512 + 6 * (8 * 3 + 2), 0.8f, 0, 0, 50, 40}},
+       1,
+       2.5f * 16,
+       3.5f * 16,
+       50},
       // Two overlapping boxes fold into one, weighted by score.
       {"overlapping boxes merge",
        {{2 * (16 * 5 + 4), 0.9f, 0, 0, 30, 30}, {2 * (16 * 5 + 4) + 1, 0.9f, 4, 0, 30, 30}},
-       1, 4.5f * 8 + 2, 5.5f * 8, 30},
+       1,
+       4.5f * 8 + 2,
+       5.5f * 8,
+       30},
       {"far apart boxes stay apart",
-       {{2 * (16 * 2 + 2), 0.95f, 0, 0, 20, 20}, {2 * (16 * 12 + 12), 0.7f, 0, 0, 20, 20}}, 2,
-       2.5f * 8, 2.5f * 8, 20},
+       {{2 * (16 * 2 + 2), 0.95f, 0, 0, 20, 20}, {2 * (16 * 12 + 12), 0.7f, 0, 0, 20, 20}},
+       2,
+       2.5f * 8,
+       2.5f * 8,
+       20},
       {"a box of no size is dropped", {{40, 0.9f, 0, 0, 0, 30}}, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -91,7 +105,7 @@ TEST(FaceDecoding, ScoresBoxesKeypointsAndMerging) {
 struct MarkedFace {
   const char* photo;
   cv::Point2f eye_a, eye_b, nose, mouth;
-  float tolerance;           // pixels, for the landmarks; the small face is marked to a pixel or two
+  float tolerance;  // pixels, for the landmarks; the small face is marked to a pixel or two
   float detector_tolerance;  // the detector's six keypoints only seed the landmark crop
 };
 
@@ -193,10 +207,10 @@ TEST(FaceLandmarks, TurnedRegionFollowsATiltedFace) {
   }();
   const FaceRegion r = RegionFromLandmarks(points);
   EXPECT_NEAR(r.angle * 180 / 3.14159265f, 30, 4);
-  const cv::Point2f nose(static_cast<float>(turn.at<double>(0, 0) * 224 + turn.at<double>(0, 1) * 126 +
-                                            turn.at<double>(0, 2)),
-                         static_cast<float>(turn.at<double>(1, 0) * 224 + turn.at<double>(1, 1) * 126 +
-                                            turn.at<double>(1, 2)));
+  const cv::Point2f nose(static_cast<float>(turn.at<double>(0, 0) * 224 +
+                                            turn.at<double>(0, 1) * 126 + turn.at<double>(0, 2)),
+                         static_cast<float>(turn.at<double>(1, 0) * 224 +
+                                            turn.at<double>(1, 1) * 126 + turn.at<double>(1, 2)));
   EXPECT_LT(Distance({face.landmarks[4].x, face.landmarks[4].y}, nose), 4);
 }
 

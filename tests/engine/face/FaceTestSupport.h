@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include <gtest/gtest.h>
+
 #include <opencv2/imgcodecs.hpp>
+#include <string>
 
 #include "engine/face/FaceModels.h"
 
@@ -19,9 +19,9 @@ inline cv::Mat Photo(const std::string& name) {
 
 // The models come from tools/fetch_face_models.sh, which the build runs; without them a
 // test cannot say anything, so it fails and says why.
-#define REQUIRE_FACE_MODELS()                                                      \
-  do {                                                                             \
-    const auto missing = ::engine::face::testing::Models().FirstMissing();         \
+#define REQUIRE_FACE_MODELS()                                                                 \
+  do {                                                                                        \
+    const auto missing = ::engine::face::testing::Models().FirstMissing();                    \
     ASSERT_TRUE(missing.empty()) << missing << " is missing: run tools/fetch_face_models.sh"; \
   } while (0)
 

@@ -37,8 +37,8 @@ namespace {
 using kiln::test::EventuallyTrue;
 
 std::string TempFile(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("kiln_face_test_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kiln_face_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return (dir / name).string();
 }
@@ -50,10 +50,8 @@ TEST(PictureFit, CoversTheViewAndMirrorsForTheFrontCamera) {
     Vec2 picture;
     Vec2 view;  // origin bottom-left
   } cases[] = {
-      {false, {0, 0}, {0, 720 + 120}},
-      {false, {100, 240}, {200, 360}},
-      {true, {100, 240}, {1280 - 200, 360}},
-      {true, {640, 480}, {0, -120}},
+      {false, {0, 0}, {0, 720 + 120}},       {false, {100, 240}, {200, 360}},
+      {true, {100, 240}, {1280 - 200, 360}}, {true, {640, 480}, {0, -120}},
       {false, {320, 60}, {640, 720}},  // the top edge of what shows
   };
   for (const auto& c : cases) {
@@ -276,8 +274,8 @@ TEST_F(FaceTrackerScene, EachVideoPictureIsTrackedOnceIntoOneStreamedPicture) {
 TEST_F(FaceTrackerScene, CameraThatCannotBeOpenedRaisesCameraFailedOnce) {
   const std::string not_a_picture = TempFile("broken.png");
   { std::ofstream(not_a_picture) << "not a picture"; }
-  for (const std::string& source : std::vector<std::string>{"/dev/video63", TempFile("missing.avi"), not_a_picture,
-                                   std::string()}) {
+  for (const std::string& source : std::vector<std::string>{"/dev/video63", TempFile("missing.avi"),
+                                                            not_a_picture, std::string()}) {
     SCOPED_TRACE(source);
     failures.clear();
     FaceTracker* t = AddTracker(source);

@@ -1,6 +1,6 @@
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <opencv2/calib3d.hpp>
 
 #include "engine/face/ClipAccuracy.h"
@@ -49,7 +49,8 @@ TEST(FaceTracking, DetectsOnceThenTracksFromTheLandmarks) {
   const KnownMotionClip clip = AstronautClip();
   const cv::Mat photo = Photo("astronaut.png");
   FacePipeline pipeline(Models());
-  for (int i = 0; i < 30; ++i) ASSERT_TRUE(pipeline.Process(clip.Frame(photo, i), i / 30.0, 400).found);
+  for (int i = 0; i < 30; ++i)
+    ASSERT_TRUE(pipeline.Process(clip.Frame(photo, i), i / 30.0, 400).found);
   EXPECT_EQ(pipeline.stats().detections, 1);
   EXPECT_EQ(pipeline.stats().tracked, 30);
 }
@@ -88,7 +89,10 @@ TEST(FaceTracking, HeadPoseFacesTheCameraAndTurnsWithTheHead) {
   // The clip's roll shows as a turn about the camera's axis of the same size.
   int tilted = 0;
   for (int i = 1; i < clip.frames; ++i) {
-    if (std::abs(clip.MotionAt(i).angle_deg) > 10) { tilted = i; break; }
+    if (std::abs(clip.MotionAt(i).angle_deg) > 10) {
+      tilted = i;
+      break;
+    }
   }
   ASSERT_GT(tilted, 0);
   TrackedFace turned;
@@ -96,8 +100,8 @@ TEST(FaceTracking, HeadPoseFacesTheCameraAndTurnsWithTheHead) {
   ASSERT_TRUE(turned.pose_valid);
   cv::Matx33f r0, r1;
   cv::Rodrigues(rv, r0);
-  cv::Rodrigues(cv::Vec3f(turned.rotation_vector.x, turned.rotation_vector.y,
-                          turned.rotation_vector.z), r1);
+  cv::Rodrigues(
+      cv::Vec3f(turned.rotation_vector.x, turned.rotation_vector.y, turned.rotation_vector.z), r1);
   const cv::Matx33f delta = r1 * r0.t();
   const float roll = std::atan2(delta(1, 0), delta(0, 0)) * 180 / 3.14159265f;
   // Counter-clockwise as seen is negative about the camera's forward axis (y down).

@@ -158,7 +158,8 @@ TEST(DrawnFrameFeed, TheWholeFrameSourceRecordsTheUiOverTheCameras) {
     // Set up before the frames come: the queue does not hold a busy machine's set-up time.
     ASSERT_TRUE(camera_recorder->ok() && whole_recorder->ok());
     media::DrawnFrameFeed camera_input(camera_recorder, clock);
-    media::DrawnFrameFeed whole_input(whole_recorder, clock, media::DrawnFrameFeed::Source::kWholeFrame);
+    media::DrawnFrameFeed whole_input(whole_recorder, clock,
+                                      media::DrawnFrameFeed::Source::kWholeFrame);
     for (int i = 0; i < 20; ++i) {
       world.Step(1.0 / 30);
       frame.Present();

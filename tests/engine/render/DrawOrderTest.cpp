@@ -55,7 +55,8 @@ class DrawOrderTest : public GlFixture {
   // A row of overlapping translucent markers of one material at growing distance.
   static void DrawMarkers(const PictureRef& dot, bool own_order) {
     renderer_->BeginCamera(OrthoCamera({0.1f, 0.3f, 0.1f, 1}));
-    renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 8}, 9), Material(kUnlitColor, {0.2f, 0.5f, 0.2f, 1}));
+    renderer_->DrawMesh(Mesh::Quad(), Placed({0, 0, 8}, 9),
+                        Material(kUnlitColor, {0.2f, 0.5f, 0.2f, 1}));
     for (int i = 0; i < 12; ++i) {
       const float x = -4 + 0.7f * static_cast<float>(i), y = (i % 3 - 1) * 0.6f;
       // Separate draws: each its own sorting order, in the far-to-near order a batch keeps.
@@ -203,7 +204,8 @@ TEST_F(DrawOrderTest, TextureBlendsOnlyWhenAPixelIsTranslucent) {
   };
   Case cases[] = {{"alpha channel all 255", Flat(255, 255), true},
                   {"one pixel at 254", Flat(255, 254), false},
-                  {"no alpha channel", [] {
+                  {"no alpha channel",
+                   [] {
                      auto p = Flat(0, 0);
                      p->alpha = false;
                      return p;
@@ -264,10 +266,17 @@ TEST_F(DrawOrderTest, StaticLayerFollowsCameraAndItemChanges) {
     std::function<void(Scene&)> change;
   };
   const Case cases[] = {
-      {"camera moved", [](Scene& s) { s.camera = {0.5f, -0.25f, -10}; }},
-      {"static item recoloured", [](Scene& s) { s.board = {0.9f, 0.6f, 0.1f, 1}; }},
+      {"camera moved",
+       [](Scene& s) {
+         s.camera = {0.5f, -0.25f, -10};
+       }},
+      {"static item recoloured",
+       [](Scene& s) {
+         s.board = {0.9f, 0.6f, 0.1f, 1};
+       }},
       {"static item switched off", [](Scene& s) { s.board_shown = false; }},
-      {"static picture changed", [](Scene& s) {
+      {"static picture changed",
+       [](Scene& s) {
          s.ground->rgba[0] = 10;
          ++s.ground->revision;
        }},

@@ -205,13 +205,33 @@ TEST_F(FrameRendererTest, AChangeInPartOfTheScreenIsDrawnThereAndLooksAsIfDrawnW
     bool in_part;  // drawn in part of the screen, or whole
   };
   const std::vector<Change> changes = {
-      {"a moved object", [&] { box_->transform().SetPosition({1, 0.5f, 0}); }, true},
-      {"a moved line point", [&] { line_->SetPosition(1, {3, 1, 0}); }, true},
-      {"an image colour", [&] { image_->color = {1, 0.5f, 0.5f, 1}; }, true},
-      {"a moved panel", [&] { panel_->anchorMax = {0.35f, 1}; }, true},
+      {"a moved object",
+       [&] {
+         box_->transform().SetPosition({1, 0.5f, 0});
+       },
+       true},
+      {"a moved line point",
+       [&] {
+         line_->SetPosition(1, {3, 1, 0});
+       },
+       true},
+      {"an image colour",
+       [&] {
+         image_->color = {1, 0.5f, 0.5f, 1};
+       },
+       true},
+      {"a moved panel",
+       [&] {
+         panel_->anchorMax = {0.35f, 1};
+       },
+       true},
       {"a hidden object", [&] { box_->SetActive(false); }, false},  // one call fewer
       {"a changed text", [&] { text_->text = "Loaded"; }, true},
-      {"a camera move", [&] { camera_->transform().SetPosition({0.5f, 0, -10}); }, false},
+      {"a camera move",
+       [&] {
+         camera_->transform().SetPosition({0.5f, 0, -10});
+       },
+       false},
   };
   ASSERT_TRUE(Step());
   for (const Change& c : changes) {
@@ -246,7 +266,8 @@ TEST_F(FrameRendererTest, AChangedTextIsDrawnOnlyInItsBand) {
   GameObject* band = world_.CreateGameObject("Band", &canvas->transform());
   Rect(band, {0, 0.55f}, {1, 0.72f});
   band->AddComponent<ui::Image>()->color = {0.1f, 0.1f, 0.3f, 0.8f};
-  ui::Text* score = add_text("Score", {0, 0.55f}, {0.6f, 0.72f}, "NE 24 - PHI 31", TextAnchor::kMiddleLeft);
+  ui::Text* score =
+      add_text("Score", {0, 0.55f}, {0.6f, 0.72f}, "NE 24 - PHI 31", TextAnchor::kMiddleLeft);
   ui::Text* clock = add_text("Clock", {0.7f, 0.55f}, {1, 0.72f}, "12:04", TextAnchor::kMiddleRight);
   ui::Text* description = add_text("Description", {0, 0}, {1, 0.2f}, "T.Brady pass short left",
                                    TextAnchor::kMiddleCenter);

@@ -1,10 +1,10 @@
-#include "engine/render/PictureShape.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+
+#include "engine/render/PictureShape.h"
 
 namespace engine::render {
 namespace {
@@ -52,14 +52,22 @@ TEST(PictureShape, GradientsBecomeStraightRuns) {
   };
   const Case cases[] = {
       // Stored top row first: texture row 0 is the bottom, value 10 + 2 * 31.
-      {"straight down", Painted(3, 32, [](int, int y) { return Grey(10 + 2 * y); }),
-       PictureShape::Gradient::kAlongV, {0, 31}},
-      {"rounded to whole steps", Painted(2, 40, [](int, int y) { return Grey(y * 7 / 3); }),
-       PictureShape::Gradient::kAlongV, {0, 39}},
-      {"bent across", Painted(30, 2, [](int x, int) { return Grey(x < 10 ? 4 * x : 50 - x); }),
-       PictureShape::Gradient::kAlongU, {0, 10, 29}},
-      {"too many bends", Painted(40, 1, [](int x, int) { return Grey(x % 4 < 2 ? 0 : 200); }),
-       PictureShape::Gradient::kNone, {}},
+      {"straight down",
+       Painted(3, 32, [](int, int y) { return Grey(10 + 2 * y); }),
+       PictureShape::Gradient::kAlongV,
+       {0, 31}},
+      {"rounded to whole steps",
+       Painted(2, 40, [](int, int y) { return Grey(y * 7 / 3); }),
+       PictureShape::Gradient::kAlongV,
+       {0, 39}},
+      {"bent across",
+       Painted(30, 2, [](int x, int) { return Grey(x < 10 ? 4 * x : 50 - x); }),
+       PictureShape::Gradient::kAlongU,
+       {0, 10, 29}},
+      {"too many bends",
+       Painted(40, 1, [](int x, int) { return Grey(x % 4 < 2 ? 0 : 200); }),
+       PictureShape::Gradient::kNone,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,8 +81,10 @@ TEST(PictureShape, GradientsBecomeStraightRuns) {
 
 TEST(PictureShape, PicturesWithoutAShape) {
   // Texels all different, too large to read each frame, and no pixels at all.
-  EXPECT_FALSE(ReadShape(Painted(16, 16, [](int x, int y) { return Grey(x * 16 + y); })).has_fill());
-  const PictureShape big = ReadShape(Painted(kMaxShapeSide + 1, 2, [](int, int) { return Grey(7); }));
+  EXPECT_FALSE(
+      ReadShape(Painted(16, 16, [](int x, int y) { return Grey(x * 16 + y); })).has_fill());
+  const PictureShape big =
+      ReadShape(Painted(kMaxShapeSide + 1, 2, [](int, int) { return Grey(7); }));
   EXPECT_FALSE(big.has_fill());
   EXPECT_EQ(big.gradient, PictureShape::Gradient::kNone);
   Picture empty;

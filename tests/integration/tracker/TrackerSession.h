@@ -104,7 +104,7 @@ class TrackerSession : public ::testing::Test {
   GameController& Open(const Switches& s = Switches(),
                        const std::function<void(GameController&)>& before_start = nullptr) {
     WriteSettings(s);
-    world_.reset();  // every start in a world of its own
+    world_.reset();             // every start in a world of its own
     engine::net::ClearCache();  // and with nothing kept from the one before
     W().LoadSceneImmediate(kTrackerScene);
     GameController* c = GameController::Instance();

@@ -1,5 +1,3 @@
-#include "module/capture/NativeShareController.h"
-
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -15,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "host/DesktopBridge.h"
+#include "module/capture/NativeShareController.h"
 #include "tests/module/capture/CaptureTestSupport.h"
 
 namespace kiln::Facepaint {
@@ -60,8 +59,10 @@ class ShareScreenTest : public test::CaptureTest {
     screen_->alpha = 0;
     top_ = world.CreateGameObject("TopPanel", &canvas->transform());
     bottom_ = world.CreateGameObject("BottomPanel", &canvas->transform());
-    click_ = world.CreateGameObject("Click", &canvas->transform())->AddComponent<engine::ui::Button>();
-    back_ = world.CreateGameObject("Back", &canvas->transform())->AddComponent<engine::ui::Button>();
+    click_ =
+        world.CreateGameObject("Click", &canvas->transform())->AddComponent<engine::ui::Button>();
+    back_ =
+        world.CreateGameObject("Back", &canvas->transform())->AddComponent<engine::ui::Button>();
 
     controller_ = world.CreateGameObject("Share")->AddComponent<NativeShareController>();
     controller_->shareScreenCG = screen_;

@@ -30,7 +30,6 @@ struct GameCenterCase {
 // Test names show the case name, not the bytes of the case.
 void PrintTo(const GameCenterCase& c, std::ostream* os) { *os << c.name; }
 
-
 class GameCenterTest : public AppControllerBindingTest,
                        public ::testing::WithParamInterface<GameCenterCase> {};
 

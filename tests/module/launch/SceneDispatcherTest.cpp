@@ -64,7 +64,6 @@ struct DispatchCase {
 // Test names show the case name, not the bytes of the case.
 void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
 
-
 class DispatchTableTest : public SceneDispatcherTest,
                           public ::testing::WithParamInterface<DispatchCase> {};
 

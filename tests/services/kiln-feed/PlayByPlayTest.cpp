@@ -19,13 +19,14 @@ class PlayByPlayTest : public ::testing::Test {
     std::ofstream(path_, std::ios::binary) << text;
     return kilnfeed::PlayByPlay::Load(path_);
   }
-  std::string path_ = (std::filesystem::temp_directory_path() /
-                       ("kiln_pbp_" + std::to_string(::getpid()) + ".csv"))
-                          .string();
+  std::string path_ =
+      (std::filesystem::temp_directory_path() / ("kiln_pbp_" + std::to_string(::getpid()) + ".csv"))
+          .string();
 };
 
 // The columns every document needs.
-constexpr char kHeader[] = "game_id,home_team,away_team,posteam,drive,qtr,down,time,yrdln,ydstogo,desc,play_type";
+constexpr char kHeader[] =
+    "game_id,home_team,away_team,posteam,drive,qtr,down,time,yrdln,ydstogo,desc,play_type";
 
 TEST_F(PlayByPlayTest, RepeatedColumnNameKeepsTheRowWidthOfTheHeader) {
   // Thirteen columns under twelve names: a row needs all thirteen fields, and the repeated

@@ -22,7 +22,8 @@ TEST(MaskBaseNameTest, TakesTheFileNameUpToItsFirstUnderscore) {
       // Too shallow for a fourth part: the file name serves.
       {"images/mask_icons/mask4_icon.png", "mask4"},
   };
-  for (const auto& [name, base] : cases) EXPECT_EQ(LoadAssetBundle::MaskBaseName(name), base) << name;
+  for (const auto& [name, base] : cases)
+    EXPECT_EQ(LoadAssetBundle::MaskBaseName(name), base) << name;
 }
 
 TEST_F(PaintSceneTest, BundleDressesTheScreenAndBuildsMaskButtonsInBundleOrder) {
@@ -35,7 +36,8 @@ TEST_F(PaintSceneTest, BundleDressesTheScreenAndBuildsMaskButtonsInBundleOrder) 
   EXPECT_EQ(SpriteAt("Canvas/SharePanel/TeamFrame"), "photo_frame");
   EXPECT_EQ(SpriteAt("Canvas/ShareOrClose/BorderFrame"), "photo_frame_capture");
   EXPECT_EQ(SpriteAt("Canvas/SharePanel/TopLeftCornerLogo"), "photo_frame_sponsor_top_left");
-  EXPECT_EQ(SpriteAt("Canvas/SharePanel/BottomRightCornerLogo"), "photo_frame_sponsor_bottom_right");
+  EXPECT_EQ(SpriteAt("Canvas/SharePanel/BottomRightCornerLogo"),
+            "photo_frame_sponsor_bottom_right");
   EXPECT_EQ(SpriteAt("Canvas/BottomPanel/ClickButton"), "camera_button");
   EXPECT_EQ(SpriteAt("Canvas/BottomPanel/BottomPanel1"), "bottom_cam_seg");
   EXPECT_EQ(SpriteAt("Canvas/BottomPanel/BottomPanel2"), "bottom_cam_seg");
@@ -44,11 +46,12 @@ TEST_F(PaintSceneTest, BundleDressesTheScreenAndBuildsMaskButtonsInBundleOrder) 
   EXPECT_EQ(SpriteAt("Canvas/TopPanel/BackButton"), "back_button");
   EXPECT_EQ(SpriteAt("Canvas/ShareOrClose/Bar/CloseButton"), "back_button");
   // What was dressed is drawn as it is, not tinted away.
-  for (const char* path : {"Canvas/TopPanel/HeadLineLogo", "Canvas/TopPanel/HeadLineLogoImageSponsor",
-                           "Canvas/SharePanel/TeamFrame", "Canvas/ShareOrClose/BorderFrame",
-                           "Canvas/SharePanel/TopLeftCornerLogo", "Canvas/BottomPanel/ClickButton",
-                           "Canvas/BottomPanel/BottomPanel1", "Canvas/BottomPanel/TeamBottomImage",
-                           "Canvas/ShareOrClose/Bar/ShareButton", "Canvas/TopPanel/BackButton"}) {
+  for (const char* path :
+       {"Canvas/TopPanel/HeadLineLogo", "Canvas/TopPanel/HeadLineLogoImageSponsor",
+        "Canvas/SharePanel/TeamFrame", "Canvas/ShareOrClose/BorderFrame",
+        "Canvas/SharePanel/TopLeftCornerLogo", "Canvas/BottomPanel/ClickButton",
+        "Canvas/BottomPanel/BottomPanel1", "Canvas/BottomPanel/TeamBottomImage",
+        "Canvas/ShareOrClose/Bar/ShareButton", "Canvas/TopPanel/BackButton"}) {
     EXPECT_EQ(ImageAt(path)->color, engine::Color::White()) << path;
   }
   EXPECT_EQ(loader->HashTagText, "#GoTeam #FacePaint");
@@ -78,7 +81,9 @@ TEST_F(PaintSceneTest, BundleDressesTheScreenAndBuildsMaskButtonsInBundleOrder) 
   }
   // The buttons stand side by side, not on top of each other, from the row's next frame.
   Step();
-  auto x = [&](int i) { return row[i]->GetComponent<engine::ui::RectTransform>()->anchoredPosition.x; };
+  auto x = [&](int i) {
+    return row[i]->GetComponent<engine::ui::RectTransform>()->anchoredPosition.x;
+  };
   EXPECT_LT(x(0), x(1));
   EXPECT_LT(x(1), x(2));
 
@@ -118,7 +123,8 @@ TEST_F(PaintSceneTest, OptionalPicturesAbsentKeepTheScenesOwnAndRequiredOnesGoBl
 
   for (const char* corner : {"TopLeftCornerLogo", "BottomLeftCornerLogo", "BottomRightCornerLogo",
                              "TopRightCornerLogo"}) {
-    EXPECT_EQ(SpriteAt(std::string("Canvas/SharePanel/") + corner), "Masks/sponsor_corner") << corner;
+    EXPECT_EQ(SpriteAt(std::string("Canvas/SharePanel/") + corner), "Masks/sponsor_corner")
+        << corner;
   }
   EXPECT_EQ(loader->HashTagText, "#Earlier");
   EXPECT_TRUE(ImageAt("Canvas/ShareOrClose/Bar/ShareButton")->sprite.empty());
@@ -147,7 +153,8 @@ TEST_F(PaintSceneTest, ReloadAddsANewSetOfButtonsAfterTheOnesThere) {
   ASSERT_EQ(row.size(), 5u);
   EXPECT_EQ(row[1], first_mask);
   std::vector<std::string> names;
-  for (size_t i = 1; i < row.size(); ++i) names.push_back(row[i]->GetComponent<MaskIconButton>()->maskName);
+  for (size_t i = 1; i < row.size(); ++i)
+    names.push_back(row[i]->GetComponent<MaskIconButton>()->maskName);
   EXPECT_EQ(names, (std::vector<std::string>{"mask1", "mask2", "mask1", "mask9"}));
   EXPECT_EQ(loader->HashTagText, "#Reloaded");
   EXPECT_FALSE(loader->reloadedAssets);
@@ -241,12 +248,13 @@ TEST_F(PaintSceneTest, QuitSendsTheHostsTaskToTheBackground) {
 
 TEST_F(PaintSceneTest, TheSampleTeamBundleDressesTheRealScene) {
   OpenScene(MakeBundle(SampleBundle()));
-  for (const char* path : {"Canvas/TopPanel/HeadLineLogo", "Canvas/TopPanel/HeadLineLogoImageSponsor",
-                           "Canvas/SharePanel/TeamFrame", "Canvas/ShareOrClose/BorderFrame",
-                           "Canvas/BottomPanel/ClickButton", "Canvas/BottomPanel/BottomPanel1",
-                           "Canvas/BottomPanel/BottomPanel2", "Canvas/BottomPanel/TeamBottomImage",
-                           "Canvas/ShareOrClose/Bar/ShareButton", "Canvas/TopPanel/BackButton",
-                           "Canvas/SharePanel/TopLeftCornerLogo"}) {
+  for (const char* path :
+       {"Canvas/TopPanel/HeadLineLogo", "Canvas/TopPanel/HeadLineLogoImageSponsor",
+        "Canvas/SharePanel/TeamFrame", "Canvas/ShareOrClose/BorderFrame",
+        "Canvas/BottomPanel/ClickButton", "Canvas/BottomPanel/BottomPanel1",
+        "Canvas/BottomPanel/BottomPanel2", "Canvas/BottomPanel/TeamBottomImage",
+        "Canvas/ShareOrClose/Bar/ShareButton", "Canvas/TopPanel/BackButton",
+        "Canvas/SharePanel/TopLeftCornerLogo"}) {
     auto* image = ImageAt(path);
     ASSERT_TRUE(image) << path;
     EXPECT_TRUE(image->sprite.picture) << path;

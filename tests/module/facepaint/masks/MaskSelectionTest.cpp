@@ -38,7 +38,8 @@ TEST_F(MaskSelectionTest, CarouselStartsOnItsThirdPanelAndTheBundleMaskWins) {
 TEST_F(MaskSelectionTest, TappingAPanelRunsTheChangeFirstThenTheSelectionByItsSprite) {
   std::vector<std::string> calls;
   Carousel()->MaskChange.Add([&](int n) { calls.push_back("change " + std::to_string(n)); });
-  UIController::instance()->MaskSelect.Add([&](const std::string& m) { calls.push_back("select " + m); });
+  UIController::instance()->MaskSelect.Add(
+      [&](const std::string& m) { calls.push_back("select " + m); });
 
   Press(kPanels + "2");
   EXPECT_EQ(calls, (std::vector<std::string>{"change 2", "select mask3"}));

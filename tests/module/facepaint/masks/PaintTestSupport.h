@@ -26,12 +26,12 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/settings/SharedSettings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "host/ModuleSetup.h"
 #include "module/common/BuildSettings.h"
 #include "module/facepaint/GameManager.h"
 #include "module/facepaint/LoadAssetBundle.h"
-#include "engine/ui/CanvasGroup.h"
 #include "tests/support/Eventually.h"
 
 namespace kiln::test {
@@ -64,12 +64,21 @@ inline std::shared_ptr<engine::bundles::AssetBundle> MakeBundle(const Files& fil
 
 // Every screen artwork file a team bundle brings, the corners included.
 inline const std::vector<std::string>& ArtworkFiles() {
-  static const std::vector<std::string> files = {
-      "headline_bar", "headline_bar_sponsor", "photo_frame", "photo_frame_capture",
-      "photo_frame_sponsor_top_left", "photo_frame_sponsor_bottom_left",
-      "photo_frame_sponsor_bottom_right", "photo_frame_sponsor_top_right", "camera_button",
-      "bottom_cam_seg", "bottom_cam_seg_logo", "share_button", "back_button", "mask_button",
-      "mask_button_tap"};
+  static const std::vector<std::string> files = {"headline_bar",
+                                                 "headline_bar_sponsor",
+                                                 "photo_frame",
+                                                 "photo_frame_capture",
+                                                 "photo_frame_sponsor_top_left",
+                                                 "photo_frame_sponsor_bottom_left",
+                                                 "photo_frame_sponsor_bottom_right",
+                                                 "photo_frame_sponsor_top_right",
+                                                 "camera_button",
+                                                 "bottom_cam_seg",
+                                                 "bottom_cam_seg_logo",
+                                                 "share_button",
+                                                 "back_button",
+                                                 "mask_button",
+                                                 "mask_button_tap"};
   return files;
 }
 

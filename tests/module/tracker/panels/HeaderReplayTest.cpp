@@ -126,7 +126,8 @@ TEST_F(HeaderReplayTest, TheHeaderShowsTheFeedsBoxScoreAtEveryPointOfTheGame) {
     EXPECT_EQ(Text(header->AwayRecordText), box.Away.Record);
     EXPECT_EQ(Text(header->HomeFullNameText), FormatTeamTitle(box.Home.FullName, box.Home.Record));
     EXPECT_EQ(Text(header->AwayFullNameText), FormatTeamTitle(box.Away.FullName, box.Away.Record));
-    EXPECT_EQ(Text(header->VenueText), engine::text::ToUpper(box.Venue, engine::text::Culture::Device()));
+    EXPECT_EQ(Text(header->VenueText),
+              engine::text::ToUpper(box.Venue, engine::text::Culture::Device()));
     EXPECT_EQ(header->HomeTimeOut->sprite.name, "Panels/timeouts_" + box.Home.Timeouts);
     EXPECT_EQ(header->AwayTimeOut->sprite.name, "Panels/timeouts_" + box.Away.Timeouts);
     // The quarter label and the clock are those of the play on the field.
@@ -141,7 +142,8 @@ TEST_F(HeaderReplayTest, TheHeaderShowsTheFeedsBoxScoreAtEveryPointOfTheGame) {
   server_.clock().Seek(rows);
   const MarlBoxScore::BoxScore final_box = Box();
   ASSERT_EQ(final_box.GameState, "FINAL");
-  ASSERT_TRUE(StepUntil(world, [&] { return Text(post->GameStateText) == "FINAL"; }, 30));
+  ASSERT_TRUE(StepUntil(
+      world, [&] { return Text(post->GameStateText) == "FINAL"; }, 30));
   EXPECT_TRUE(post->gameObject()->activeInHierarchy());
   EXPECT_EQ(Text(post->HomeScoreText), final_box.Home.Score);
   EXPECT_EQ(Text(post->AwayScoreText), final_box.Away.Score);

@@ -92,8 +92,8 @@ class TrackerLayoutTest : public PanelsTest {
     if (open) Open();
     if (phase == Phase::kPostGame) {
       server.Set(BoxPath(), BoxXml("FINAL"));
-      ASSERT_TRUE(StepUntil([this] { return controller->gameState == GameController::POSTGAME; },
-                            900));
+      ASSERT_TRUE(
+          StepUntil([this] { return controller->gameState == GameController::POSTGAME; }, 900));
       StepSeconds(0.7);
     }
     Step(2);
