@@ -125,7 +125,8 @@ class HeadlessMatchesRealtimeTest : public ::testing::Test {
 };
 
 TEST_F(HeadlessMatchesRealtimeTest, TheSamePressesEndInTheSameState) {
-  // The presses of the README's face-paint command: the helmet, then a built-in mask.
+  // The presses of the documented face-paint command (docs/running.md): the helmet, then a
+  // built-in mask.
   const std::string presses =
       "--press Canvas/MaskRow/IconScrollPanel/HelmetButton@3.5 "
       "--press Canvas/Carousel/Viewport/Content/3@5";
