@@ -40,6 +40,7 @@
 #include "module/tracker/panels/PreGameState.h"
 #include "module/tracker/panels/TopGameInfoPanel.h"
 #include "services/kiln-bundle/BundlePacker.h"
+#include "tests/integration/faults/TimedFrames.h"
 #include "tests/integration/tracker/KilnFeedProcess.h"
 #include "tests/support/TrackerPanels.h"
 
@@ -48,7 +49,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kFrame = 1.0 / 60;
 constexpr int kTrackerScene = 3;
 constexpr char kStore[] = "store/lgx/shared/lgx_zt/Kiln/GameTracker/";
 constexpr char kBundleFolder[] = "store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/";
@@ -331,26 +331,10 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
 
   // One frame, timed. While requests run, real time passes between frames so the virtual
   // clock does not race ahead of the feed.
-  void Frame() {
-    const auto start = std::chrono::steady_clock::now();
-    world_->Step(kFrame);
-    longest_ = std::max(
-        longest_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (engine::net::RunningRequests() > 0) {
-      engine::net::AwaitAnswers(0.004);
-    } else if (paced_) {
-      // The loader also waits for work off the main thread (the cache, the hash check).
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  void Frame() { frames_.Frame(*world_); }
   // Frames until `done` holds or `seconds` of virtual time have passed.
   bool RunUntil(const std::function<bool()>& done, double seconds) {
-    const double until = world_->time().time + seconds;
-    while (!done()) {
-      if (world_->time().time >= until) return false;
-      Frame();
-    }
-    return true;
+    return frames_.RunUntil(*world_, done, seconds);
   }
   void RunFor(double seconds) {
     RunUntil([] { return false; }, seconds);
@@ -455,7 +439,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
   // One start of the module at the loader, run until it has reached an end of its own.
   void RunLoader() {
     log_.Clear();
-    paced_ = true;
+    frames_.set_paced(true);
     NewWorld(720, 1280);
     world_->LoadSceneImmediate(GameManager::kLoaderScene);
     if (GameManager* m = GameManager::instance()) {
@@ -508,8 +492,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<kiln::host::DesktopBridge> bridge_;
   fs::path dir_;
-  double longest_ = 0;
-  bool paced_ = false;
+  kiln::test::TimedFrames frames_{/*paced=*/false};
   int boxes_ = 0;
   int plays_ = 0;
   int stepped_at_ = 0;
@@ -699,7 +682,7 @@ TEST_P(FaultMatrixTest, LogsFallsBackNeverHangsAndRecovers) {
   } else {
     RunTracker();
   }
-  EXPECT_LT(longest_, kHangSeconds) << "a frame waited for the feed";
+  EXPECT_LT(frames_.longest(), kHangSeconds) << "a frame waited for the feed";
   // Whatever the feed sent, the log stays one plain line per event.
   for (const std::string& l : log_.lines()) {
     EXPECT_TRUE(std::none_of(l.begin(), l.end(),
@@ -709,7 +692,7 @@ TEST_P(FaultMatrixTest, LogsFallsBackNeverHangsAndRecovers) {
                              }))
         << "a line with control characters: " << l.substr(0, 80);
   }
-  RecordProperty("longest_frame_ms", std::to_string(static_cast<int>(longest_ * 1000)));
+  RecordProperty("longest_frame_ms", std::to_string(static_cast<int>(frames_.longest() * 1000)));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOnEveryPath, FaultMatrixTest, ::testing::ValuesIn(AllCases()),

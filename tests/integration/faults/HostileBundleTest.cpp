@@ -36,6 +36,7 @@
 #include "module/facepaint/GameManager.h"
 #include "module/facepaint/LoadAssetBundle.h"
 #include "services/kiln-bundle/BundlePacker.h"
+#include "tests/integration/faults/TimedFrames.h"
 #include "tests/integration/tracker/KilnFeedProcess.h"
 
 namespace kiln::test {
@@ -43,7 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kFrame = 1.0 / 60;
 constexpr char kBundleFolder[] = "store/lgx/shared/lgx_zt/Kiln/KilnAssetBundles/";
 // Runaway detectors, not targets: the faults these cases guard against took 2.5 GB and more,
 // and held a frame for 10 s.
@@ -127,24 +127,9 @@ class HostileBundleTest : public ::testing::Test {
     BuildSettings::Set("resourceStoreBaseUrl", feed_->Base() + "store/");
   }
 
-  void Frame() {
-    const auto start = std::chrono::steady_clock::now();
-    world_->Step(kFrame);
-    longest_ = std::max(
-        longest_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (engine::net::RunningRequests() > 0) {
-      engine::net::AwaitAnswers(0.004);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  void Frame() { frames_.Frame(*world_); }
   bool RunUntil(const std::function<bool()>& done, double seconds) {
-    const double until = world_->time().time + seconds;
-    while (!done()) {
-      if (world_->time().time >= until) return false;
-      Frame();
-    }
-    return true;
+    return frames_.RunUntil(*world_, done, seconds);
   }
   bool Logged(const std::string& text) const {
     return std::any_of(log_.lines().begin(), log_.lines().end(),
@@ -177,16 +162,16 @@ class HostileBundleTest : public ::testing::Test {
   void ExpectNothingRanAway() {
     const long grown = PeakKb() - start_kb_;
     EXPECT_LT(grown, kRunawayKb) << "the run's memory grew by " << grown / 1024 << " MB";
-    EXPECT_LT(longest_, kHangSeconds) << "a frame took " << longest_ << " s";
+    EXPECT_LT(frames_.longest(), kHangSeconds) << "a frame took " << frames_.longest() << " s";
     RecordProperty("peak_growth_mb", std::to_string(grown / 1024));
-    RecordProperty("longest_frame_ms", std::to_string(static_cast<int>(longest_ * 1000)));
+    RecordProperty("longest_frame_ms", std::to_string(static_cast<int>(frames_.longest() * 1000)));
   }
 
   engine::LogCapture log_;
   std::unique_ptr<KilnFeedProcess> feed_;
   std::unique_ptr<engine::World> world_;
   fs::path dir_;
-  double longest_ = 0;
+  kiln::test::TimedFrames frames_{/*paced=*/true};
   long start_kb_ = 0;
 };
 
