@@ -292,8 +292,12 @@ def frame_figures(r, exe):
     # Nine repetitions: the trivial frame is bound by memory, and on a shared machine a
     # spell of other work moves three of them (and every ratio with them) from run to run.
     e = r.gbench("frame", exe, timeout=1800, repetitions=3 if r.quick else 9)
-    return {n: [b["cpu_ms"] if "cpu_ms" in b else ms(b, "cpu_time") for b in runs]
-            for n, runs in e.items()}
+    figures = {n: [b["cpu_ms"] if "cpu_ms" in b else ms(b, "cpu_time") for b in runs]
+               for n, runs in e.items()}
+    # A frame timed right after a trivial frame on the same screen carries its own ratio.
+    ratios = {n: [b["ratio"] for b in runs] for n, runs in e.items()
+              if all("ratio" in b for b in runs)}
+    return figures, ratios
 
 
 # What each frame benchmark times, for its row.
@@ -313,7 +317,7 @@ def job_frame(r):
     exe = r.exe("bench/render/frame_cost_bench")
     if not exe:
         return [Row("frame CPU time (tracker, face paint, trivial)", "not built")]
-    figures = frame_figures(r, exe)
+    figures, paired = frame_figures(r, exe)
 
     def pixels(name):
         m = RESOLUTION.search(name)
@@ -340,11 +344,17 @@ def job_frame(r):
         base = trivial.get(pixels(name))
         if "trivial" in name.lower() or not base:
             continue
-        # Repetition by repetition: the scenes ran in turn, so each pair shares its spell.
-        ratios = [v / t for v, t in zip(values, base) if t > 0]
         whole = "repainted" in name.lower()
+        if name in paired:
+            # Frame by frame: each of these frames came right after a trivial frame on the same
+            # screen, so the two shared every spell of the machine.
+            ratios, label = paired[name], "  ratio to the trivial frame drawn just before each"
+        else:
+            # Repetition by repetition: the scenes ran in turn, so each pair shares its spell.
+            ratios = [v / t for v, t in zip(values, base) if t > 0]
+            label = "  ratio to the trivial frame"
         target = ("<=", 3, "drawn whole, against the trivial frame of the same size") if whole else None
-        rows.append(measured("  ratio to the trivial frame", ratios, "x", target))
+        rows.append(measured(label, ratios, "x", target))
     return rows
 
 

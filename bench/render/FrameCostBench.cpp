@@ -18,14 +18,17 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,24 @@ struct Screen {
   }
 };
 
+// An empty scene with one clearing camera, shown on `screen`: the trivial frame.
+struct TrivialScene {
+  engine::World world;
+  explicit TrivialScene(Screen& screen) {
+    screen.Show(world);
+    auto* camera =
+        world.CreateGameObject("Main Camera")->AddComponent<engine::render::SceneCamera>();
+    camera->backgroundColor = {0.06f, 0.11f, 0.18f, 1};
+  }
+};
+
+// The CPU time the whole process has used, in seconds.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // One frame as the runner draws it: the world's step (which renders through onRender),
 // the present, and the GL work finished so that it is counted. `whole`: drawn whole even
 // where it looks like the last frame.
@@ -140,16 +161,45 @@ int PixelsUnlikeDirectDrawing(engine::World& world, Screen& screen, const engine
 // frame as `png`, reports its draw calls, whether it put the static layer back, how many
 // frames were drawn in part and how large the last drawn part was, and how the last frame
 // compares with drawing every item whole.
+//
+// With `between`, trivial frames and the world's frames take turns on the same screen, two
+// of a kind at a time with the second one timed (so each is timed as it costs after a frame
+// like it, its caches and GL state its own): on a shared machine whose speed moves from
+// second to second, each pair sees the same spell, so their ratio (counter `ratio`, CPU time
+// against CPU time; `cpu_ms` and `trivial_cpu_ms` a frame) holds where figures taken apart
+// do not.
 void TimeFrames(benchmark::State& state, engine::World& world, Screen& screen,
-                const std::string& png, bool whole) {
+                const std::string& png, bool whole, TrivialScene* between = nullptr) {
   const auto in_part = screen.frame.frames_drawn_in_part();
   const auto skipped = screen.frame.frames_skipped();
-  const auto drawn = screen.frame.frames_drawn();
-  for (auto _ : state) DrawFrame(world, screen.frame, whole);
+  std::int64_t drawn = 0;
+  double trivial_s = 0, frame_s = 0;
+  for (auto _ : state) {
+    if (between) {
+      engine::World::Scope current(between->world);
+      DrawFrame(between->world, screen.frame);
+      const double start = ProcessSeconds();
+      DrawFrame(between->world, screen.frame);
+      trivial_s += ProcessSeconds() - start;
+    }
+    engine::World::Scope current(world);
+    if (between) DrawFrame(world, screen.frame, whole);
+    const auto before = screen.frame.frames_drawn();
+    const double start = ProcessSeconds();
+    DrawFrame(world, screen.frame, whole);
+    frame_s += ProcessSeconds() - start;
+    drawn += screen.frame.frames_drawn() - before;
+  }
   // A run that drew nothing timed nothing: it fails rather than counting as fast.
-  if (screen.frame.frames_drawn() == drawn) {
+  if (drawn == 0) {
     state.SkipWithError("no frame was drawn");
     return;
+  }
+  if (between && state.iterations() > 0 && trivial_s > 0) {
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = frame_s / n * 1000;
+    state.counters["trivial_cpu_ms"] = trivial_s / n * 1000;
+    state.counters["ratio"] = frame_s / trivial_s;
   }
   state.counters["in_part"] = static_cast<double>(screen.frame.frames_drawn_in_part() - in_part);
   state.counters["skipped"] = static_cast<double>(screen.frame.frames_skipped() - skipped);
@@ -171,12 +221,9 @@ void PerFrame(benchmark::internal::Benchmark* b) {
 void BM_Trivial(benchmark::State& state) {
   Screen screen;
   if (!screen.Open(state)) return;
-  engine::World world;
-  screen.Show(world);
-  auto* camera = world.CreateGameObject("Main Camera")->AddComponent<engine::render::SceneCamera>();
-  camera->backgroundColor = {0.06f, 0.11f, 0.18f, 1};
-  DrawFrame(world, screen.frame);
-  TimeFrames(state, world, screen, screen.Png("trivial"), /*whole=*/true);
+  TrivialScene trivial(screen);
+  DrawFrame(trivial.world, screen.frame);
+  TimeFrames(state, trivial.world, screen, screen.Png("trivial"), /*whole=*/true);
 }
 BENCHMARK(BM_Trivial)->Args({1280, 720})->Args({1920, 1080})->Args({720, 1280})->Apply(PerFrame);
 
@@ -293,27 +340,30 @@ void TimeTracker(benchmark::State& state, TrackerFrames frames) {
   }
   const bool whole = frames == TrackerFrames::kFullDriveRepainted;
   const char* png = shown ? "tracker_drive_shown" : whole ? "tracker_repainted" : "tracker";
-  WalkDrives(screen, best.drive - (shown ? 1 : 0),
-             [&](engine::World& world, const ChartWalk& chart) {
-               if (shown) {
-                 // The timed frames start once the drive's plays are in: frames waiting for the
-                 // answer would show an empty chart.
-                 kiln::GameController* gc = kiln::GameController::Instance();
-                 NextDrive(gc);
-                 for (int f = 0; f < 600 && gc->PlaysList.empty(); ++f) {
-                   DrawFrame(world, screen.frame, /*whole=*/false);
-                   engine::net::AwaitAnswers(kFrame);
-                 }
-               }
-               TimeFrames(state, world, screen, screen.Png(png), whole);
-               // The chart must have been on the screen: an empty field is not the frame named.
-               const ChartWalk after = CountChart(world, chart.drive, chart.plays);
-               if (after.shown() == 0) state.SkipWithError("the drive chart was empty");
-               if (shown) return;
-               state.counters["plays"] = chart.plays;
-               state.counters["markers"] = chart.markers;
-               state.counters["lines"] = chart.lines;
-             });
+  // Drawn whole, each tracker frame follows a trivial frame on the same screen (its ratio).
+  std::optional<TrivialScene> trivial;
+  if (whole) trivial.emplace(screen);
+  WalkDrives(
+      screen, best.drive - (shown ? 1 : 0), [&](engine::World& world, const ChartWalk& chart) {
+        if (shown) {
+          // The timed frames start once the drive's plays are in: frames waiting for the
+          // answer would show an empty chart.
+          kiln::GameController* gc = kiln::GameController::Instance();
+          NextDrive(gc);
+          for (int f = 0; f < 600 && gc->PlaysList.empty(); ++f) {
+            DrawFrame(world, screen.frame, /*whole=*/false);
+            engine::net::AwaitAnswers(kFrame);
+          }
+        }
+        TimeFrames(state, world, screen, screen.Png(png), whole, trivial ? &*trivial : nullptr);
+        // The chart must have been on the screen: an empty field is not the frame named.
+        const ChartWalk after = CountChart(world, chart.drive, chart.plays);
+        if (after.shown() == 0) state.SkipWithError("the drive chart was empty");
+        if (shown) return;
+        state.counters["plays"] = chart.plays;
+        state.counters["markers"] = chart.markers;
+        state.counters["lines"] = chart.lines;
+      });
 }
 
 void BM_TrackerFullDrive(benchmark::State& state) { TimeTracker(state, TrackerFrames::kFullDrive); }
@@ -365,16 +415,16 @@ BENCHMARK(BM_FacePaint)->Args({720, 1280})->Apply(PerFrame);
 // Keeps every run's CPU milliseconds per frame for the table at the end.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
+  static double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
   struct Row {
     std::string scene, size;
     std::vector<double> cpu_ms;  // one per repetition
+    std::vector<double> ratio;   // against the trivial frame drawn in between, where it was
     double draw_calls = 0;
-    double Median() const {
-      std::vector<double> v = cpu_ms;
-      std::sort(v.begin(), v.end());
-      const std::size_t n = v.size();
-      return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
   };
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -389,10 +439,15 @@ class TableReporter : public benchmark::ConsoleReporter {
                                name.substr(second + 1, third - second - 1);
       auto row = std::find_if(rows.begin(), rows.end(),
                               [&](const Row& o) { return o.scene == scene && o.size == size; });
-      if (row == rows.end()) row = rows.insert(rows.end(), Row{scene, size, {}, 0});
-      row->cpu_ms.push_back(r.GetAdjustedCPUTime());
-      auto calls = r.counters.find("draw_calls");
-      if (calls != r.counters.end()) row->draw_calls = calls->second.value;
+      if (row == rows.end()) row = rows.insert(rows.end(), Row{scene, size, {}, {}, 0});
+      auto counter = [&](const char* key) -> const double* {
+        auto it = r.counters.find(key);
+        return it == r.counters.end() ? nullptr : &it->second.value;
+      };
+      // A frame timed on its own (beside a trivial one) has its own CPU time.
+      row->cpu_ms.push_back(counter("cpu_ms") ? *counter("cpu_ms") : r.GetAdjustedCPUTime());
+      if (counter("ratio")) row->ratio.push_back(*counter("ratio"));
+      if (counter("draw_calls")) row->draw_calls = *counter("draw_calls");
     }
   }
   // Each figure is the median of its repetitions (--benchmark_repetitions), with their
@@ -400,7 +455,7 @@ class TableReporter : public benchmark::ConsoleReporter {
   void PrintTable() {
     std::map<std::string, double> trivial;
     for (const Row& r : rows)
-      if (r.scene == "Trivial") trivial[r.size] = r.Median();
+      if (r.scene == "Trivial") trivial[r.size] = Median(r.cpu_ms);
     // In the order the benchmarks are declared, whatever order they ran in.
     const std::vector<std::string> order{"Trivial", "TrackerFullDrive", "TrackerFullDriveRepainted",
                                          "TrackerDriveShown", "FacePaint"};
@@ -416,9 +471,12 @@ class TableReporter : public benchmark::ConsoleReporter {
       auto t = trivial.find(r.size);
       const auto [lo, hi] = std::minmax_element(r.cpu_ms.begin(), r.cpu_ms.end());
       std::printf("%-26s %-10s %12.2f %7.2f-%-7.2f %11.0f ", r.scene.c_str(), r.size.c_str(),
-                  r.Median(), *lo, *hi, r.draw_calls);
-      if (t != trivial.end() && t->second > 0) {
-        std::printf("%10.2f\n", r.Median() / t->second);
+                  Median(r.cpu_ms), *lo, *hi, r.draw_calls);
+      if (!r.ratio.empty()) {
+        // Frame by frame against the trivial frame drawn just before it.
+        std::printf("%10.2f (each frame after a trivial one)\n", Median(r.ratio));
+      } else if (t != trivial.end() && t->second > 0) {
+        std::printf("%10.2f\n", Median(r.cpu_ms) / t->second);
       } else {
         std::printf("%10s\n", "-");
       }

@@ -63,6 +63,10 @@ World& World::Current() {
 
 bool World::HasCurrent() { return g_current != nullptr; }
 
+World::Scope::Scope(World& world) : outer_(g_current) { g_current = &world; }
+
+World::Scope::~Scope() { g_current = outer_; }
+
 // --- frame ---
 
 void World::Step(double dt) {

@@ -36,6 +36,19 @@ class World {
   static World& Current();
   static bool HasCurrent();
 
+  // Makes `world` the current one while it lasts, for a program that steps two worlds in
+  // turn (a benchmark that draws one world's frame between another's).
+  class Scope {
+   public:
+    explicit Scope(World& world);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    World* outer_;
+  };
+
   const Time& time() const { return time_; }
   Scheduler& scheduler() { return scheduler_; }
   Timers& timers() { return timers_; }
