@@ -162,5 +162,30 @@ TEST_F(CoreTest, PauseAndResumeReachShownComponentsAndTheNotification) {
   EXPECT_EQ(notified, (std::vector<bool>{true, false}));
 }
 
+TEST_F(CoreTest, AScopeMakesAWorldCurrentForFramesSteppedInTurn) {
+  World* seen_in_first = nullptr;
+  world.CreateGameObject("first")->AddComponent<Probe>()->on_update = [&] {
+    seen_in_first = &World::Current();
+  };
+  {
+    World second;  // made last, so current
+    World* seen_in_second = nullptr;
+    second.CreateGameObject("second")->AddComponent<Probe>()->on_update = [&] {
+      seen_in_second = &World::Current();
+    };
+    for (int turn = 0; turn < 2; ++turn) {
+      {
+        World::Scope current(world);
+        world.Step(0.02);
+      }
+      EXPECT_EQ(seen_in_first, &world);
+      EXPECT_EQ(&World::Current(), &second);
+      second.Step(0.02);
+      EXPECT_EQ(seen_in_second, &second);
+    }
+  }
+  EXPECT_EQ(&World::Current(), &world);
+}
+
 }  // namespace
 }  // namespace engine::test
