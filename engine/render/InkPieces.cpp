@@ -49,8 +49,7 @@ std::vector<PixelRect> InkPieces(const Picture& picture, const PixelRect& rect) 
   return pieces;
 }
 
-const std::vector<PixelRect>& InkPiecesCache::Of(const PictureRef& picture,
-                                                 const PixelRect& rect) {
+const std::vector<PixelRect>& InkPiecesCache::Of(const PictureRef& picture, const PixelRect& rect) {
   Entry& e = entries_[picture.get()];
   // Another picture at the address of one that is gone: nothing kept applies.
   if (e.picture.lock() != picture) e = Entry{picture, {}};

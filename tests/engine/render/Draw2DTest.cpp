@@ -497,6 +497,12 @@ TEST_F(Draw2DTest, ShapedPicturesDrawAsTheirTexturesDo) {
     if (x < 2 || y < 2 || x > 29 || y > 29) return Texel{200, 200, 255, 255};
     return Texel{255, 255, 255, 255};
   });
+  // A rounded panel without a rim: the inside is a cross, only the corners need the picture.
+  const PictureRef rounded = Painted(64, 64, [](int x, int y) {
+    const int dx = std::max({14 - x, x - 49, 0}), dy = std::max({14 - y, y - 49, 0});
+    const int d = dx * dx + dy * dy;
+    return Texel{255, 255, 255, static_cast<std::uint8_t>(d > 196 ? 0 : d > 150 ? 120 : 255)};
+  });
   const PictureRef ramp = Painted(4, 64, [](int, int y) {
     return Texel{static_cast<std::uint8_t>(10 + 3 * y), static_cast<std::uint8_t>(20 + y),
                  static_cast<std::uint8_t>(230 - 2 * y), 255};
@@ -516,6 +522,12 @@ TEST_F(Draw2DTest, ShapedPicturesDrawAsTheirTexturesDo) {
   const Case cases[] = {
       {"panel", panel, {7.3f, 11.6f, 181.5f, 97.2f}, {0, 0, 1, 1}, {0.2f, 0.4f, 0.9f, 0.8f}},
       {"panel turned over", panel, {0, 0, 200, 130}, {1, 1, 0, 0}, {1, 1, 1, 1}},
+      {"rounded, wide and low",
+       rounded,
+       {2.5f, 20.2f, 190, 44},
+       {0, 0, 1, 1},
+       {0.1f, 0.3f, 0.6f, 0.9f}},
+      {"rounded, narrow and tall", rounded, {60, 5, 70, 190.3f}, {0, 0, 1, 1}, {1, 1, 1, 1}},
       {"part of the panel", panel, {20, 30, 150, 150}, {0.02f, 0.1f, 0.9f, 0.6f}, {1, 1, 1, 1}},
       {"gradient down", ramp, {0, 120.5f, 200, 70}, {0, 0, 1, 1}, {1, 1, 1, 1}},
       {"gradient across, with a bend", kinked, {3, 3, 190, 120}, {0, 0, 1, 1}, {1, 1, 1, 0.7f}},
@@ -545,13 +557,15 @@ TEST_F(Draw2DTest, ShapedPicturesDrawAsTheirTexturesDo) {
     // Drawn in pieces or strips, not as the one quad of the straight drawing.
     EXPECT_GT(triangles, 2);
     const Picture straight = draw(c, false);
+    // A gradient drawn from vertex colours may land a step or two of 255 off; pieces of one
+    // colour land exactly.
+    const int slack = ReadShape(*c.picture).gradient == PictureShape::Gradient::kNone ? 0 : 2;
     int off = 0, worst = 0;
     for (std::size_t i = 0; i < shaped.rgba.size(); ++i) {
       const int d = std::abs(shaped.rgba[i] - straight.rgba[i]);
       worst = std::max(worst, d);
-      off += d > 2;
+      off += d > slack;
     }
-    // A gradient drawn from vertex colours may land a step or two of 255 off; nothing more.
     EXPECT_EQ(off, 0) << "worst difference " << worst;
   }
 }
