@@ -146,6 +146,7 @@ void Draw2D::FinishCanvas() {
   glBindSampler(0, 0);
   drawing_ = false;
   shapes_.Prune();
+  ink_.Prune();
 }
 
 void Draw2D::Clip(const Rect2D& rect) {
@@ -267,13 +268,18 @@ void Draw2D::Text(const TextBlock& block, const std::optional<PixelRect>& box) {
   LayOutText(text_, block, [&](const Rect2D& quad, const TextImage& run) {
     const auto pw = static_cast<float>(run.picture->width);
     const auto ph = static_cast<float>(run.picture->height);
-    // Page rows go top first; v counts from the bottom.
-    const UvRect uv{run.x / pw, 1 - (run.y + run.height) / ph, (run.x + run.width) / pw,
-                    1 - run.y / ph};
-    batches_.AddQuad(
-        quad,
-        batches_.Bind(run.picture, uv, quad, block.color, Visible(), true, /*texel_exact=*/true),
-        block.color);
+    // Each texel of the run lands on one pixel: the pieces with ink draw all it changes.
+    for (const PixelRect& piece : ink_.Of(run.picture, {run.x, run.y, run.width, run.height})) {
+      const Rect2D r{quad.x + static_cast<float>(piece.x - run.x),
+                     quad.y + static_cast<float>(piece.y - run.y), static_cast<float>(piece.width),
+                     static_cast<float>(piece.height)};
+      // Page rows go top first; v counts from the bottom.
+      const UvRect uv{piece.x / pw, 1 - (piece.y + piece.height) / ph, (piece.x + piece.width) / pw,
+                      1 - piece.y / ph};
+      batches_.AddQuad(
+          r, batches_.Bind(run.picture, uv, r, block.color, Visible(), true, /*texel_exact=*/true),
+          block.color);
+    }
   });
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/TextAnchor.h"
 #include "engine/render/Draw2DTypes.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/InkPieces.h"
 #include "engine/render/PictureShape.h"
 #include "engine/render/QuadBatches.h"
 #include "engine/render/RenderTarget.h"
@@ -94,6 +95,7 @@ class Draw2D {
   Renderer& renderer_;
   TextRenderer& text_;
   PictureShapes shapes_;
+  InkPiecesCache ink_;
   bool shaped_ = true;
   bool drawing_ = false;
   bool on_screen_ = true;

@@ -126,6 +126,15 @@ PictureShape ReadShape(const Picture& picture) {
   shape.x1 = best[2];
   shape.y1 = best[3];
   shape.fill = ToColor(v);
+  const auto& other = &best == &a ? b : a;
+  const bool inside =
+      other[0] >= best[0] && other[1] >= best[1] && other[2] <= best[2] && other[3] <= best[3];
+  if (!inside) {
+    shape.cross_x0 = other[0];
+    shape.cross_y0 = other[1];
+    shape.cross_x1 = other[2];
+    shape.cross_y1 = other[3];
+  }
   return shape;
 }
 

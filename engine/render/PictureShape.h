@@ -21,6 +21,10 @@ struct PictureShape {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   Color fill;
   bool has_fill() const { return x1 > x0 && y1 > y0; }
+  // A second rectangle of `fill` across the first: a rounded panel's inside is a cross of
+  // one that spans the width and one that spans the height. Empty when there is none.
+  int cross_x0 = 0, cross_y0 = 0, cross_x1 = 0, cross_y1 = 0;
+  bool has_cross() const { return cross_x1 > cross_x0 && cross_y1 > cross_y0; }
   // A gradient along v (rows of one colour) or u (columns): the colour at a few texel
   // rows or columns, straight in between.
   enum class Gradient { kNone, kAlongV, kAlongU };

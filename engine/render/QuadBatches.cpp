@@ -13,20 +13,28 @@ namespace {
 // the software rasteriser half as much per pixel as a textured one.
 constexpr int kPlainOnPagePixels = 4096;
 
+// Rasterisers snap vertices to a sub-pixel grid (1/16 of a pixel or finer) before they
+// test pixel centres: a centre this close to an edge may land on either side of it.
+constexpr float kCentreSlack = 1.0f / 16;
+
 }  // namespace
 
 UvRect QuadBatches::Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& r,
                          const Color& color, const Rect2D& clip, bool share_page,
                          bool texel_exact) {
   target_ = -1;
-  // The pixels the quad can touch: those whose centres may fall inside it, within the clip.
-  const float fx0 = std::max(r.x, clip.x), fy0 = std::max(r.y, clip.y);
-  const float fx1 = std::min(r.x + r.width, clip.x + clip.width);
-  const float fy1 = std::min(r.y + r.height, clip.y + clip.height);
+  // The pixels the quad can touch: those whose centres may fall inside it, within the whole
+  // pixels the clip's scissor lets through. Pieces that meet between pixel centres then
+  // share no pixel, and can go in batches drawn in any order.
+  const float fx0 = std::max(r.x, std::floor(clip.x)), fy0 = std::max(r.y, std::floor(clip.y));
+  const float fx1 = std::min(r.x + r.width, std::ceil(clip.x + clip.width));
+  const float fy1 = std::min(r.y + r.height, std::ceil(clip.y + clip.height));
   // Also false for coordinates that are not numbers.
   if (!(fx0 < fx1 && fy0 < fy1)) return uv;
-  const int x0 = static_cast<int>(std::floor(fx0)), y0 = static_cast<int>(std::floor(fy0));
-  const int x1 = static_cast<int>(std::ceil(fx1)), y1 = static_cast<int>(std::ceil(fy1));
+  const int x0 = static_cast<int>(std::ceil(fx0 - 0.5f - kCentreSlack));
+  const int y0 = static_cast<int>(std::ceil(fy0 - 0.5f - kCentreSlack));
+  const int x1 = static_cast<int>(std::floor(fx1 - 0.5f + kCentreSlack)) + 1;
+  const int y1 = static_cast<int>(std::floor(fy1 - 0.5f + kCentreSlack)) + 1;
   if (x0 >= x1 || y0 >= y1) return uv;
   const int columns = (width_ + kCell - 1) / kCell, rows = (height_ + kCell - 1) / kCell;
   if (columns != cover_columns_ || rows != cover_rows_) {

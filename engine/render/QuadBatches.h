@@ -45,11 +45,11 @@ class QuadBatches {
     height_ = height;
   }
   // Picks the batch of the next quad or fan, which has `picture` and covers `bounds`, and
-  // gives the texture coordinates to draw it with. Nothing is picked when none of `bounds`
-  // shows within `visible` (canvas pixels). A small plain-colour quad may share the text
-  // page's batch unless `share_page` is off (the pieces of a shaped picture, which are there
-  // to skip the texture). `texel_exact`: the quad puts each texel of `uv` on one whole pixel
-  // (a text run).
+  // gives the texture coordinates to draw it with. Nothing is picked when no pixel centre
+  // of `bounds` shows within `visible` (canvas pixels), as the quad then draws nothing. A small
+  // plain-colour quad may share the text page's batch unless `share_page` is off (the pieces of a
+  // shaped picture, which are there to skip the texture). `texel_exact`: the quad puts each texel
+  // of `uv` on one whole pixel (a text run).
   UvRect Bind(const PictureRef& picture, const UvRect& uv, const Rect2D& bounds, const Color& color,
               const Rect2D& visible, bool share_page = true, bool texel_exact = false);
   // Into the batch Bind picked (none: left out).

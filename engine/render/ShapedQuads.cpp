@@ -97,23 +97,50 @@ bool AddShapedQuad(QuadBatches& batches, const PictureShape& shape, const Pictur
     return true;
   }
   if (!shape.has_fill()) return false;
-  const auto [ulo, uhi] = SampledOnly(shape.x0, shape.x1, picture->width);
-  const auto [vlo, vhi] = SampledOnly(shape.y0, shape.y1, picture->height);
-  const auto [x0, x1] = across.Span(ulo, uhi);
-  const auto [y0, y1] = down.Span(vlo, vhi);
-  if (x1 <= x0 || y1 <= y0 || (x1 - x0) * (y1 - y0) < kShapedPixels) return false;
-  // Nine pieces, the middle one of one colour and the others drawn from the picture, with
-  // shared edges so that every pixel is still drawn once.
-  const float xs[4] = {r.x, x0, x1, r.x + r.width};
-  const float ys[4] = {r.y, y0, y1, r.y + r.height};
-  for (int j = 0; j < 3; ++j) {
-    for (int i = 0; i < 3; ++i) {
+  // The canvas rectangles whose pixels sample only texels of the fill colour: the fill's
+  // and the cross's (empty: right below left or bottom above top).
+  struct Span {
+    float x0, x1, y0, y1;
+    bool empty() const { return !(x1 > x0 && y1 > y0); }
+    float area() const { return empty() ? 0 : (x1 - x0) * (y1 - y0); }
+    bool holds(const Rect2D& p) const {
+      return !empty() && p.x >= x0 && p.x + p.width <= x1 && p.y >= y0 && p.y + p.height <= y1;
+    }
+  };
+  auto span_of = [&](int tx0, int tx1, int ty0, int ty1) {
+    const auto [ulo, uhi] = SampledOnly(tx0, tx1, picture->width);
+    const auto [vlo, vhi] = SampledOnly(ty0, ty1, picture->height);
+    const auto [sx0, sx1] = across.Span(ulo, uhi);
+    const auto [sy0, sy1] = down.Span(vlo, vhi);
+    return Span{sx0, sx1, sy0, sy1};
+  };
+  const Span fill = span_of(shape.x0, shape.x1, shape.y0, shape.y1);
+  Span cross{0, 0, 0, 0};
+  if (shape.has_cross())
+    cross = span_of(shape.cross_x0, shape.cross_x1, shape.cross_y0, shape.cross_y1);
+  const Span both{std::max(fill.x0, cross.x0), std::min(fill.x1, cross.x1),
+                  std::max(fill.y0, cross.y0), std::min(fill.y1, cross.y1)};
+  if (fill.area() + cross.area() - both.area() < kShapedPixels) return false;
+  // Pieces cut where the spans start and end, with shared edges so that every pixel is
+  // still drawn once: those inside a span of one colour, the others drawn from the picture.
+  std::vector<float> xs{r.x, r.x + r.width}, ys{r.y, r.y + r.height};
+  for (const Span& s : {fill, cross}) {
+    if (s.empty()) continue;
+    xs.insert(xs.end(), {s.x0, s.x1});
+    ys.insert(ys.end(), {s.y0, s.y1});
+  }
+  for (std::vector<float>* cuts : {&xs, &ys}) {
+    std::sort(cuts->begin(), cuts->end());
+    cuts->erase(std::unique(cuts->begin(), cuts->end()), cuts->end());
+  }
+  const Color plain = Times(shape.fill, color);
+  for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
       const Rect2D piece{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
       if (piece.width <= 0 || piece.height <= 0) continue;
-      if (i == 1 && j == 1) {
-        const Color fill = Times(shape.fill, color);
+      if (fill.holds(piece) || cross.holds(piece)) {
         batches.AddQuad(
-            piece, batches.Bind(nullptr, {}, piece, fill, visible, /*share_page=*/false), fill);
+            piece, batches.Bind(nullptr, {}, piece, plain, visible, /*share_page=*/false), plain);
         continue;
       }
       const UvRect part{across.TexelAt(xs[i]) / w, down.TexelAt(ys[j + 1]) / h,

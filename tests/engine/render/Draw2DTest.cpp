@@ -9,6 +9,7 @@
 #include "GlFixture.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/ImageCodec.h"
+#include "engine/render/TextLayout.h"
 
 namespace engine::render {
 namespace {
@@ -326,6 +327,50 @@ TEST_F(Draw2DTest, ManyLabelsDrawInFewBatches) {
   ExpectCanvas(p, 199, 199, {0, 0, 1, 1});  // plates are plain blue under the text
 }
 
+TEST_F(Draw2DTest, TextDrawnInItsInkPiecesLooksAsDrawnWhole) {
+  TextBlock block;
+  block.text = "Hi  .  TOUCHDOWN  ,  go";
+  block.size = 16;
+  block.rect = {3, 40, 196, 30};
+  block.color = {0.9f, 0.8f, 0.1f, 0.85f};
+  // Over stripes, so that a texel drawn where it should not be would show.
+  auto backdrop = [&] {
+    for (int i = 0; i < 20; ++i)
+      draw2d_->DrawRect({static_cast<float>(i * 10), 0, 10, 200},
+                        {i * 0.05f, 1 - i * 0.05f, 0.5f, 1});
+  };
+  renderer_->BeginFrame();
+  backdrop();
+  draw2d_->DrawText(block);
+  const Picture pieces = Finish();
+  EXPECT_GT(renderer_->stats().triangles, 20 * 2 + 2 * 3);  // the stripes, then 3+ pieces
+
+  // The same run drawn as one picture, texel for pixel.
+  bool found = false;
+  LayOutText(draw2d_->text(), block, [&](const Rect2D& quad, const TextImage& run) {
+    const auto pw = static_cast<float>(run.picture->width);
+    const auto ph = static_cast<float>(run.picture->height);
+    renderer_->BeginFrame();
+    renderer_->BeginCamera(OrthoCamera());
+    renderer_->EndCamera();
+    draw2d_->Begin();
+    backdrop();
+    Image2D image;
+    image.rect = quad;
+    image.picture = run.picture;
+    image.uv = {run.x / pw, 1 - (run.y + run.height) / ph, (run.x + run.width) / pw,
+                1 - run.y / ph};
+    image.color = block.color;
+    draw2d_->DrawImage(image);
+    found = true;
+  });
+  ASSERT_TRUE(found);
+  const Picture whole = Finish();
+  int off = 0;
+  for (std::size_t i = 0; i < pieces.rgba.size(); ++i) off += pieces.rgba[i] != whole.rgba[i];
+  EXPECT_EQ(off, 0);
+}
+
 // One-colour pictures; each is its own texture, so a batch holds one of them.
 PictureRef Solid(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   auto p = std::make_shared<Picture>(1, 1);
@@ -345,6 +390,7 @@ TEST_F(Draw2DTest, BatchesByPictureLookAsIfDrawnInOrder) {
     const char* name;
     std::vector<Quad> quads;
     int draws;
+    Rect2D clip{0, 0, kSize, kSize};
   };
   const Case cases[] = {
       // Each quad covers part of the one before: merging the reds would hide the green.
@@ -363,6 +409,19 @@ TEST_F(Draw2DTest, BatchesByPictureLookAsIfDrawnInOrder) {
       {"touching",
        {{&red, {0, 0, 100, 100}}, {&green, {100, 0, 100, 100}}, {&red, {0, 100, 100, 100}}},
        2},
+      // Pieces that meet between pixel centres share no pixel either.
+      {"meeting between centres",
+       {{&red, {0, 0, 100, 50.7f}}, {&green, {0, 50.7f, 100, 50}}, {&red, {0, 100.7f, 100, 50}}},
+       2},
+      // A centre on the shared edge may go to either piece, so the order stays.
+      {"meeting on a centre",
+       {{&red, {0, 0, 100, 50.5f}}, {&green, {0, 50.5f, 100, 50}}, {&red, {0, 100.5f, 100, 50}}},
+       3},
+      // A clip cuts whole pixels: both of the last two draw the row the clip ends in.
+      {"clipped at a part pixel",
+       {{&red, {0, 0, 100, 10}}, {&green, {0, 40.1f, 100, 30}}, {&red, {0, 20, 100, 20.6f}}},
+       3,
+       {0, 0, 200, 40.2f}},
       // The third quad may join the first batch but not jump over the green it covers.
       {"partly",
        {{&red, {0, 0, 50, 50}},
@@ -379,12 +438,14 @@ TEST_F(Draw2DTest, BatchesByPictureLookAsIfDrawnInOrder) {
     renderer_->BeginCamera(OrthoCamera());
     renderer_->EndCamera();
     draw2d_->Begin();
+    draw2d_->PushClip(c.clip);
     for (const Quad& q : c.quads) {
       Image2D image;
       image.rect = q.rect;
       image.picture = *q.picture;
       draw2d_->DrawImage(image);
     }
+    draw2d_->PopClip();
     Picture p = Finish();
     EXPECT_EQ(renderer_->stats().draw_calls, c.draws);
     // Every pixel shows the last quad over it, as drawing one by one would.
@@ -392,12 +453,22 @@ TEST_F(Draw2DTest, BatchesByPictureLookAsIfDrawnInOrder) {
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x) {
         Color want = Color::Black();
-        for (const Quad& q : c.quads)
-          if (x >= q.rect.x && x < q.rect.x + q.rect.width && y >= q.rect.y &&
-              y < q.rect.y + q.rect.height)
+        const float cx = x + 0.5f, cy = y + 0.5f;
+        // The clip lets whole pixels through.
+        const bool shown = x >= std::floor(c.clip.x) && x < std::ceil(c.clip.x + c.clip.width) &&
+                           y >= std::floor(c.clip.y) && y < std::ceil(c.clip.y + c.clip.height);
+        // A pixel whose centre is on an edge may show either side.
+        bool either = false;
+        for (const Quad& q : c.quads) {
+          const float x1 = q.rect.x + q.rect.width, y1 = q.rect.y + q.rect.height;
+          if (cx >= q.rect.x && cx <= x1 && cy >= q.rect.y && cy <= y1)
+            either = either || cx == q.rect.x || cx == x1 || cy == q.rect.y || cy == y1;
+          if (shown && cx > q.rect.x && cx < x1 && cy > q.rect.y && cy < y1)
             want = *q.picture == red ? Color{1, 0, 0, 1} : Color{0, 1, 0, 1};
+        }
         const Color got = Canvas(p, x, y);
-        if (std::fabs(got.r - want.r) > 0.02f || std::fabs(got.g - want.g) > 0.02f) ++wrong;
+        if (!either && (std::fabs(got.r - want.r) > 0.02f || std::fabs(got.g - want.g) > 0.02f))
+          ++wrong;
       }
     EXPECT_EQ(wrong, 0);
   }
@@ -426,6 +497,12 @@ TEST_F(Draw2DTest, ShapedPicturesDrawAsTheirTexturesDo) {
     if (x < 2 || y < 2 || x > 29 || y > 29) return Texel{200, 200, 255, 255};
     return Texel{255, 255, 255, 255};
   });
+  // A rounded panel without a rim: the inside is a cross, only the corners need the picture.
+  const PictureRef rounded = Painted(64, 64, [](int x, int y) {
+    const int dx = std::max({14 - x, x - 49, 0}), dy = std::max({14 - y, y - 49, 0});
+    const int d = dx * dx + dy * dy;
+    return Texel{255, 255, 255, static_cast<std::uint8_t>(d > 196 ? 0 : d > 150 ? 120 : 255)};
+  });
   const PictureRef ramp = Painted(4, 64, [](int, int y) {
     return Texel{static_cast<std::uint8_t>(10 + 3 * y), static_cast<std::uint8_t>(20 + y),
                  static_cast<std::uint8_t>(230 - 2 * y), 255};
@@ -445,6 +522,12 @@ TEST_F(Draw2DTest, ShapedPicturesDrawAsTheirTexturesDo) {
   const Case cases[] = {
       {"panel", panel, {7.3f, 11.6f, 181.5f, 97.2f}, {0, 0, 1, 1}, {0.2f, 0.4f, 0.9f, 0.8f}},
       {"panel turned over", panel, {0, 0, 200, 130}, {1, 1, 0, 0}, {1, 1, 1, 1}},
+      {"rounded, wide and low",
+       rounded,
+       {2.5f, 20.2f, 190, 44},
+       {0, 0, 1, 1},
+       {0.1f, 0.3f, 0.6f, 0.9f}},
+      {"rounded, narrow and tall", rounded, {60, 5, 70, 190.3f}, {0, 0, 1, 1}, {1, 1, 1, 1}},
       {"part of the panel", panel, {20, 30, 150, 150}, {0.02f, 0.1f, 0.9f, 0.6f}, {1, 1, 1, 1}},
       {"gradient down", ramp, {0, 120.5f, 200, 70}, {0, 0, 1, 1}, {1, 1, 1, 1}},
       {"gradient across, with a bend", kinked, {3, 3, 190, 120}, {0, 0, 1, 1}, {1, 1, 1, 0.7f}},
@@ -474,13 +557,15 @@ TEST_F(Draw2DTest, ShapedPicturesDrawAsTheirTexturesDo) {
     // Drawn in pieces or strips, not as the one quad of the straight drawing.
     EXPECT_GT(triangles, 2);
     const Picture straight = draw(c, false);
+    // A gradient drawn from vertex colours may land a step or two of 255 off; pieces of one
+    // colour land exactly.
+    const int slack = ReadShape(*c.picture).gradient == PictureShape::Gradient::kNone ? 0 : 2;
     int off = 0, worst = 0;
     for (std::size_t i = 0; i < shaped.rgba.size(); ++i) {
       const int d = std::abs(shaped.rgba[i] - straight.rgba[i]);
       worst = std::max(worst, d);
-      off += d > 2;
+      off += d > slack;
     }
-    // A gradient drawn from vertex colours may land a step or two of 255 off; nothing more.
     EXPECT_EQ(off, 0) << "worst difference " << worst;
   }
 }

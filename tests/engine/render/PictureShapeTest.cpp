@@ -41,6 +41,23 @@ TEST(PictureShape, InsideOfOneColourIsFound) {
   EXPECT_EQ(shape.y0, 2);
   EXPECT_EQ(shape.y1, 14);
   EXPECT_EQ(shape.fill, Color(1, 1, 1, 1));
+  EXPECT_FALSE(shape.has_cross());  // the rim goes all round
+}
+
+TEST(PictureShape, APanelWithoutARimIsACrossOfTwoRectangles) {
+  // Only the 3x3 corners are see-through: the inside spans the height between them, and
+  // the width between them.
+  const Picture panel = Painted(20, 16, [](int x, int y) -> std::array<std::uint8_t, 4> {
+    if ((x < 3 || x > 16) && (y < 3 || y > 12)) return {0, 0, 0, 0};
+    return {255, 255, 255, 255};
+  });
+  const PictureShape shape = ReadShape(panel);
+  ASSERT_TRUE(shape.has_fill());
+  ASSERT_TRUE(shape.has_cross());
+  // The larger one is the fill.
+  EXPECT_EQ((std::array{shape.x0, shape.y0, shape.x1, shape.y1}), (std::array{3, 0, 17, 16}));
+  EXPECT_EQ((std::array{shape.cross_x0, shape.cross_y0, shape.cross_x1, shape.cross_y1}),
+            (std::array{0, 3, 20, 13}));
 }
 
 TEST(PictureShape, GradientsBecomeStraightRuns) {
