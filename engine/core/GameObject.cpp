@@ -6,7 +6,7 @@ namespace engine {
 
 GameObject::GameObject(std::string n) : name(std::move(n)), transform_(this) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() { World::HierarchyChanged(); }
 
 bool GameObject::activeInHierarchy() const {
   for (const Transform* t = &transform_; t; t = t->parent()) {
@@ -18,6 +18,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool active) {
   if (active == active_) return;
   active_ = active;
+  World::HierarchyChanged();
   World::Current().RefreshLive(this);
 }
 
@@ -30,6 +31,7 @@ Component* GameObject::AddComponent(const ComponentType& type) {
 Component* GameObject::Attach(std::unique_ptr<Component> c, const ComponentType& type) {
   c->owner_ = this;
   c->type_ = &type;
+  World::HierarchyChanged();
   Component* raw = c.get();
   components_.push_back(std::move(c));
   World::Current().Register(raw);

@@ -65,6 +65,7 @@ class LayoutLoader {
     bool active = true;
     Read(j, "active", active);
     go->active_ = active;
+    World::HierarchyChanged();
     Transform& t = go->transform();
     Read(j, "position", t.localPosition);
     if (j.contains("rotation")) {

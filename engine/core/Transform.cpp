@@ -40,6 +40,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::DetachFromParent() {
   if (parent_) {
+    World::HierarchyChanged();
     auto& c = parent_->children_;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
     parent_ = nullptr;
@@ -63,6 +64,7 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
   DetachFromParent();
   parent_ = parent;
   if (parent) {
+    World::HierarchyChanged();
     parent->children_.push_back(this);
   } else {
     World::Current().AddRoot(this);

@@ -250,6 +250,7 @@ std::vector<Transform*>& World::RootTransforms(GameObject*) {
 
 void World::AddRoot(Transform* t) {
   if (IsRoot(t)) return;
+  HierarchyChanged();
   t->root_index_ = roots_.size();
   roots_.push_back(t);
 }
@@ -258,6 +259,7 @@ void World::RemoveRoot(Transform* t) {
   // A kept root that becomes a child goes with its new root's scene.
   t->gameObject()->keep_across_loads_ = false;
   if (!IsRoot(t)) return;
+  HierarchyChanged();
   const size_t index = std::exchange(t->root_index_, Transform::kNotRoot);
   if (index + 1 == roots_.size()) {
     // The last root (a teardown goes from the back): no gap is left behind.
@@ -273,6 +275,7 @@ bool World::IsRoot(const Transform* t) const { return t->root_index_ != Transfor
 
 void World::Destroy(GameObject* object) {
   if (!object || object->destroying_) return;
+  HierarchyChanged();
   std::vector<GameObject*> objects;
   CollectSubtree(object, objects);
   for (GameObject* go : objects) {
@@ -290,6 +293,7 @@ void World::Destroy(Component* component) {
 
 void World::DestroyImmediate(GameObject* object) {
   if (!object) return;
+  HierarchyChanged();
   std::vector<GameObject*> objects;
   CollectSubtree(object, objects);
   for (GameObject* go : objects) go->destroying_ = true;
@@ -313,6 +317,7 @@ void World::RunDestroys() {
 }
 
 void World::DestroyComponentNow(Component* c) {
+  HierarchyChanged();
   c->destroying_ = true;
   if (c->live_) {
     c->live_ = false;
@@ -336,6 +341,7 @@ void World::DestroyComponentNow(Component* c) {
 }
 
 void World::DestroyNow(GameObject* object) {
+  HierarchyChanged();
   const ObjectId object_id = object->id();  // the hooks below may delete the object
   std::vector<GameObject*> objects;
   CollectSubtree(object, objects);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -83,6 +84,12 @@ class World {
   GameObject* FindAnyByPath(const std::string& path);
 
   const std::vector<Transform*>& roots() const;
+  // Changes whenever the shape of a hierarchy may have changed: an object made, destroyed,
+  // moved to another parent, shown or hidden by its own flag, or a component added or
+  // removed, in any world. Passes that keep what they found in a walk of the hierarchy walk
+  // it again only when this differs from the value they saw.
+  static std::uint64_t hierarchyRevision() { return hierarchy_revision_; }
+  static void HierarchyChanged() { ++hierarchy_revision_; }
 
   // A copy of `original` with its children, components and field values. References inside
   // the copied tree point into the copy; references to other objects are kept.
@@ -153,6 +160,7 @@ class World {
   // Removed roots leave a null slot, so that removing many is not quadratic; roots()
   // closes the gaps before anyone sees the list.
   mutable std::vector<Transform*> roots_;
+  static inline std::uint64_t hierarchy_revision_ = 0;
   mutable bool roots_dirty_ = false;
   void CompactRoots() const;
   // Components in creation order; a destroyed one leaves a null slot until Compact, so a

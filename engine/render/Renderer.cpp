@@ -411,7 +411,9 @@ std::optional<std::vector<PixelRect>> Renderer::DepthParts(std::size_t first_mov
 
 void Renderer::DrawItems(std::size_t first, std::size_t last, bool in_damage) {
   glActiveTexture(GL_TEXTURE0);
-  unsigned program = 0;
+  // What the last item set, so that a run of like items sets each state once.
+  unsigned program = 0, texture = 0, vao = 0;
+  std::optional<BlendMode> blend;
   const bool cut = in_damage && damage_ && !camera_.target;
   for (std::size_t i = first; i < last; ++i) {
     const DrawItem& item = queue_.items()[i];
@@ -422,7 +424,8 @@ void Renderer::DrawItems(std::size_t first, std::size_t last, bool in_damage) {
       glUniform1i(s.texture_location, 0);
       program = s.program;
     }
-    ApplyBlend(item.blend, true);
+    if (blend != item.blend) ApplyBlend(item.blend, true);
+    blend = item.blend;
     if (s.depth_only) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUniformMatrix4fv(s.mvp_location, 1, GL_FALSE, item.mvp.m);
     glUniform4f(s.color_location, item.color.r, item.color.g, item.color.b, item.color.a);
@@ -430,8 +433,10 @@ void Renderer::DrawItems(std::size_t first, std::size_t last, bool in_damage) {
       glUniform1f(s.dash_period_location, item.dash_period);
       glUniform1f(s.dash_fill_location, item.dash_fill);
     }
-    glBindTexture(GL_TEXTURE_2D, item.texture);
-    glBindVertexArray(item.vao != 0 ? item.vao : stream_vao_);
+    if (std::exchange(texture, item.texture) != item.texture)
+      glBindTexture(GL_TEXTURE_2D, item.texture);
+    const unsigned item_vao = item.vao != 0 ? item.vao : stream_vao_;
+    if (std::exchange(vao, item_vao) != item_vao) glBindVertexArray(item_vao);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.index_count), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(item.first_index * sizeof(std::uint32_t)));
     if (s.depth_only) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -4,23 +4,18 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
+#include "engine/core/ShownComponents.h"
 #include "engine/core/World.h"
 
 namespace engine::render {
-namespace {
-void Collect(GameObject* go, std::vector<SceneCamera*>& out) {
-  if (!go->activeSelf() || go->destroying()) return;
-  for (SceneCamera* c : go->GetComponents<SceneCamera>()) {
-    if (c->enabled()) out.push_back(c);
-  }
-  for (Transform* child : go->transform().children()) Collect(child->gameObject(), out);
-}
-}  // namespace
 
 std::vector<SceneCamera*> SceneCamera::allCameras() {
   std::vector<SceneCamera*> out;
   if (!World::HasCurrent()) return out;
-  for (Transform* root : World::Current().roots()) Collect(root->gameObject(), out);
+  static ShownComponents<SceneCamera> shown;
+  for (SceneCamera* c : shown.Of(World::Current())) {
+    if (c->enabled()) out.push_back(c);
+  }
   std::stable_sort(out.begin(), out.end(),
                    [](const SceneCamera* a, const SceneCamera* b) { return a->depth < b->depth; });
   return out;

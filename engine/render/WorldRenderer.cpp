@@ -7,21 +7,12 @@
 #include "engine/render/SceneCamera.h"
 
 namespace engine::render {
-namespace {
-void Collect(GameObject* go, std::vector<RendererComponent*>& out) {
-  if (!go->activeSelf() || go->destroying()) return;
-  // Walked every frame, signed or drawn: no list of its own per object.
-  for (const auto& c : go->components()) {
-    RendererComponent* r = GameObject::As<RendererComponent>(c.get());
-    if (r && r->enabled()) out.push_back(r);
-  }
-  for (Transform* child : go->transform().children()) Collect(child->gameObject(), out);
-}
-}  // namespace
 
 void WorldRenderer::Render(World& world, Renderer& renderer) {
   renderers_.clear();
-  for (Transform* root : world.roots()) Collect(root->gameObject(), renderers_);
+  for (RendererComponent* r : shown_.Of(world)) {
+    if (r->enabled()) renderers_.push_back(r);
+  }
   auto cameras = SceneCamera::allCameras();
   if (cameras.empty()) {
     renderer.ClearScreen();

@@ -2,9 +2,7 @@
 
 #include <vector>
 
-namespace engine {
-class World;
-}
+#include "engine/core/ShownComponents.h"
 
 namespace engine::render {
 
@@ -18,7 +16,8 @@ class WorldRenderer {
   void Render(World& world, Renderer& renderer);
 
  private:
-  std::vector<RendererComponent*> renderers_;
+  ShownComponents<RendererComponent> shown_;
+  std::vector<RendererComponent*> renderers_;  // this frame's enabled ones
 };
 
 }  // namespace engine::render

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CoreTestSupport.h"
+#include "engine/core/ShownComponents.h"
 #include "engine/core/Tween.h"
 
 namespace engine::test {
@@ -52,6 +53,58 @@ TEST_F(CoreTest, SetParentUnderHiddenParentDisablesAndBackEnables) {
   p->transform().SetParent(&child->transform());
   EXPECT_EQ(p->transform().parent(), nullptr);
   EXPECT_EQ(child->transform().parent(), &p->transform());
+}
+
+// A list kept across frames sees every change of the hierarchy made since it was last
+// asked for, as a fresh walk would, also when several come between two asks.
+TEST_F(CoreTest, KeptShownComponentsFollowEveryChange) {
+  GameObject* a = MakeProbe("a");
+  GameObject* b = MakeProbe("b", &a->transform());
+  GameObject* c = MakeProbe("c");
+  GameObject* plain = world.CreateGameObject("plain");
+  ShownComponents<Probe> kept;
+  auto fresh = [&] { return ShownComponents<Probe>().Of(world); };
+  auto names = [](const std::vector<Probe*>& list) {
+    std::string out;
+    for (Probe* p : list) out += p->gameObject()->name + " ";
+    return out;
+  };
+  ASSERT_EQ(names(kept.Of(world)), "a b c ");
+
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    const char* expected;
+  } cases[] = {
+      {"an object added", [&] { MakeProbe("d", &plain->transform()); }, "a b c d "},
+      {"a component added", [&] { plain->AddComponent<Probe>(); }, "a b c plain d "},
+      {"reparented", [&] { c->transform().SetParent(&b->transform()); }, "a b c plain d "},
+      {"moved to the roots", [&] { b->transform().SetParent(nullptr); }, "a plain d b c "},
+      {"hidden", [&] { b->SetActive(false); }, "a plain d "},
+      {"shown", [&] { b->SetActive(true); }, "a plain d b c "},
+      {"hidden and shown, the same frame",
+       [&] {
+         a->SetActive(false);
+         plain->SetActive(false);
+         a->SetActive(true);
+       },
+       "a b c "},
+      {"destroyed, until the end of the frame", [&] { world.Destroy(c); }, "a b "},
+      {"destroyed at the end of the frame", [&] { Run(1); }, "a b "},
+      {"destroyed now", [&] { world.DestroyImmediate(a); }, "b "},
+      {"a component destroyed",
+       [&] {
+         world.Destroy(b->GetComponent<Probe>());
+         plain->SetActive(true);
+         Run(1);
+       },
+       "plain d "},
+  };
+  for (const auto& step : cases) {
+    step.make();
+    EXPECT_EQ(names(kept.Of(world)), step.expected) << step.change;
+    EXPECT_EQ(kept.Of(world), fresh()) << step.change;
+  }
 }
 
 TEST_F(CoreTest, FindLooksOnlyAmongShownObjects) {
