@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -415,14 +416,21 @@ TEST_F(FeedServerTest, BundleFilesStayInsideTheirFolderAndEveryRequestIsLogged) 
        {"%2E%2E/secret.txt", "..%2Fsecret.txt", "link.txt", "%2Fetc%2Fpasswd", ""}) {
     EXPECT_EQ(Get(folder + escape).status, 404) << escape;
   }
-  // The line is written once the answer has gone out, so it may trail the answer a little.
-  std::string first;
-  for (int i = 0; i < 200 && first.empty(); ++i) {
+  // A line is written once its answer has gone out, so it may trail the answer a little, and
+  // the server's threads may write the lines of answers close together in either order.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300 && lines.size() < 6; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    lines.clear();
     std::ifstream log(root / "access.log");
-    std::getline(log, first);
-    if (first.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
   }
-  EXPECT_EQ(first, "GET /" + folder + "masks.bundle 200 12");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET /" + folder + "masks.bundle 200 12"), 1);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& l) { return l.find(" 404 ") != std::string::npos; }),
+      5);
   fs::remove_all(root);
 }
 
