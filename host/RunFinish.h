@@ -2,17 +2,7 @@
 
 #include "host/RunLoop.h"
 
-namespace engine {
-class World;
-namespace render {
-class FrameRenderer;
-}
-}  // namespace engine
-
 namespace kiln::host {
-
-class DesktopBridge;
-class RunOutputs;
 
 // The end of a run, the screen still open: the videos the module still records are finished
 // and saved, a line tells when and why the run ended and what was drawn, and the outputs

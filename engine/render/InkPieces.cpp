@@ -60,8 +60,7 @@ const std::vector<PixelRect>& InkPiecesCache::Of(const PictureRef& picture, cons
 }
 
 void InkPiecesCache::Prune() {
-  for (auto it = entries_.begin(); it != entries_.end();)
-    it = it->second.picture.expired() ? entries_.erase(it) : std::next(it);
+  std::erase_if(entries_, [](const auto& entry) { return entry.second.picture.expired(); });
 }
 
 }  // namespace engine::render
